@@ -1,0 +1,31 @@
+# make        build everything (installs missing Debian packages first)
+# make demo   build, register Calvix.dll in the private Wine prefix, run the support report
+# make test   build, then run every test lane through ctest
+BUILD  ?= build
+JOBS   ?= $(shell nproc)
+NATIVE := $(BUILD)/native
+CROSS  := $(BUILD)/win32
+
+.PHONY: all deps native cross demo test clean
+all: native cross
+
+deps:
+	@scripts/install-deps.sh
+
+native: deps
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(NATIVE) -j $(JOBS)
+
+cross: deps
+	cmake -S . -B $(CROSS) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
+	cmake --build $(CROSS) -j $(JOBS)
+
+demo: cross
+	scripts/demo.sh $(CROSS)
+
+test: native cross
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

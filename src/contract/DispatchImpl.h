@@ -1,0 +1,31 @@
+#pragma once
+// IDispatch for a dual interface, answered from the interface's type-information holder.
+#include <windows.h>
+#include <oaidl.h>
+
+#include "contract/TypeInfoHolder.h"
+
+namespace calvix {
+
+template <class Interface>
+class DispatchImpl : public Interface {
+ public:
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 1;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID locale, ITypeInfo** out) override {
+    return TypeInfoOf<Interface>().GetTypeInfo(locale, out);
+  }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+    return TypeInfoOf<Interface>().GetIDsOfNames(names, count, locale, ids);
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argError) override {
+    return TypeInfoOf<Interface>().Invoke(static_cast<Interface*>(this), id, locale, flags, params, result,
+                                          exception, argError);
+  }
+};
+
+}  // namespace calvix

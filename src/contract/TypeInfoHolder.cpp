@@ -1,0 +1,111 @@
+#include "contract/TypeInfoHolder.h"
+
+#include <oleauto.h>
+
+#include "contract/Contract.h"
+#include "module/Module.h"
+#include "platform/Handles.h"
+
+namespace calvix {
+
+const GUID& CalvixLibraryId() { return LIBID_CalvixLib; }
+
+HRESULT TypeInfoHolder::Load(LCID locale, ITypeInfo** borrowed) {
+  *borrowed = nullptr;
+  if (!ready_.load(std::memory_order_acquire)) {
+    CriticalSectionLock lock(Module().ModuleLock());
+    const HRESULT hr = LoadLocked(locale);
+    if (FAILED(hr)) return hr;
+  }
+  *borrowed = info_.Get();
+  return S_OK;
+}
+
+HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
+  if (!info_) {
+    ComPtr<ITypeLib> library;
+    HRESULT hr = ::LoadRegTypeLib(CalvixLibraryId(), kLibraryMajor, kLibraryMinor, locale, library.Put());
+    if (FAILED(hr)) return hr;
+    ComPtr<ITypeInfo> info;
+    hr = library->GetTypeInfoOfGuid(iid_, info.Put());
+    if (FAILED(hr)) return hr;
+    ComPtr<ITypeInfo2> extended;
+    if (SUCCEEDED(info.As(extended))) info = ComPtr<ITypeInfo>(extended.Get());
+    info_ = info;
+    if (!onCleanupList_) {
+      onCleanupList_ = true;
+      Module().AddCleanup([this] { Unload(); });
+    }
+  }
+  return cached_ ? S_OK : BuildNameCache();
+}
+
+HRESULT TypeInfoHolder::BuildNameCache() {
+  TYPEATTR* attributes = nullptr;
+  HRESULT hr = info_->GetTypeAttr(&attributes);
+  if (FAILED(hr)) return hr;
+  const UINT functions = attributes->cFuncs;
+  info_->ReleaseTypeAttr(attributes);
+
+  std::vector<CachedName> names;
+  for (UINT i = 0; i < functions; ++i) {
+    FUNCDESC* function = nullptr;
+    hr = info_->GetFuncDesc(i, &function);
+    if (FAILED(hr)) return hr;
+    const DISPID id = function->memid;
+    info_->ReleaseFuncDesc(function);
+    BSTR name = nullptr;
+    hr = info_->GetDocumentation(id, &name, nullptr, nullptr, nullptr);
+    if (FAILED(hr)) return hr;
+    names.push_back({std::wstring(name, ::SysStringLen(name)), id});
+    ::SysFreeString(name);
+  }
+  names_ = std::move(names);
+  cached_ = true;
+  ready_.store(true, std::memory_order_release);
+  return S_OK;
+}
+
+void TypeInfoHolder::Unload() {
+  ready_.store(false, std::memory_order_release);
+  info_.Reset();
+  names_.clear();
+  cached_ = false;
+}
+
+HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ITypeInfo* info = nullptr;
+  const HRESULT hr = Load(locale, &info);
+  if (FAILED(hr)) return hr;
+  info->AddRef();
+  *out = info;
+  return S_OK;
+}
+
+HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+  ITypeInfo* info = nullptr;
+  const HRESULT hr = Load(locale, &info);
+  if (FAILED(hr)) return hr;
+  if (count == 1 && names && names[0] && ids) {
+    const std::wstring_view wanted(names[0]);
+    for (const CachedName& cached : names_) {
+      if (cached.name == wanted) {
+        ids[0] = cached.id;
+        return S_OK;
+      }
+    }
+  }
+  return info->GetIDsOfNames(names, count, ids);
+}
+
+HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD flags, DISPPARAMS* params,
+                               VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  ITypeInfo* info = nullptr;
+  const HRESULT hr = Load(locale, &info);
+  if (FAILED(hr)) return hr;
+  return info->Invoke(self, id, flags, params, result, exception, argError);
+}
+
+}  // namespace calvix

@@ -1,0 +1,125 @@
+#include "module/Catalogue.h"
+
+#include "platform/Status.h"
+
+#include "devices/OrvDevice.h"
+#include "devices/OrvDeviceUtil.h"
+#include "files/OrvFileUtil.h"
+#include "gate/GatedClassFactory.h"
+#include "ini/OrvIniFileUtil.h"
+#include "registry/OrvRegUtil.h"
+#include "spooler/OrvPDriverRead.h"
+#include "spooler/OrvPDriversCollection.h"
+#include "spooler/OrvPJobRead.h"
+#include "spooler/OrvPJobsCollection.h"
+#include "spooler/OrvPMonitorRead.h"
+#include "spooler/OrvPMonitorsCollection.h"
+#include "spooler/OrvPPortRead.h"
+#include "spooler/OrvPPortsCollection.h"
+#include "spooler/OrvPProcessorsCollection.h"
+#include "spooler/OrvPrinterRead.h"
+#include "spooler/OrvPrintersCollection.h"
+#include "spooler/SpoolerEnum.h"
+#include "spooler/SpoolerRead.h"
+#include "sysinfo/OrvLogicalDriveInfo.h"
+#include "sysinfo/OrvOperatingSystem.h"
+#include "sysinfo/OrvSystemBoardInfo.h"
+
+namespace calvix {
+
+namespace {
+
+constexpr ClassObjectCreator kStandard = &StandardClassFactory::Create;
+constexpr ClassObjectCreator kGated = &CreateGatedClassObject;
+constexpr ClassObjectCreator kNoClassObject = nullptr;
+
+// Registration order. OrvDevice is registered but has no class object: only the device
+// inventory makes device objects.
+CatalogueEntry g_entries[] = {
+    {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", kNoClassObject,
+     CreateInstance<COrvDevice>, false, {}},
+    {CLSID_OrvDeviceUtil, "Vandrel.OrvDeviceUtil.1", "Vandrel.OrvDeviceUtil", "OrvDeviceUtil Class", kGated,
+     CreateInstance<COrvDeviceUtil>, true, {}},
+    {CLSID_OrvFileUtil, "Vandrel.OrvFileUtil.1", "Vandrel.OrvFileUtil", "OrvFileUtil Class", kGated,
+     CreateInstance<COrvFileUtil>, true, {}},
+    {CLSID_OrvIniFileUtil, "Vandrel.OrvIniFileUtil.1", "Vandrel.OrvIniFileUtil", "OrvIniFileUtil Class", kGated,
+     CreateInstance<COrvIniFileUtil>, true, {}},
+    {CLSID_OrvLogicalDriveInfo, "Vandrel.OrvLogicalDriveInfo.1", "Vandrel.OrvLogicalDriveInfo",
+     "OrvLogicalDriveInfo Class", kGated, CreateInstance<COrvLogicalDriveInfo>, true, {}},
+    {CLSID_OrvPDriverRead, "Vandrel.OrvPDriverRead.1", "Vandrel.OrvPDriverRead", "OrvPDriverRead Class", kStandard,
+     CreateInstance<COrvPDriverRead>, false, {}},
+    {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
+     "OrvPDriversCollection Class", kStandard, CreateInstance<COrvPDriversCollection>, false, {}},
+    {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", kStandard,
+     CreateInstance<COrvPJobRead>, false, {}},
+    {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection",
+     "OrvPJobsCollection Class", kStandard, CreateInstance<COrvPJobsCollection>, false, {}},
+    {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class",
+     kStandard, CreateInstance<COrvPMonitorRead>, false, {}},
+    {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
+     "OrvPMonitorsCollection Class", kStandard, CreateInstance<COrvPMonitorsCollection>, false, {}},
+    {CLSID_OrvPPortRead, "Vandrel.OrvPPortRead.1", "Vandrel.OrvPPortRead", "OrvPPortRead Class", kStandard,
+     CreateInstance<COrvPPortRead>, false, {}},
+    {CLSID_OrvPPortsCollection, "Vandrel.OrvPPortsCollection.1", "Vandrel.OrvPPortsCollection",
+     "OrvPPortsCollection Class", kStandard, CreateInstance<COrvPPortsCollection>, false, {}},
+    // The versioned ProgID is one letter short; scripts and registrations rely on it as it is.
+    {CLSID_OrvPProcessorsCollection, "Vandrel.OrvPProcessorsCollectio.1", "Vandrel.OrvPProcessorsCollection",
+     "OrvPProcessorsCollection Class", kStandard, CreateInstance<COrvPProcessorsCollection>, false, {}},
+    {CLSID_OrvPrinterRead, "Vandrel.OrvPrinterRead.1", "Vandrel.OrvPrinterRead", "OrvPrinterRead Class", kStandard,
+     CreateInstance<COrvPrinterRead>, false, {}},
+    {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
+     "OrvPrintersCollection Class", kStandard, CreateInstance<COrvPrintersCollection>, false, {}},
+    {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", kGated,
+     CreateInstance<COrvRegUtil>, true, {}},
+    {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo",
+     "OrvSystemBoardInfo Class", kGated, CreateInstance<COrvSystemBoardInfo>, true, {}},
+    {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem",
+     "OrvOperatingSystem Class", kGated, CreateInstance<COrvOperatingSystem>, true, {}},
+    {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", kGated,
+     CreateInstance<CSpoolerEnum>, true, {}},
+    {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", kStandard,
+     CreateInstance<CSpoolerRead>, false, {}},
+};
+
+// The module outlives the catalogue: it is constructed first and destroyed last.
+CCalvixModule g_module;
+Catalogue g_catalogue;
+
+}  // namespace
+
+CCalvixModule& Module() { return g_module; }
+Catalogue& TheCatalogue() { return g_catalogue; }
+
+Catalogue::Catalogue() = default;
+
+// Releases the cached class objects while the module is still there.
+Catalogue::~Catalogue() {
+  for (CatalogueEntry& entry : g_entries) entry.cached.Reset();
+}
+
+std::span<CatalogueEntry> Catalogue::Entries() { return g_entries; }
+
+HRESULT Catalogue::CachedClassObject(CatalogueEntry& entry) {
+  CriticalSectionLock lock(lock_);
+  if (entry.cached) return S_OK;
+  ComPtr<IUnknown> created;
+  const HRESULT hr = entry.classObjectCreator(entry.instanceCreator, IID_IUnknown, created.PutVoid());
+  if (FAILED(hr)) return hr;
+  entry.cached = std::move(created);
+  return S_OK;
+}
+
+HRESULT Catalogue::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  for (CatalogueEntry& entry : g_entries) {
+    if (!entry.classObjectCreator || entry.clsid != clsid) continue;
+    if (!entry.cached) CALVIX_RETURN_IF_FAILED(CachedClassObject(entry));
+    const HRESULT hr = entry.cached->QueryInterface(iid, out);
+    if (hr == S_OK && !*out) return CLASS_E_CLASSNOTAVAILABLE;
+    return hr;
+  }
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // namespace calvix

@@ -1,0 +1,46 @@
+#pragma once
+// The catalogue: one entry per class, in registration order, with its class object
+// created on first request and cached until the library unloads.
+#include <windows.h>
+#include <objbase.h>
+
+#include <span>
+
+#include "module/ClassFactory.h"
+#include "platform/ComPtr.h"
+#include "platform/Handles.h"
+
+namespace calvix {
+
+using ClassObjectCreator = HRESULT (*)(InstanceCreator creator, REFIID iid, void** out);
+
+struct CatalogueEntry {
+  const CLSID& clsid;
+  const char* versionedProgId;
+  const char* progId;
+  const char* description;
+  ClassObjectCreator classObjectCreator;  // null: callers cannot create the class
+  InstanceCreator instanceCreator;
+  bool implementsCategory;  // the gated classes name the server's component category
+  ComPtr<IUnknown> cached;
+};
+
+class Catalogue {
+ public:
+  Catalogue();
+  ~Catalogue();
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+
+  bool Initialized() const { return lock_.Initialized(); }
+  HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out);
+  std::span<CatalogueEntry> Entries();
+
+ private:
+  HRESULT CachedClassObject(CatalogueEntry& entry);
+  CriticalSection lock_;
+};
+
+Catalogue& TheCatalogue();
+
+}  // namespace calvix

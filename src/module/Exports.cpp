@@ -1,0 +1,29 @@
+// The library's entry points.
+#include <windows.h>
+
+#include "module/Catalogue.h"
+#include "module/Module.h"
+#include "module/Registration.h"
+
+using calvix::Module;
+using calvix::TheCatalogue;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    if (Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
+    Module().SetInstance(instance);
+    ::DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
+  if (!TheCatalogue().Initialized()) return E_UNEXPECTED;
+  return TheCatalogue().GetClassObject(clsid, iid, out);
+}
+
+STDAPI DllCanUnloadNow() { return Module().GetLockCount() == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() { return calvix::RegisterServer(); }
+
+STDAPI DllUnregisterServer() { return calvix::UnregisterServer(); }

@@ -1,0 +1,36 @@
+#pragma once
+// A key tree to write into or remove from the registry, with the semantics of the
+// registrar: NoRemove keys survive removal, ForceRemove keys are replaced whole on writing.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace calvix {
+
+enum class Removal { Normal, NoRemove, ForceRemove };
+
+struct RegistryValue {
+  std::string name;
+  std::string data;  // REG_SZ
+};
+
+struct RegistryKey {
+  std::string name;
+  std::optional<std::string> defaultValue;
+  Removal removal = Removal::Normal;
+  std::vector<RegistryValue> values;
+  std::vector<RegistryKey> subkeys;
+};
+
+// Both return S_OK or the status made from the first failing system call.
+HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& key);
+// Deletes values and subkeys first, then the key itself when no subkeys are left
+// (subkeys that others added keep it in place). A missing key is not an error.
+HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& key);
+
+// Deletes parent\name when it exists and has no subkeys.
+void DeleteKeyIfLeaf(HKEY parent, const std::string& name);
+
+}  // namespace calvix

@@ -1,0 +1,21 @@
+#pragma once
+// The error record a member leaves on the calling thread for the script host.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+namespace calvix {
+
+// Sets a record with the interface, the class's registered ProgID as source and the
+// message as description. Returns status, or DISP_E_EXCEPTION when status is 0.
+// A null message gives E_POINTER and sets nothing.
+HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status);
+
+// A failure abandoned deep inside a member; the member reports it and returns its status.
+struct FailureRecord {
+  HRESULT status;
+  std::string message;
+};
+
+}  // namespace calvix

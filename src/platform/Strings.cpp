@@ -1,0 +1,51 @@
+#include "platform/Strings.h"
+
+#include <oleauto.h>
+
+namespace calvix {
+
+namespace {
+int NarrowLength(const wchar_t* text, int length) {
+  return ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+}
+int WideLength(const char* text, int length) {
+  return ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
+}
+}  // namespace
+
+std::string FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  std::string result(static_cast<size_t>(NarrowLength(text.data(), length)), '\0');
+  ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, result.data(),
+                        static_cast<int>(result.size()), nullptr, nullptr);
+  return result;
+}
+
+std::string FromAutomationString(BSTR text) {
+  if (!text) return {};
+  return FromWide(std::wstring_view(text, ::SysStringLen(text)));
+}
+
+std::wstring ToWide(std::string_view text) {
+  if (text.empty()) return {};
+  const int length = static_cast<int>(text.size());
+  std::wstring result(static_cast<size_t>(WideLength(text.data(), length)), L'\0');
+  ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result.data(),
+                        static_cast<int>(result.size()));
+  return result;
+}
+
+HRESULT ToAutomationString(std::string_view text, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const int length = static_cast<int>(text.size());
+  const int wide = text.empty() ? 0 : WideLength(text.data(), length);
+  BSTR result = ::SysAllocStringLen(nullptr, static_cast<UINT>(wide));
+  if (!result) return E_OUTOFMEMORY;
+  if (wide > 0) ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result, wide);
+  *out = result;
+  return S_OK;
+}
+
+}  // namespace calvix

@@ -1,0 +1,23 @@
+#pragma once
+// Not built yet: every member answers E_NOTIMPL.
+#include "contract/Contract.h"
+#include "contract/DispatchImpl.h"
+#include "module/ComObject.h"
+#include "module/ObjectWithSite.h"
+
+namespace calvix {
+
+class COrvPDriversCollection : public ObjectRoot<>,
+    public DispatchImpl<IOrvPDriversCollection>,
+    public ObjectWithSiteImpl {
+ public:
+  using Interfaces = InterfaceMap<Dual<IOrvPDriversCollection>, Also<IObjectWithSite>>;
+
+  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
+  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
+  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
+  STDMETHODIMP Find(BSTR, IOrvPDriverRead **) override { return E_NOTIMPL; }
+  STDMETHODIMP FindForMonitor(VARIANT, IOrvPDriversCollection **) override { return E_NOTIMPL; }
+};
+
+}  // namespace calvix

@@ -1,0 +1,102 @@
+// Fuzz target for the SMBIOS parser: one input serves as a firmware-table blob, as a structure
+// table, and as the BIOS segment of physical memory on each platform generation, and every reader
+// runs over it. The sanitizers catch any read outside the buffers.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sysinfo/Smbios.h"
+#include "sysinfo/SmbiosFakeSource.h"
+#include "sysinfo/SmbiosTable.h"
+
+namespace {
+
+using calvix::fakes::FakeSmbiosSource;
+using calvix::fakes::MemoryRegion;
+
+constexpr std::uint32_t kBiosSegment = 0xF0000;
+constexpr std::size_t kSegmentSize = 0x10000;
+
+// Keeps results alive so that nothing is optimised away.
+volatile std::size_t g_sink = 0;
+
+void Consume(const std::optional<std::string>& text) {
+    if (text) g_sink = g_sink + text->size();
+}
+
+void ReadEverything(const calvix::SmbiosStructure& structure) {
+    for (unsigned number = 0; number <= 256; number += 3) Consume(structure.String(static_cast<std::uint8_t>(number)));
+    for (std::size_t offset = 0; offset < 0x110; ++offset) {
+        g_sink = g_sink + structure.Field(offset);
+        Consume(structure.StringAt(offset));
+    }
+    g_sink = g_sink + structure.Strings().size() + structure.Type() + structure.FormattedLength();
+}
+
+void RunReaders(FakeSmbiosSource& source, std::uint8_t type) {
+    const calvix::SmBiosInformation bios(source);
+    Consume(bios.GetReleaseDate());
+    g_sink = g_sink + static_cast<std::size_t>(bios.GetRomSizeKb());
+    Consume(bios.GetVendor());
+    Consume(bios.GetVersion());
+
+    const calvix::SmSystemInformation system(source);
+    Consume(system.GetProductName());
+    Consume(system.GetSerialNumber());
+    Consume(system.GetManufacturer());
+    Consume(system.GetVersion());
+
+    const calvix::SmBoardInformation board(source);
+    Consume(board.GetProduct());
+    Consume(board.GetSerialNumber());
+    Consume(board.GetManufacturer());
+    Consume(board.GetVersion());
+
+    const calvix::SmSystemChassis chassis(source);
+    Consume(chassis.GetManufacturer());
+    Consume(chassis.GetChassisTypeName());
+
+    Consume(calvix::CSmType11(source).GetOemText());
+
+    const calvix::SmBios any(source);
+    ReadEverything(any.GetStructure(type));
+}
+
+FakeSmbiosSource SourceFor(std::span<const std::uint8_t> input, calvix::PlatformVersion version) {
+    FakeSmbiosSource source;
+    source.version = version;
+    source.firmwareTable.assign(input.begin(), input.end());
+    std::vector<std::uint8_t> segment(input.begin(), input.end());
+    if (segment.size() < kSegmentSize) segment.resize(kSegmentSize, 0);
+    source.physicalMemory.push_back(MemoryRegion{kBiosSegment, std::move(segment)});
+    return source;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const std::uint8_t type = size > 0 ? data[0] : 1;
+
+    ReadEverything(calvix::FindStructureInFirmwareBlob(input, type));
+    if (const auto entryPoint = calvix::ScanEntryPoint(input)) {
+        const std::size_t start = entryPoint->tableAddress % (size + 1);
+        ReadEverything(calvix::FindStructureInTable(input.subspan(start), type, *entryPoint));
+    }
+    if (size >= 4) {
+        const calvix::SmbiosEntryPoint entryPoint{.structureCount = static_cast<std::uint16_t>(data[1] | (data[2] << 8)),
+                                                  .maxStructureSize = static_cast<std::uint16_t>(data[3] << 4)};
+        ReadEverything(calvix::FindStructureInTable(input.subspan(4), type, entryPoint));
+    }
+
+    for (const calvix::PlatformVersion version : {calvix::PlatformVersion{calvix::kPlatformWin32Nt, 6},
+                                                  calvix::PlatformVersion{calvix::kPlatformWin32Nt, 5},
+                                                  calvix::PlatformVersion{1, 4}}) {
+        FakeSmbiosSource source = SourceFor(input, version);
+        RunReaders(source, type);
+    }
+    return 0;
+}
