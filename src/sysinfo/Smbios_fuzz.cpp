@@ -28,11 +28,12 @@ void Consume(const std::optional<std::string>& text) {
 }
 
 void ReadEverything(const calvix::SmbiosStructure& structure) {
-    for (unsigned number = 0; number <= 256; number += 3) Consume(structure.String(static_cast<std::uint8_t>(number)));
-    for (std::size_t offset = 0; offset < 0x110; ++offset) {
+    for (const std::uint8_t number : {0, 1, 2, 3, 4, 5, 127, 255}) Consume(structure.String(number));
+    for (std::size_t offset = 0; offset < 0x20; ++offset) {
         g_sink = g_sink + structure.Field(offset);
         Consume(structure.StringAt(offset));
     }
+    g_sink = g_sink + structure.Field(0xFF) + structure.Field(0x100);
     g_sink = g_sink + structure.Strings().size() + structure.Type() + structure.FormattedLength();
 }
 

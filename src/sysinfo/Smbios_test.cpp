@@ -375,10 +375,13 @@ TEST(SmbiosMemoryPath, FirstUnmappedPageEndsTheCopy) {
     const std::uint32_t address = 0x3FFFE1;
     FakeSmbiosSource source = MachineWithTableAt({kPlatformWin32Nt, 5}, address,
                                                  MemoryRegion{0x3FF000, Image(0x1100, {{0xFE1, system}})}, 1);
+    // Memory further on maps again, but the copy has ended: nothing past the refused page is asked for.
+    source.physicalMemory.push_back(MemoryRegion{0x401000, Bytes(0xE000, 0xAA)});
     const SmSystemInformation reader(source);
     ASSERT_TRUE(reader.IsFound());
     EXPECT_EQ(reader.GetManufacturer(), S("Maker"));
     EXPECT_EQ(reader.GetProductName(), std::nullopt);
+    EXPECT_EQ(source.mappings, 3);  // the BIOS segment, the table's page, the refused page
 }
 
 TEST(SmbiosMemoryPath, LowMemoryReachesOnlyTheFirstMegabyte) {

@@ -1,0 +1,89 @@
+#pragma once
+// Helpers for Windows test programs that use the registered server as a script host does:
+// create by ProgID, call by name through IDispatch, read the error record.
+#include <windows.h>
+#include <oleauto.h>
+#include <ocidl.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "Calvix_h.h"
+#include "platform/Bstr.h"
+#include "platform/ComPtr.h"
+
+namespace calvix::test {
+
+// Each test runs in a single-threaded apartment of its own.
+class ComTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
+  void TearDown() override { ::CoUninitialize(); }
+};
+
+ComPtr<IDispatch> CreateByProgId(const wchar_t* progId);
+
+struct CallResult {
+  HRESULT hr = E_FAIL;
+  Variant value;
+  EXCEPINFO exception{};
+  ~CallResult();
+  CallResult() = default;
+  CallResult(CallResult&&) noexcept;
+  CallResult& operator=(CallResult&&) = delete;
+};
+
+// Arguments in natural order, as a script writes them.
+CallResult Call(IDispatch* object, const wchar_t* name, std::initializer_list<VARIANT> args = {},
+                WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+CallResult CallId(IDispatch* object, DISPID id, std::initializer_list<VARIANT> args = {},
+                  WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+DISPID IdOf(IDispatch* object, const wchar_t* name);
+
+// Non-owning variants for argument lists; the strings are owned by the caller's Bstr.
+VARIANT I4(LONG value);
+VARIANT Str(const Bstr& text);
+VARIANT Missing();
+
+std::wstring ToText(const VARIANT& value);
+
+// The calling thread's current error record.
+struct ErrorRecord {
+  std::wstring source;
+  std::wstring description;
+  GUID iid{};
+  bool present = false;
+};
+ErrorRecord TakeErrorRecord();
+
+// Registry reads for registration tests.
+std::optional<std::string> RegistryDefault(HKEY root, const std::string& path);
+std::optional<std::string> RegistryString(HKEY root, const std::string& path, const char* name);
+bool RegistryKeyExists(HKEY root, const std::string& path);
+
+// The registered Calvix.dll, loaded into this process, with its exports.
+class CalvixLibrary {
+ public:
+  CalvixLibrary();
+  ~CalvixLibrary();
+  CalvixLibrary(const CalvixLibrary&) = delete;
+  CalvixLibrary& operator=(const CalvixLibrary&) = delete;
+
+  bool Loaded() const { return module_ != nullptr; }
+  const std::string& Path() const { return path_; }
+  HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) const;
+  HRESULT CanUnloadNow() const;
+  HRESULT Register() const;
+  HRESULT Unregister() const;
+
+ private:
+  std::string path_;
+  HMODULE module_ = nullptr;
+};
+
+std::string GuidText(REFGUID guid);
+
+}  // namespace calvix::test
