@@ -36,9 +36,18 @@ std::uint8_t AsciiLower(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c - 'A' + 'a') : c;
 }
 
+bool IsSmAnchor(const std::uint8_t* p) {
+    for (std::size_t i = 0; i < kSmAnchor.size(); ++i) {
+        if (p[i] != kSmAnchor[i]) return false;
+    }
+    return true;
+}
+
 bool IsDmiAnchor(const std::uint8_t* p) {
-    return std::equal(kDmiAnchor.begin(), kDmiAnchor.end(), p,
-                      [](std::uint8_t a, std::uint8_t b) { return AsciiLower(a) == AsciiLower(b); });
+    for (std::size_t i = 0; i < kDmiAnchor.size(); ++i) {
+        if (AsciiLower(p[i]) != AsciiLower(kDmiAnchor[i])) return false;
+    }
+    return true;
 }
 
 SmbiosEntryPoint ReadSmEntryPoint(const std::uint8_t* p) {
@@ -81,7 +90,7 @@ std::optional<SmbiosEntryPoint> ScanEntryPoint(std::span<const std::uint8_t> ima
     const std::uint8_t* const end = image.data() + image.size();
     auto room = [end](const std::uint8_t* p) { return static_cast<std::size_t>(end - p); };
     for (const std::uint8_t* p = image.data(); room(p) >= kSmAnchor.size(); p += 4) {
-        if (std::equal(kSmAnchor.begin(), kSmAnchor.end(), p) && room(p) >= kSmEntryPointSize) {
+        if (IsSmAnchor(p) && room(p) >= kSmEntryPointSize) {
             return ReadSmEntryPoint(p);
         }
     }

@@ -1,0 +1,41 @@
+' The system drive object as a support script sees it.
+Option Explicit
+Dim passed, failed
+passed = 0 : failed = 0
+
+Sub Check(condition, what)
+  If condition Then
+    passed = passed + 1
+  Else
+    failed = failed + 1
+    WScript.Echo "FAIL: " & what
+  End If
+End Sub
+
+Dim drive, shell, windir
+Set drive = CreateObject("Vandrel.OrvLogicalDriveInfo")
+Set shell = CreateObject("WScript.Shell")
+windir = shell.ExpandEnvironmentStrings("%windir%")
+
+Check drive.MainDrivePath = Left(windir, 3), "MainDrivePath is the root of " & windir & ", got " & drive.MainDrivePath
+Check TypeName(drive.MainDriveTotalSize) = "Double", "MainDriveTotalSize is a Double"
+Check drive.MainDriveTotalSize > 0, "MainDriveTotalSize is positive"
+Check drive.MainDriveFreeSpace <= drive.MainDriveTotalSize, "free space fits in the volume"
+Check drive.MainDriveAvailSpace <= drive.MainDriveTotalSize, "available space fits in the volume"
+
+' A class that callers cannot create, as the script host reports it.
+Dim device
+On Error Resume Next
+Set device = CreateObject("Vandrel.OrvDevice")
+Check Err.Number = 429, "OrvDevice cannot be created: Err.Number " & Err.Number
+Check Len(Err.Description) > 0, "the failure has a description"
+Err.Clear
+' A property the object does not have.
+Dim missing
+missing = drive.NoSuchProperty
+Check Err.Number = 438, "unknown member gives 438, got " & Err.Number
+Check InStr(Err.Source, "VBScript") > 0, "the runtime is the source of that error, got " & Err.Source
+On Error GoTo 0
+
+WScript.Echo passed & " passed, " & failed & " failed"
+WScript.Quit failed
