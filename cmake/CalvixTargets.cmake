@@ -35,7 +35,7 @@ function(calvix_unit_test name)
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
   if(WIN32)
     # mingw g++ 12 at -O2 reports false array-bounds overruns inside std::vector::insert.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
   target_link_options(${name} PRIVATE ${CALVIX_SANITIZE} ${CALVIX_LINK_STATIC})
   if(WIN32)
