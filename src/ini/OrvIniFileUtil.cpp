@@ -25,12 +25,13 @@ std::optional<std::string> FromNullableAutomationString(BSTR text) {
   return FromAutomationString(text);
 }
 
-// A list of names taken from a file is never longer than the file, so its size (plus room
-// for the two terminators) bounds every list buffer.
+// A list of names taken from a file is not longer than the file: its size, plus room for the
+// two terminators, is the first list buffer.
 HRESULT ListBufferSize(const std::string& path, size_t& size) {
   UniqueHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return StatusFromLastError();
+  ::SetLastError(NO_ERROR);
   const DWORD low = ::GetFileSize(file.Get(), nullptr);
   if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return StatusFromLastError();
   size = static_cast<size_t>(low) + 2;
@@ -39,25 +40,30 @@ HRESULT ListBufferSize(const std::string& path, size_t& size) {
 }
 
 // Section names (no section given) or the key names of one section.
-std::vector<std::string> ReadNameList(const std::string& path, const char* section, std::vector<char>& buffer) {
-  const DWORD filled = ::GetPrivateProfileStringA(section, nullptr, nullptr, buffer.data(),
-                                                  static_cast<DWORD>(buffer.size()), path.c_str());
-  return SplitZeroEndedList(std::string_view(buffer.data(), std::min<size_t>(filled, buffer.size())));
+std::vector<std::string> ReadNameList(const std::string& path, const char* section, size_t size) {
+  return ReadGrowingProfileList(
+      [&](char* buffer, size_t bufferSize) -> size_t {
+        return ::GetPrivateProfileStringA(section, nullptr, nullptr, buffer, static_cast<DWORD>(bufferSize),
+                                          path.c_str());
+      },
+      size);
 }
 
-HRESULT EnumList(BSTR filePath, BSTR sectionName, bool sections, VARIANT* result) {
-  if (!result) return E_POINTER;
-  return NoThrow([&] {
-    const std::string path = FromAutomationString(filePath);
-    size_t size = 0;
-    CALVIX_RETURN_IF_FAILED(ListBufferSize(path, size));
-    std::vector<char> buffer(size);
-    const std::string section = FromAutomationString(sectionName);
-    VariantArrayBuilder names;
-    for (const std::string& name : ReadNameList(path, sections ? nullptr : section.c_str(), buffer))
-      CALVIX_RETURN_IF_FAILED(names.AppendString(name));
-    return names.HandOver(result);
-  });
+std::vector<std::string> ReadSectionLines(const std::string& path, const std::string& section, size_t size) {
+  return ReadGrowingProfileList(
+      [&](char* buffer, size_t bufferSize) -> size_t {
+        return ::GetPrivateProfileSectionA(section.c_str(), buffer, static_cast<DWORD>(bufferSize), path.c_str());
+      },
+      size);
+}
+
+// Null section: the file's sections; otherwise that section's key names.
+HRESULT EnumNameList(const std::string& path, const char* section, VARIANT* result) {
+  size_t size = 0;
+  CALVIX_RETURN_IF_FAILED(ListBufferSize(path, size));
+  VariantArrayBuilder names;
+  for (const std::string& name : ReadNameList(path, section, size)) CALVIX_RETURN_IF_FAILED(names.AppendString(name));
+  return names.HandOver(result);
 }
 
 HRESULT PutString(const std::string& text, VARIANT* result) {
@@ -70,15 +76,10 @@ HRESULT PutString(const std::string& text, VARIANT* result) {
 }
 
 std::vector<IniSectionLines> ReadAllSections(const std::string& path, size_t size) {
-  std::vector<char> names(size);
-  std::vector<char> lines(size);
   std::vector<IniSectionLines> sections;
-  for (std::string& name : ReadNameList(path, nullptr, names)) {
-    const DWORD filled = ::GetPrivateProfileSectionA(name.c_str(), lines.data(), static_cast<DWORD>(lines.size()),
-                                                     path.c_str());
-    std::vector<std::string> entries =
-        SplitZeroEndedList(std::string_view(lines.data(), std::min<size_t>(filled, lines.size())));
-    sections.push_back({std::move(name), std::move(entries)});
+  for (std::string& name : ReadNameList(path, nullptr, size)) {
+    std::vector<std::string> lines = ReadSectionLines(path, name, size);
+    sections.push_back({std::move(name), std::move(lines)});
   }
   return sections;
 }
@@ -122,11 +123,16 @@ HRESULT ForEachChild(IXMLDOMNode* parent, Visit visit) {
 }  // namespace
 
 STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
-  return EnumList(FilePath, nullptr, true, Result);
+  if (!Result) return E_POINTER;
+  return NoThrow([&] { return EnumNameList(FromAutomationString(FilePath), nullptr, Result); });
 }
 
 STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT* Result) {
-  return EnumList(FilePath, SectionName, false, Result);
+  if (!Result) return E_POINTER;
+  return NoThrow([&] {
+    const std::string section = FromAutomationString(SectionName);
+    return EnumNameList(FromAutomationString(FilePath), section.c_str(), Result);
+  });
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {

@@ -28,4 +28,16 @@ std::string ReadGrowingProfileValue(const ProfileValueReader& read) {
   return buffer;
 }
 
+std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, size_t size) {
+  constexpr size_t kLargestBuffer = size_t{1} << 30;
+  size = std::max<size_t>(size, 2);
+  std::string buffer;
+  for (;;) {
+    buffer.assign(size, '\0');
+    const size_t filled = std::min(read(buffer.data(), size), size);
+    if (filled + 2 != size || size >= kLargestBuffer) return SplitZeroEndedList(std::string_view(buffer.data(), filled));
+    size *= 2;
+  }
+}
+
 }  // namespace calvix

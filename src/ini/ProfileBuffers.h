@@ -21,4 +21,11 @@ inline constexpr size_t kFirstValueBufferSize = 255;
 inline constexpr int kMaxValueReads = 5;
 std::string ReadGrowingProfileValue(const ProfileValueReader& read);
 
+// Reads a zero-ended list (names, or the lines of a section) into a buffer of the given size,
+// doubling it while the list comes back cut (length = size - 2). The size is the file's, which
+// bounds the list unless the profile functions read another file than the one measured (a bare
+// name is looked for elsewhere) or the file grew since. Returns the list's names in order.
+using ProfileListReader = std::function<size_t(char* buffer, size_t size)>;
+std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, size_t size);
+
 }  // namespace calvix

@@ -64,5 +64,44 @@ TEST(ProfileBuffers, ValueBufferDoublesUntilTheTextFits) {
   }
 }
 
+// Behaves like the profile function on a list: a cut list ends in two zeros and reports size - 2.
+struct FakeList {
+  std::string list;  // "a\0b\0" without the final zero
+  std::vector<size_t> sizes;
+  size_t operator()(char* buffer, size_t size) {
+    sizes.push_back(size);
+    if (list.size() + 1 <= size) {
+      std::memcpy(buffer, list.data(), list.size());
+      buffer[list.size()] = '\0';
+      return list.size();
+    }
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = buffer[size - 1] = '\0';
+    return size - 2;
+  }
+};
+
+TEST(ProfileBuffers, ListBufferGrowsWhenTheListComesBackCut) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string list;
+    size_t size;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {"App\0Other\0"s, 20, {20}},           // the file's size plus two: room enough
+      {"App\0Other\0"s, 12, {12, 24}},       // a list that fits exactly looks cut: one more read
+      {"App\0Other\0"s, 5, {5, 10, 20}},     // measured another, smaller file
+      {""s, 2, {2, 4}},                        // an empty list also fills size - 2
+      {""s, 0, {2, 4}},
+  };
+  for (const Case& c : cases) {
+    FakeList fake{c.list, {}};
+    const std::vector<std::string> names = ReadGrowingProfileList(std::ref(fake), c.size);
+    EXPECT_EQ(fake.sizes, c.sizes) << c.size;
+    EXPECT_EQ(names, SplitZeroEndedList(c.list)) << c.size;
+  }
+}
+
 }  // namespace
 }  // namespace calvix

@@ -205,6 +205,36 @@ TEST_F(IniFileUtilTest, ListsSectionsAndNamesInFileOrder) {
   }
 }
 
+// The size probe measures the bare name in the current folder, the profile functions read the
+// file of that name in the Windows folder: a small namesake must not cut the lists.
+TEST_F(IniFileUtilTest, BareNameListsTheWholeFileTheProfileFunctionsRead) {
+  char windows[MAX_PATH], previous[MAX_PATH];
+  ::GetWindowsDirectoryA(windows, MAX_PATH);
+  ::GetCurrentDirectoryA(MAX_PATH, previous);
+  const std::string local = NewFile("x");
+  const std::string name = local.substr(local.rfind('\\') + 1);
+  const std::string read = std::string(windows) + "\\" + name;
+  paths_.push_back(read);
+  WriteFileBytes(read, "[first]\r\nk=v\r\nother=w\r\n[second]\r\n[third]\r\n");
+  ASSERT_TRUE(::SetCurrentDirectoryA(local.substr(0, local.rfind('\\')).c_str()));
+
+  CallResult sections = Read(L"EnumSections", {Wide(name)});
+  CallResult names = Read(L"EnumNames", {Wide(name), L"first"});
+  ComPtr<IXMLDOMDocument> document = Export(name);
+  ::SetCurrentDirectoryA(previous);
+
+  ASSERT_EQ(sections.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*sections.value.Get()), (std::vector<std::wstring>{L"first", L"second", L"third"}));
+  ASSERT_EQ(names.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*names.value.Get()), (std::vector<std::wstring>{L"k", L"other"}));
+  ASSERT_TRUE(document);
+  ComPtr<IXMLDOMElement> root;
+  ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+  const auto exported = Children(root.Get());
+  ASSERT_EQ(exported.size(), 3u);
+  EXPECT_EQ(Children(exported[0].Get()).size(), 2u);
+}
+
 TEST_F(IniFileUtilTest, FileHeldOpenForWritingFailsTheSizeProbe) {
   const std::string path = NewFile("[a]\r\nk=v\r\n");
   HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -342,7 +372,7 @@ TEST_F(IniFileUtilTest, SectionNameThatIsNoXmlNameGivesAnEmptyDocument) {
 TEST_F(IniFileUtilTest, ExportThenImportRebuildsTheFile) {
   const std::string path = NewFile(
       "[App]\r\nName=Demo\r\nPath=C:\\x\r\n[Marks]\r\namp=a&b\r\nlt=1<2\r\nquote=say \"hi\"\r\n"
-      "gt=a>b\r\neq=x=y=z\r\nempty=\r\ntab=a\tb\r\n[Blank]\r\n");
+      "gt=a>b\r\neq=x=y=z\r\nempty=\r\ntab=a\tb\r\naccent=caf\xe9\r\n[Blank]\r\n");
   ComPtr<IXMLDOMDocument> document = Export(path);
   ASSERT_TRUE(document);
   const std::string original = NewPath();
@@ -366,6 +396,7 @@ TEST_F(IniFileUtilTest, ExportThenImportRebuildsTheFile) {
   }
   EXPECT_EQ(ProfileString(path, L"Marks", L"quote"), L"say \"hi\"");
   EXPECT_EQ(ProfileString(path, L"Marks", L"tab"), L"a\tb");
+  EXPECT_NE(ReadFileBytes(path).find("accent=caf\xe9\r\n"), std::string::npos);
 }
 
 TEST_F(IniFileUtilTest, ImportOverwritesNamedKeysAndKeepsTheRest) {
