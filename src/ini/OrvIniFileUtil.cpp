@@ -90,8 +90,9 @@ HRESULT CreateXmlDocument(ComPtr<IXMLDOMDocument>& document) {
   return ::CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument, document.PutVoid());
 }
 
-// The attribute's text, when the node has the attribute and it holds a string.
-std::optional<Bstr> StringAttribute(IXMLDOMNode* node, const wchar_t* name) {
+// The attribute's text, when the node has the attribute and it holds a string. The text is
+// never null, so an empty value writes "key=" rather than deleting the key.
+std::optional<std::string> StringAttribute(IXMLDOMNode* node, const wchar_t* name) {
   ComPtr<IXMLDOMNamedNodeMap> attributes;
   if (FAILED(node->get_attributes(attributes.Put())) || !attributes) return std::nullopt;
   const Bstr attributeName(name);
@@ -99,9 +100,7 @@ std::optional<Bstr> StringAttribute(IXMLDOMNode* node, const wchar_t* name) {
   if (FAILED(attributes->getNamedItem(attributeName.Get(), attribute.Put())) || !attribute) return std::nullopt;
   Variant value;
   if (FAILED(attribute->get_nodeValue(value.Put())) || value.Type() != VT_BSTR) return std::nullopt;
-  // A null string is the empty one; taken as null it would delete the key instead of emptying it.
-  return Bstr(V_BSTR(value.Get()) ? std::wstring_view(V_BSTR(value.Get()), ::SysStringLen(V_BSTR(value.Get())))
-                                  : std::wstring_view());
+  return FromAutomationString(V_BSTR(value.Get()));
 }
 
 // Children in document order; a node without a list has none.
@@ -208,9 +207,8 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
     ComPtr<IXMLDOMElement> root;
     CALVIX_RETURN_IF_FAILED(document->get_documentElement(root.Put()));
     if (!root) return E_INVALIDARG;
-    const std::optional<Bstr> filePath = StringAttribute(root.Get(), L"filepath");
-    if (!filePath) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
-    const std::string file = FromAutomationString(filePath->Get());
+    const std::optional<std::string> file = StringAttribute(root.Get(), L"filepath");
+    if (!file) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
 
     // Entries written before a failure stay written.
     return ForEachChild(root.Get(), [&](IXMLDOMNode* sectionNode) {
@@ -218,10 +216,10 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
       CALVIX_RETURN_IF_FAILED(sectionNode->get_nodeName(sectionName.Put()));
       const std::string section = FromAutomationString(sectionName.Get());
       return ForEachChild(sectionNode, [&](IXMLDOMNode* entryNode) {
-        const std::optional<Bstr> key = StringAttribute(entryNode, L"key");
-        const std::optional<Bstr> value = key ? StringAttribute(entryNode, L"value") : std::nullopt;
+        const std::optional<std::string> key = StringAttribute(entryNode, L"key");
+        const std::optional<std::string> value = key ? StringAttribute(entryNode, L"value") : std::nullopt;
         if (!key || !value) return StatusFromWin32(ERROR_INVALID_DATA);
-        return WriteEntry(file, section, FromAutomationString(key->Get()), FromAutomationString(value->Get()));
+        return WriteEntry(*file, section, key, value);
       });
     });
   });

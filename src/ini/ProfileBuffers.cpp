@@ -35,7 +35,8 @@ std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, s
   for (;;) {
     buffer.assign(size, '\0');
     const size_t filled = std::min(read(buffer.data(), size), size);
-    if (filled + 2 != size || size >= kLargestBuffer) return SplitZeroEndedList(std::string_view(buffer.data(), filled));
+    const bool cut = filled + 2 == size;
+    if (!cut || size >= kLargestBuffer) return SplitZeroEndedList(std::string_view(buffer.data(), filled));
     size *= 2;
   }
 }

@@ -435,7 +435,9 @@ TEST_F(IniFileUtilTest, ImportStopsAtTheFirstBadEntryWithoutRollback) {
 
 TEST_F(IniFileUtilTest, ImportRefusesDocumentsItCannotUse) {
   const std::string path = NewPath();
-  ComPtr<IXMLDOMDocument> noFilePath = LoadDocument(L"<configuration><a><add key=\"k\" value=\"v\"/></a></configuration>");
+  // The file is named under another attribute: nothing may be written there.
+  ComPtr<IXMLDOMDocument> noFilePath = LoadDocument(L"<configuration path=\"" + Wide(path) +
+                                                    L"\"><a><add key=\"k\" value=\"v\"/></a></configuration>");
   EXPECT_EQ(Import(noFilePath.Get()), kFileNotFound);
   ComPtr<IXMLDOMDocument> empty = NewDocument();
   ASSERT_TRUE(empty);
