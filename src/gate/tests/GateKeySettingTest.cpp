@@ -85,28 +85,31 @@ TEST_F(GateKeySettingTest, EachValueThatIsNotAnInRangeNumberFallsBack) {
   }
 }
 
-// The server reads the setting at each answer: the default key's answer is then wrong.
+// The server reads the setting at each answer. The answer constant is set once the pad is
+// known, to the code the configured key picks from it: then the right answer is byte 0, given
+// as a null string, and the default key's answer is wrong.
 TEST_F(GateKeySettingTest, ConfiguredKeyDecidesTheAcceptedAnswer) {
   GateSetting setting;
   ASSERT_TRUE(setting.Created());
-  const Key configured{3, 10, 0x21};
+  Key configured{3, 10, 0};
   setting.Dword("SelectorPosition", configured.selectorPosition);
   setting.Dword("KeyOffset", configured.keyOffset);
-  setting.Dword("AnswerConstant", configured.answerConstant);
 
   ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvRegUtil");
   ASSERT_TRUE(factory);
-  Pad pad = TakePad(factory.Get());
-  while (RightAnswer(pad.text) == RightAnswer(pad.text, configured)) pad = TakePadAfter(factory.Get(), std::time(nullptr));
+  std::wstring pad = TakePad(factory.Get());
+  while (RightAnswer(pad) == 0) pad = TakePadAfter(factory.Get(), std::time(nullptr));
+  configured.answerConstant = RightAnswer(pad, configured);  // the key code itself
+  ASSERT_EQ(RightAnswer(pad, configured), 0);
+  setting.Dword("AnswerConstant", configured.answerConstant);
   const std::vector<ExtendedMember> members = ExtendedMembers();
 
-  Bstr defaultAnswer = AnswerText(RightAnswer(pad.text));
+  Bstr defaultAnswer = AnswerText(RightAnswer(pad));
   ComPtr<IDispatch> registry = CreateWithAnswer(factory.Get(), defaultAnswer.Get());
   ASSERT_TRUE(registry);
   EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args), E_ACCESSDENIED);
 
-  Bstr configuredAnswer = AnswerText(RightAnswer(pad.text, configured));
-  registry = CreateWithAnswer(factory.Get(), configuredAnswer.Get());
+  registry = CreateWithAnswer(factory.Get(), nullptr);
   ASSERT_TRUE(registry);
   EXPECT_TRUE(MemberRan(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args)));
   CleanSideEffects();

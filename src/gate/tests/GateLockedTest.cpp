@@ -43,9 +43,9 @@ TEST_F(GateLockedTest, PadHas255CodesFrom1To127) {
     if (std::wstring_view(progId) == L"Vandrel.OrvDeviceUtil") continue;  // kept without a pad, see below
     ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId);
     ASSERT_TRUE(factory) << progId;
-    const Pad pad = TakePad(factory.Get());
-    ASSERT_EQ(pad.text.size(), 255u) << progId;
-    for (wchar_t c : pad.text) {
+    const std::wstring pad = TakePad(factory.Get());
+    ASSERT_EQ(pad.size(), 255u) << progId;
+    for (wchar_t c : pad) {
       EXPECT_GE(c, 1) << progId;
       EXPECT_LE(c, 127) << progId;
     }
@@ -65,8 +65,8 @@ TEST_F(GateLockedTest, PadsOfOneSecondAreEqualOnAnyClassObjectAndThread) {
   ASSERT_TRUE(registry);
   for (int attempt = 0; attempt < 20; ++attempt) {
     const std::time_t before = std::time(nullptr);
-    const Pad first = TakePad(registry.Get());
-    Pad second;
+    const std::wstring first = TakePad(registry.Get());
+    std::wstring second;
     std::thread other([&second] {
       // Apartment-threaded classes: an STA of its own gets the class object itself, not a proxy.
       ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -77,12 +77,12 @@ TEST_F(GateLockedTest, PadsOfOneSecondAreEqualOnAnyClassObjectAndThread) {
     other.join();
     if (std::time(nullptr) != before) continue;  // the clock moved: try again within one second
 
-    ASSERT_EQ(first.text.size(), 255u);
-    EXPECT_EQ(first.text, second.text);
+    ASSERT_EQ(first.size(), 255u);
+    EXPECT_EQ(first, second);
     std::srand(static_cast<unsigned>(before));
     std::wstring expected;
     for (int i = 0; i < 255; ++i) expected += static_cast<wchar_t>(std::rand() % 127 + 1);
-    EXPECT_EQ(first.text, expected);
+    EXPECT_EQ(first, expected);
     return;
   }
   FAIL() << "no two pads within one clock second";
@@ -94,10 +94,10 @@ TEST_F(GateLockedTest, AnswerToAnotherClassObjectsPadIsRejected) {
   ComPtr<ICalvixObjClassFactory> files = GatedClassObject(L"Vandrel.OrvFileUtil");
   ASSERT_TRUE(registry && files);
   for (int attempt = 0; attempt < 20; ++attempt) {
-    const Pad registryPad = TakePad(registry.Get());
-    const Pad filesPad = TakePadAfter(files.Get(), std::time(nullptr));
-    const wchar_t registryAnswer = RightAnswer(registryPad.text);
-    if (registryAnswer == RightAnswer(filesPad.text)) continue;  // both pads want the same answer
+    const std::wstring registryPad = TakePad(registry.Get());
+    const std::wstring filesPad = TakePadAfter(files.Get(), std::time(nullptr));
+    const wchar_t registryAnswer = RightAnswer(registryPad);
+    if (registryAnswer == RightAnswer(filesPad)) continue;  // both pads want the same answer
     Bstr answer = AnswerText(registryAnswer);
     ComPtr<IDispatch> fileUtil = CreateWithAnswer(files.Get(), answer.Get());
     ASSERT_TRUE(fileUtil);
@@ -112,8 +112,8 @@ TEST_F(GateLockedTest, AnswerToAnotherClassObjectsPadIsRejected) {
 TEST_F(GateLockedTest, RejectedAnswerStillCreatesAnObjectThatStaysLocked) {
   ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvSpoolerEnum");
   ASSERT_TRUE(factory);
-  const Pad pad = TakePad(factory.Get());
-  const wchar_t right = RightAnswer(pad.text);
+  const std::wstring pad = TakePad(factory.Get());
+  const wchar_t right = RightAnswer(pad);
   const wchar_t wrong = right == L'A' ? L'B' : L'A';
   const std::wstring rightText(1, right);
   Bstr answer = AnswerText(wrong, rightText.c_str());
@@ -127,9 +127,9 @@ TEST_F(GateLockedTest, RejectedAnswerStillCreatesAnObjectThatStaysLocked) {
 TEST_F(GateLockedTest, EmptyAndNullAnswersCountAsByteZero) {
   ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvIniFileUtil");
   ASSERT_TRUE(factory);
-  Pad pad = TakePad(factory.Get());
+  std::wstring pad = TakePad(factory.Get());
   // Byte 0 would be the right answer for this pad: take one that wants another.
-  while (RightAnswer(pad.text) == 0) pad = TakePadAfter(factory.Get(), std::time(nullptr));
+  while (RightAnswer(pad) == 0) pad = TakePadAfter(factory.Get(), std::time(nullptr));
   Bstr empty(L"");
   for (BSTR answer : {empty.Get(), static_cast<BSTR>(nullptr)}) {
     ComPtr<IDispatch> ini = CreateWithAnswer(factory.Get(), answer);

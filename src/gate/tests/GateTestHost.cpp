@@ -2,16 +2,15 @@
 
 #include <winspool.h>
 
-#include <algorithm>
 
 #include "platform/Handles.h"
 
 namespace calvix::test {
 
 const wchar_t* const kGatedProgIds[8] = {
-    L"Vandrel.OrvDeviceUtil", L"Vandrel.OrvFileUtil",        L"Vandrel.OrvIniFileUtil",
-    L"Vandrel.OrvLogicalDriveInfo", L"Vandrel.OrvRegUtil", L"Vandrel.OrvSystemBoardInfo",
-    L"Vandrel.OrvOperatingSystem", L"Vandrel.OrvSpoolerEnum",
+    L"Vandrel.OrvDeviceUtil",       L"Vandrel.OrvFileUtil", L"Vandrel.OrvIniFileUtil",
+    L"Vandrel.OrvLogicalDriveInfo", L"Vandrel.OrvRegUtil",  L"Vandrel.OrvSystemBoardInfo",
+    L"Vandrel.OrvOperatingSystem",  L"Vandrel.OrvSpoolerEnum",
 };
 
 ComPtr<ICalvixObjClassFactory> GatedClassObject(const wchar_t* progId) {
@@ -22,17 +21,13 @@ ComPtr<ICalvixObjClassFactory> GatedClassObject(const wchar_t* progId) {
   return factory;
 }
 
-Pad TakePad(ICalvixObjClassFactory* factory) {
-  Pad pad;
-  const std::time_t before = std::time(nullptr);
-  Bstr text;
-  if (FAILED(factory->GetOneTimePad(text.Put()))) return pad;
-  pad.text = std::wstring(text.View());
-  if (std::time(nullptr) == before) pad.second = before;
-  return pad;
+std::wstring TakePad(ICalvixObjClassFactory* factory) {
+  Bstr pad;
+  if (FAILED(factory->GetOneTimePad(pad.Put()))) return {};
+  return std::wstring(pad.View());
 }
 
-Pad TakePadAfter(ICalvixObjClassFactory* factory, std::time_t after) {
+std::wstring TakePadAfter(ICalvixObjClassFactory* factory, std::time_t after) {
   // Waits for the clock to move on; no result depends on how long that takes.
   while (std::time(nullptr) <= after) ::Sleep(50);
   return TakePad(factory);

@@ -19,14 +19,10 @@ extern const wchar_t* const kGatedProgIds[8];
 
 ComPtr<ICalvixObjClassFactory> GatedClassObject(const wchar_t* progId);
 
-struct Pad {
-  std::wstring text;
-  std::time_t second = 0;  // the clock second in which it was asked for
-};
-// Asks for a pad; second is set only when the clock did not move during the call (else 0).
-Pad TakePad(ICalvixObjClassFactory* factory);
+// A new pad from the class object; empty when it fails.
+std::wstring TakePad(ICalvixObjClassFactory* factory);
 // A pad from a later clock second than after.
-Pad TakePadAfter(ICalvixObjClassFactory* factory, std::time_t after);
+std::wstring TakePadAfter(ICalvixObjClassFactory* factory, std::time_t after);
 
 // The key the test expects the server to use.
 struct Key {

@@ -47,9 +47,9 @@ TEST_F(GateUnlockTest, RightAnswerToTheSystemBoardClassObjectUnlocksEveryClass) 
   ComPtr<ICalvixObjClassFactory> board = GatedClassObject(L"Vandrel.OrvSystemBoardInfo");
   ComPtr<IDispatch> outer = CreateByProgId(L"Vandrel.OrvPrinterRead");
   ASSERT_TRUE(board && outer);
-  const Pad pad = TakePad(board.Get());
-  ASSERT_EQ(pad.text.size(), 255u);
-  const wchar_t right = RightAnswer(pad.text);
+  const std::wstring pad = TakePad(board.Get());
+  ASSERT_EQ(pad.size(), 255u);
+  const wchar_t right = RightAnswer(pad);
   Bstr answer = AnswerText(right, L"\x7F anything after the first character");
   ComPtr<IUnknown> created;
   EXPECT_EQ(board->CreateInstanceWithKey(outer.Get(), IID_IDispatch, answer.Get(), created.PutVoid()),
