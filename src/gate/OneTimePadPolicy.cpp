@@ -1,7 +1,6 @@
 #include "gate/OneTimePadPolicy.h"
 
 #include <ctime>
-#include <new>
 #include <string>
 
 #include "gate/GateKeySetting.h"
@@ -26,8 +25,8 @@ bool COneTimePadPolicy::VerifyKey(BSTR answer) {
   std::string text;
   try {
     text = FromAutomationString(answer);
-  } catch (const std::bad_alloc&) {
-    return false;
+  } catch (...) {
+    return false;  // an answer that cannot be read is a wrong one
   }
   OneTimePad current;
   {
