@@ -173,7 +173,8 @@ TEST(DeviceInventory, GroupsDevicesByClassKeyInTableOrder) {
 }
 
 TEST(DeviceInventory, ListsOnlyTheMakersExactProviderName) {
-  const std::string longName = "Orvane" + std::string(kDeviceValueBufferSize - 7, ' ');  // 256 bytes
+  // Would read as "Orvane" if its 256 bytes (with the terminator) fitted.
+  const std::string longName = "Orvane\0"s + std::string(kDeviceValueBufferSize - 8, 'x');
   struct Case {
     const char* what;
     std::optional<RegistryValue> provider;
