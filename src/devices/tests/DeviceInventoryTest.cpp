@@ -156,10 +156,31 @@ DeviceFacts ExpectedMakerDevice(const std::string& friendlyName, const std::stri
           Wide(classKey),     L"usbprint\\orvanephotojet3000", Wide(serialNumber)};
 }
 
+// Fixture devices that an interrupted run left behind would be listed by the next one.
+void RemoveLeftoverFixtures() {
+  const std::string classKeys[] = {kPnpPrinterClass,
+                                   kNtRoot + "\\{48721B56-6795-11D2-B1A8-0080C72E74A2}",
+                                   kNtRoot + "\\{49CE6AC8-6F86-11D2-B1E5-0080C72E74A2}",
+                                   kPrinterClass, kImageClass, kWin95Root + "\\1394", kWin95Root + "\\Imaging",
+                                   kWin95Printer};
+  for (const std::string& classKey : classKeys) {
+    std::vector<std::string> leftovers;
+    UniqueHkey key;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, classKey.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) continue;
+    char name[256];
+    for (DWORD i = 0, size = sizeof name;
+         ::RegEnumKeyExA(key.Get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++i, size = sizeof name)
+      if (std::string(name, size).rfind("Calvix", 0) == 0) leftovers.push_back(classKey + "\\" + name);
+    for (const std::string& leftover : leftovers) ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, leftover.c_str());
+  }
+}
+
 class DeviceInventoryTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
+    RemoveLeftoverFixtures();
     inventory_ = CreateByProgId(L"Vandrel.OrvDeviceUtil");
     ASSERT_TRUE(inventory_);
   }
