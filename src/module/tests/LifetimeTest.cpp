@@ -290,6 +290,31 @@ TEST_F(LifetimeTest, SupportErrorInfoNamesOnlyTheClassesOwnInterface) {
   }
 }
 
+// Unloading takes the cached class objects and the loaded type information with it; a
+// new load starts from nothing and serves as before.
+class ReloadTest : public ComTest {};
+
+DISPID DriveMemberAfterFreshLoad() {
+  CalvixLibrary library;
+  if (!library.Loaded()) return DISPID_UNKNOWN;
+  ComPtr<IClassFactory> factory;
+  ComPtr<IDispatch> drive;
+  if (FAILED(library.GetClassObject(CLSID_OrvLogicalDriveInfo, IID_IClassFactory, factory.PutVoid())) ||
+      FAILED(factory->CreateInstance(nullptr, IID_IDispatch, drive.PutVoid())))
+    return DISPID_UNKNOWN;
+  const DISPID id = IdOf(drive.Get(), L"MainDrivePath");
+  drive.Reset();
+  factory.Reset();
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
+  return id;
+}
+
+TEST_F(ReloadTest, AReloadedLibraryServesAgain) {
+  EXPECT_EQ(DriveMemberAfterFreshLoad(), 4);
+  EXPECT_EQ(::GetModuleHandleA("Calvix.dll"), nullptr) << "the library stayed loaded";
+  EXPECT_EQ(DriveMemberAfterFreshLoad(), 4);
+}
+
 class ObjectWithSiteTest : public LifetimeTest {
  protected:
   void SetUp() override {

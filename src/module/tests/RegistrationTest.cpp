@@ -313,6 +313,86 @@ TEST_F(RegistrationTest, RegisteringAfterUnregisteringRestoresTheSameEntries) {
   EXPECT_EQ(Snapshot(keys), registered);
 }
 
+void CreateForeignKey(const std::string& path) {
+  UniqueHkey key;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr),
+            ERROR_SUCCESS);
+}
+
+void SetForeignValue(const std::string& path, const char* name) {
+  UniqueHkey key;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_WRITE, key.Put()), ERROR_SUCCESS);
+  const char data[] = "foreign";
+  ASSERT_EQ(::RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data),
+            ERROR_SUCCESS);
+}
+
+TEST_F(RegistrationTest, RegisteringReplacesClassKeysWholeAndKeepsOthersValues) {
+  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  CreateForeignKey(ClassKey(entry) + "\\Foreign");
+  CreateForeignKey(ClassKey(entry) + "\\Programmable\\Foreign");
+  SetForeignValue(entry.progId, "Foreign");
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Foreign"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Programmable\\Foreign"));
+  EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, entry.progId, "Foreign"), "foreign");
+  ::RegDeleteKeyValueA(HKEY_CLASSES_ROOT, entry.progId, "Foreign");
+}
+
+// A key that someone else added to is left in place; values alone do not keep a key.
+TEST_F(RegistrationTest, UnregisteringKeepsKeysOthersAddedTo) {
+  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  CreateForeignKey(ClassKey(entry) + "\\Foreign");
+  SetForeignValue(entry.progId, "Foreign");
+  ASSERT_EQ(library_.Unregister(), S_OK);
+
+  // Named values go; the default value stays with the key, as the registrar leaves it.
+  const std::string key = ClassKey(entry);
+  const RegistrySnapshot left = Snapshot({key});
+  EXPECT_EQ(left, (RegistrySnapshot{{key + "\\", ""},
+                                    {key + "|", std::to_string(REG_SZ) + ":" + std::string("OrvRegUtil Class", 17)},
+                                    {key + "\\Foreign\\", ""}}));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, entry.progId));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, entry.versionedProgId));
+  ::RegDeleteTreeA(HKEY_CLASSES_ROOT, ClassKey(entry).c_str());
+}
+
+TEST_F(RegistrationTest, RegistrationRestoresTheThreadLocale) {
+  const LCID saved = ::GetThreadLocale();
+  const LCID russian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);
+  ASSERT_TRUE(::SetThreadLocale(russian));
+  EXPECT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(::GetThreadLocale(), russian);
+  EXPECT_EQ(library_.Unregister(), S_OK);
+  EXPECT_EQ(::GetThreadLocale(), russian);
+  ::SetThreadLocale(saved);
+}
+
+// Objects can be created without the registry, but they answer names only from the
+// registered library; the next call after registration finds it.
+TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegistered) {
+  ASSERT_EQ(library_.Unregister(), S_OK);
+  ComPtr<ITypeLib> missing;
+  const HRESULT loading = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put());
+  ASSERT_HRESULT_FAILED(loading);
+
+  ComPtr<IClassFactory> factory;
+  ASSERT_HRESULT_SUCCEEDED(library_.GetClassObject(CLSID_OrvLogicalDriveInfo, IID_IClassFactory, factory.PutVoid()));
+  ComPtr<IDispatch> drive;
+  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, drive.PutVoid()));
+  factory.Reset();
+
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"MainDrivePath")};
+  DISPID id = 0;
+  EXPECT_EQ(drive->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), loading);
+  ComPtr<ITypeInfo> info;
+  EXPECT_EQ(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()), loading);
+  EXPECT_EQ(CallId(drive.Get(), 4).hr, loading);
+
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
+}
+
 // Written into a registrar script, a quote in the path must come out as one quote.
 TEST_F(RegistrationTest, AModulePathWithASingleQuoteIsWrittenExactly) {
   LibraryCopy copy(library_.Path(), "C:\\calvix 'quote'");
