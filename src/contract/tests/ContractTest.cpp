@@ -207,6 +207,11 @@ void CollectMemberCustomData(const std::wstring& interfaceName, ITypeInfo* own, 
                               std::wstring_view(V_BSTR(&item.varValue)) == kExpectedExtendedMemberText;
       (isExtended ? found.extended : found.other).insert(member);
     }
+    for (SHORT p = 0; p < function->cParams; ++p) {
+      CustomData parameterData;
+      ASSERT_HRESULT_SUCCEEDED(extended->GetAllParamCustData(i, static_cast<UINT>(p), parameterData.Put()));
+      if (parameterData.Get().cCustData != 0) found.other.insert(member + L" parameter " + std::to_wstring(p));
+    }
   }
 }
 
@@ -432,7 +437,7 @@ TEST_F(ContractTest, ExtendedMemberDatumMarksExactlyTheTenStateChangingMembers) 
   EXPECT_TRUE(found.other.empty());
 }
 
-TEST_F(ContractTest, NoTypeCarriesCustomData) {
+TEST_F(ContractTest, NoTypeDescriptionCarriesCustomData) {
   for (const auto& [name, info] : types_) {
     SCOPED_TRACE(Narrow(name));
     EXPECT_EQ(TypeCustomDataCount(info.Get()), 0u);
