@@ -155,12 +155,8 @@ void PrintTo(const MemberFacts& m, std::ostream* os) {
 }
 
 MemberFacts FactsOf(const ExpectedMember& row) {
-  return {row.name,
-          row.dispid,
-          row.invokeKind,
-          row.parameterCount,
-          row.help,
-          static_cast<WORD>(row.bindable ? FUNCFLAG_FBINDABLE : 0)};
+  return {row.name,           row.dispid, row.invokeKind,
+          row.parameterCount, row.help,   static_cast<WORD>(row.bindable ? FUNCFLAG_FBINDABLE : 0)};
 }
 
 MemberFacts FactsOf(ITypeInfo* info, const FUNCDESC& function) {
@@ -247,8 +243,7 @@ std::vector<ImplementedInterface> ImplementedInterfacesOf(ITypeInfo* coclass) {
 std::vector<ImplementedInterface> ExpectedImplementedInterfacesOf(const ExpectedCoclass& row) {
   std::vector<ImplementedInterface> list{{row.defaultInterface, IMPLTYPEFLAG_FDEFAULT}};
   const std::wstring name = row.name;
-  if (name == L"SpoolerEnum")
-    list.push_back({L"_IOrvSpoolerEnumEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE});
+  if (name == L"SpoolerEnum") list.push_back({L"_IOrvSpoolerEnumEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE});
   if (name == L"OrvSystemBoardInfo") list.push_back({L"IOrvSystemBoardInfo", 0});
   return list;
 }
@@ -342,8 +337,7 @@ TEST_F(ContractTest, InterfacesHaveTheirFlagsBasesHelpAndMemberCounts) {
     TypeAttr attr(own.Get());
     ASSERT_TRUE(attr);
     EXPECT_EQ(attr->typekind, dual ? TKIND_INTERFACE : TKIND_DISPATCH);
-    const WORD expectedFlags = TYPEFLAG_FDISPATCHABLE |
-                               (dual ? TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION : 0) |
+    const WORD expectedFlags = TYPEFLAG_FDISPATCHABLE | (dual ? TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION : 0) |
                                (row.nonextensible ? TYPEFLAG_FNONEXTENSIBLE : 0);
     EXPECT_EQ(attr->wTypeFlags, expectedFlags);
     EXPECT_EQ(attr->cFuncs, row.memberCount);
@@ -500,8 +494,8 @@ HRESULT RawInvoke(IDispatch* object, DISPID id, WORD flags) {
   Variant result;
   EXCEPINFO exception{};
   UINT argError = 0;
-  const HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &none, result.Get(), &exception,
-                                    &argError);
+  const HRESULT hr =
+      object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &none, result.Get(), &exception, &argError);
   ::SysFreeString(exception.bstrSource);
   ::SysFreeString(exception.bstrDescription);
   ::SysFreeString(exception.bstrHelpFile);

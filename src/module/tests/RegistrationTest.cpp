@@ -3,6 +3,7 @@
 #include "testkit/ComTestKit.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ const RegisteredClass kClasses[] = {
     {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
      "OrvPDriversCollection Class", false},
     {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", false},
-    {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection",
-     "OrvPJobsCollection Class", false},
+    {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection", "OrvPJobsCollection Class",
+     false},
     {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class", false},
     {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
      "OrvPMonitorsCollection Class", false},
@@ -45,10 +46,10 @@ const RegisteredClass kClasses[] = {
     {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
      "OrvPrintersCollection Class", false},
     {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", true},
-    {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo",
-     "OrvSystemBoardInfo Class", true},
-    {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem",
-     "OrvOperatingSystem Class", true},
+    {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo", "OrvSystemBoardInfo Class",
+     true},
+    {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem", "OrvOperatingSystem Class",
+     true},
     {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", true},
     {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", false},
 };
@@ -158,7 +159,8 @@ using ServerEntry = HRESULT(STDAPICALLTYPE*)();
 // Calvix.dll copied into a folder of its own, removed again when done.
 class LibraryCopy {
  public:
-  LibraryCopy(const std::string& original, const std::string& folder) : folder_(folder), path_(folder + "\\Calvix.dll") {
+  LibraryCopy(const std::string& original, const std::string& folder)
+      : folder_(folder), path_(folder + "\\Calvix.dll") {
     ::CreateDirectoryA(folder_.c_str(), nullptr);
     if (::CopyFileA(original.c_str(), path_.c_str(), FALSE)) module_.Reset(::LoadLibraryA(path_.c_str()));
   }
@@ -232,7 +234,8 @@ TEST_F(RegistrationTest, BothProgIdsResolveToTheClass) {
 TEST_F(RegistrationTest, EveryCurVerNamesARegisteredProgIdOfTheSameClass) {
   for (const RegisteredClass& entry : kClasses) {
     SCOPED_TRACE(entry.progId);
-    const std::optional<std::string> current = RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.progId) + "\\CurVer");
+    const std::optional<std::string> current =
+        RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.progId) + "\\CurVer");
     ASSERT_EQ(current, entry.versionedProgId);
     EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, *current + "\\CLSID"), GuidText(entry.clsid));
   }

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);   // 1252
+constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);    // 1252
 constexpr LCID kRussian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);  // 1251
 
 // {3A9F7C61-0D2B-4E85-A1C4-58E6B0F2D913}: registered nowhere.
@@ -46,9 +46,9 @@ class ErrorReportTest : public ThreadLocaleTest {
 };
 
 TEST_F(ErrorReportTest, SetsInterfaceSourceAndDescriptionAndReturnsTheStatus) {
-  EXPECT_EQ(ReportError(CLSID_OrvDeviceUtil, "Unable to read root device registry location", IID_IOrvDeviceUtil,
-                        E_FAIL),
-            E_FAIL);
+  EXPECT_EQ(
+      ReportError(CLSID_OrvDeviceUtil, "Unable to read root device registry location", IID_IOrvDeviceUtil, E_FAIL),
+      E_FAIL);
   const ErrorRecord record = TakeErrorRecord();
   ASSERT_TRUE(record.present);
   EXPECT_EQ(record.source, L"Vandrel.OrvDeviceUtil.1");
@@ -65,8 +65,7 @@ TEST_F(ErrorReportTest, ZeroStatusBecomesDispatchExceptionAndStillSetsTheRecord)
 }
 
 TEST_F(ErrorReportTest, FalseStatusIsReturnedAsItIsAndSetsTheRecord) {
-  EXPECT_EQ(ReportError(CLSID_OrvFileUtil, "The bytes written did not match the file size", IID_IOrvFileUtil,
-                        S_FALSE),
+  EXPECT_EQ(ReportError(CLSID_OrvFileUtil, "The bytes written did not match the file size", IID_IOrvFileUtil, S_FALSE),
             S_FALSE);
   const ErrorRecord record = TakeErrorRecord();
   ASSERT_TRUE(record.present);
@@ -122,10 +121,11 @@ TEST(StatusTest, FromWin32KeepsZeroAndFailuresAndWrapsSystemErrors) {
     LONG code;
     HRESULT status;
   };
-  for (const Case& c : {Case{0, S_OK}, Case{2, static_cast<HRESULT>(0x80070002)},
-                        Case{ERROR_ACCESS_DENIED, E_ACCESSDENIED}, Case{ERROR_INSUFFICIENT_BUFFER, static_cast<HRESULT>(0x8007007A)},
-                        Case{0x12345, static_cast<HRESULT>(0x80072345)}, Case{-5, -5}, Case{E_FAIL, E_FAIL},
-                        Case{static_cast<LONG>(0x80070002), static_cast<HRESULT>(0x80070002)}}) {
+  for (const Case& c :
+       {Case{0, S_OK}, Case{2, static_cast<HRESULT>(0x80070002)}, Case{ERROR_ACCESS_DENIED, E_ACCESSDENIED},
+        Case{ERROR_INSUFFICIENT_BUFFER, static_cast<HRESULT>(0x8007007A)},
+        Case{0x12345, static_cast<HRESULT>(0x80072345)}, Case{-5, -5}, Case{E_FAIL, E_FAIL},
+        Case{static_cast<LONG>(0x80070002), static_cast<HRESULT>(0x80070002)}}) {
     EXPECT_EQ(StatusFromWin32(c.code), c.status) << "code " << c.code;
   }
 }
@@ -170,7 +170,9 @@ TEST_F(StringsTest, FromAutomationStringMapsUnrepresentableCharactersToTheDefaul
   const Bstr text(L"a\u4E2D\u0416b"sv);
   EXPECT_EQ(FromAutomationString(text.Get()), "a??b");
   ASSERT_TRUE(::SetThreadLocale(kRussian));
-  EXPECT_EQ(FromAutomationString(text.Get()), "a?\xC6" "b");
+  EXPECT_EQ(FromAutomationString(text.Get()),
+            "a?\xC6"
+            "b");
 }
 
 TEST_F(StringsTest, FromAutomationStringKeepsEveryCharacterOfTheString) {
