@@ -155,8 +155,12 @@ void PrintTo(const MemberFacts& m, std::ostream* os) {
 }
 
 MemberFacts FactsOf(const ExpectedMember& row) {
-  return {row.name,           row.dispid, row.invokeKind,
-          row.parameterCount, row.help,   static_cast<WORD>(row.bindable ? FUNCFLAG_FBINDABLE : 0)};
+  return {.name = row.name,
+          .dispid = row.dispid,
+          .invokeKind = row.invokeKind,
+          .parameterCount = row.parameterCount,
+          .help = row.help,
+          .functionFlags = static_cast<WORD>(row.bindable ? FUNCFLAG_FBINDABLE : 0)};
 }
 
 MemberFacts FactsOf(ITypeInfo* info, const FUNCDESC& function) {
