@@ -1,64 +1,685 @@
 ' Calvix support report: what this machine tells a support engineer.
-' Run with: cscript //nologo SupportReport.vbs
+'
+'   cscript //nologo SupportReport.vbs               the report as text
+'   cscript //nologo SupportReport.vbs /html:PATH    the same report, also written to PATH as an HTML page
+'
+' A fact that cannot be read prints as a failure line with its number and description; the
+' report always goes on to the end. Objects are created with WScript.CreateObject: the script
+' host's own CreateObject refuses the spooler classes under Wine (they take a site).
 Option Explicit
 
-Const Width = 28
+Const LabelWidth = 26
+Const FailurePrefix = "FAILED "
+Const Missing = "not available"
 
-Sub Heading(title)
-  WScript.Echo ""
-  WScript.Echo title
-  WScript.Echo String(Len(title), "=")
-End Sub
+' ---------------------------------------------------------------------------------------------
+' Output: every line goes to the console and, when asked for, to an HTML page.
 
-Sub Row(label, value)
+Function HtmlText(text)
+  Dim t
+  t = Replace(CStr(text), "&", "&amp;")
+  t = Replace(t, "<", "&lt;")
+  t = Replace(t, ">", "&gt;")
+  HtmlText = Replace(t, """", "&quot;")
+End Function
+
+Function Padded(text, width)
+  If Len(text) >= width Then
+    Padded = text
+  Else
+    Padded = text & Space(width - Len(text))
+  End If
+End Function
+
+' The CSS class of a value cell: failures and missing facts stand out.
+Function CellClass(text)
+  CellClass = ""
+  If IsFailure(text) Then CellClass = " class=""failure"""
+  If text = Missing Then CellClass = " class=""missing"""
+End Function
+
+Class ReportWriter
+  Private page
+  Private rows
+  Private headers
+  Private factsOpen
+
+  Private Sub Class_Initialize()
+    page = ""
+    factsOpen = False
+    Set rows = Nothing
+  End Sub
+
+  Public Property Get Html()
+    Html = page
+  End Property
+
+  Private Sub CloseFacts()
+    If factsOpen Then page = page & "</table>" & vbCrLf
+    factsOpen = False
+  End Sub
+
+  Public Sub Title(text)
+    WScript.Echo text
+    WScript.Echo String(Len(text), "#")
+    page = page & "<h1>" & HtmlText(text) & "</h1>" & vbCrLf
+  End Sub
+
+  Public Sub Section(text)
+    CloseFacts
+    WScript.Echo ""
+    WScript.Echo text
+    WScript.Echo String(Len(text), "=")
+    page = page & "<h2>" & HtmlText(text) & "</h2>" & vbCrLf
+  End Sub
+
+  Public Sub SubHeading(text)
+    CloseFacts
+    WScript.Echo ""
+    WScript.Echo "  " & text
+    WScript.Echo "  " & String(Len(text), "-")
+    page = page & "<h3>" & HtmlText(text) & "</h3>" & vbCrLf
+  End Sub
+
+  Public Sub Note(text)
+    CloseFacts
+    WScript.Echo "  " & text
+    page = page & "<p>" & HtmlText(text) & "</p>" & vbCrLf
+  End Sub
+
+  ' One labelled fact; an empty value is shown as missing.
+  Public Sub Fact(label, value)
+    Dim text
+    text = Shown(value)
+    WScript.Echo "  " & Padded(label, LabelWidth) & " " & text
+    If Not factsOpen Then page = page & "<table class=""facts"">" & vbCrLf
+    factsOpen = True
+    page = page & "<tr><th>" & HtmlText(label) & "</th><td" & CellClass(text) & ">" & HtmlText(text) & "</td></tr>" & vbCrLf
+  End Sub
+
+  ' A table is buffered until EndTable so that its columns can be aligned.
+  Public Sub BeginTable(columnNames)
+    CloseFacts
+    headers = columnNames
+    Set rows = WScript.CreateObject("Scripting.Dictionary")
+  End Sub
+
+  Public Sub AddRow(cells)
+    Dim i
+    For i = 0 To UBound(cells)
+      cells(i) = Shown(cells(i))
+    Next
+    rows.Add rows.Count, cells
+  End Sub
+
+  Public Sub EndTable()
+    Dim widths, i, r, cells, line
+    widths = headers  ' a copy of the same size: ReDim crashes Wine's VBScript here
+    For i = 0 To UBound(headers)
+      widths(i) = Len(headers(i))
+    Next
+    For r = 0 To rows.Count - 1
+      cells = rows.Item(r)
+      For i = 0 To UBound(headers)
+        If Len(cells(i)) > widths(i) Then widths(i) = Len(cells(i))
+      Next
+    Next
+    EchoRow headers, widths
+    line = ""
+    For i = 0 To UBound(headers)
+      line = line & String(widths(i), "-") & "  "
+    Next
+    WScript.Echo "  " & RTrim(line)
+    page = page & "<table class=""list""><tr>"
+    For i = 0 To UBound(headers)
+      page = page & "<th>" & HtmlText(headers(i)) & "</th>"
+    Next
+    page = page & "</tr>" & vbCrLf
+    For r = 0 To rows.Count - 1
+      cells = rows.Item(r)
+      EchoRow cells, widths
+      page = page & "<tr>"
+      For i = 0 To UBound(headers)
+        page = page & "<td" & CellClass(cells(i)) & ">" & HtmlText(cells(i)) & "</td>"
+      Next
+      page = page & "</tr>" & vbCrLf
+    Next
+    page = page & "</table>" & vbCrLf
+    Set rows = Nothing
+  End Sub
+
+  Private Sub EchoRow(cells, widths)
+    Dim i, line
+    line = ""
+    For i = 0 To UBound(widths)
+      If i = UBound(widths) Then
+        line = line & cells(i)
+      Else
+        line = line & Padded(cells(i), widths(i)) & "  "
+      End If
+    Next
+    WScript.Echo "  " & RTrim(line)
+  End Sub
+
+  Public Sub Finish()
+    CloseFacts
+  End Sub
+End Class
+
+Function Shown(value)
   Dim text
   text = CStr(value)
-  If Len(text) = 0 Then text = "not available"
-  WScript.Echo "  " & label & String(Width - Len(label), " ") & text
-End Sub
-
-' Reads one fact; a failure is shown with its number and description instead of stopping the report.
-Function Fact(obj, member)
-  On Error Resume Next
-  Fact = Eval_(obj, member)
-  If Err.Number <> 0 Then Fact = "error " & Hex(Err.Number) & ": " & Err.Description
-  On Error GoTo 0
+  If Len(Trim(text)) = 0 Then text = Missing
+  Shown = text
 End Function
 
-Function Eval_(obj, member)
-  Select Case member
-    Case "MainDrivePath": Eval_ = obj.MainDrivePath
-    Case "MainDriveTotalSize": Eval_ = FormatBytes(obj.MainDriveTotalSize)
-    Case "MainDriveFreeSpace": Eval_ = FormatBytes(obj.MainDriveFreeSpace)
-    Case "MainDriveAvailSpace": Eval_ = FormatBytes(obj.MainDriveAvailSpace)
-  End Select
+' ---------------------------------------------------------------------------------------------
+' Failures: the number in hexadecimal and the description. VBScript turns a few well-known
+' statuses into its own small error numbers (E_NOTIMPL becomes 445); those show as the status
+' the runtime stands for, 0x800A0000 plus the number.
+
+Function FailureText(number, description)
+  Dim code, text
+  If number > 0 And number < 65536 Then
+    code = "0x800A" & Right("000" & Hex(number), 4) & " (VBScript error " & number & ")"
+  Else
+    code = "0x" & Right("0000000" & Hex(number), 8)
+  End If
+  text = Trim(description)
+  If Len(text) = 0 Then text = "no description"
+  FailureText = FailurePrefix & code & ": " & text
 End Function
 
-Function FormatBytes(n)
-  FormatBytes = FormatNumber(n / 1073741824, 2) & " GiB (" & FormatNumber(n, 0) & " bytes)"
-End Function
-
+' Creates an object, or reports why it could not be created and gives Nothing.
 Function Create(progId)
   On Error Resume Next
-  Set Create = CreateObject(progId)
+  Set Create = WScript.CreateObject(progId)
   If Err.Number <> 0 Then
-    WScript.Echo "  " & progId & ": error " & Hex(Err.Number) & ": " & Err.Description
+    report.Fact progId, FailureText(Err.Number, Err.Description)
     Set Create = Nothing
   End If
   On Error GoTo 0
 End Function
 
-WScript.Echo "Calvix support report"
+Sub Assign(result, value)
+  If IsObject(value) Then
+    Set result = value
+  Else
+    result = value
+  End If
+End Sub
 
-Heading "System drive"
-Dim drive
-Set drive = Create("Vandrel.OrvLogicalDriveInfo")
-If Not drive Is Nothing Then
-  Row "Root", Fact(drive, "MainDrivePath")
-  Row "Total size", Fact(drive, "MainDriveTotalSize")
-  Row "Free space", Fact(drive, "MainDriveFreeSpace")
-  Row "Available to this user", Fact(drive, "MainDriveAvailSpace")
-End If
+' Reads one member of an object. Script hosts without Eval or GetRef cannot call a member
+' by its name, so every member the report reads is listed here. Returns True when the member
+' answered; otherwise result holds the failure text.
+Function TryRead(obj, member, argument, result)
+  On Error Resume Next
+  Err.Clear
+  result = Empty
+  Select Case member
+    ' Operating system
+    Case "Name": Assign result, obj.Name
+    Case "Version": Assign result, obj.Version
+    Case "MajorVersion": Assign result, obj.MajorVersion
+    Case "MinorVersion": Assign result, obj.MinorVersion
+    Case "BuildNumber": Assign result, obj.BuildNumber
+    Case "CSDVersion": Assign result, obj.CSDVersion
+    Case "ServicePackMajorVersion": Assign result, obj.ServicePackMajorVersion
+    Case "ServicePackMinorVersion": Assign result, obj.ServicePackMinorVersion
+    Case "PlatformId": Assign result, obj.PlatformId
+    Case "ProductType": Assign result, obj.ProductType
+    Case "SuiteMask": Assign result, obj.SuiteMask
+    Case "LangId": Assign result, obj.LangId
+    Case "PrimaryLangId": Assign result, obj.PrimaryLangId
+    Case "SublangId": Assign result, obj.SublangId
+    Case "IsoCountryCode2": Assign result, obj.IsoCountryCode2
+    Case "Iso639A": Assign result, obj.Iso639A
+    Case "IEVersion": Assign result, obj.IEVersion
+    Case "GetEnvironmentVariable": Assign result, obj.GetEnvironmentVariable(argument)
+    ' System board and processor
+    Case "PcManufacturer": Assign result, obj.PcManufacturer
+    Case "PcModel": Assign result, obj.PcModel
+    Case "PcVersion": Assign result, obj.PcVersion
+    Case "PcSerialNumber": Assign result, obj.PcSerialNumber
+    Case "PcFormFactor": Assign result, obj.PcFormFactor
+    Case "BIOSVersion": Assign result, obj.BIOSVersion
+    Case "BIOSDate": Assign result, obj.BIOSDate
+    Case "BoardId": Assign result, obj.BoardId
+    Case "BoardVersion": Assign result, obj.BoardVersion
+    Case "BoardSerialNumber": Assign result, obj.BoardSerialNumber
+    Case "OEMString": Assign result, obj.OEMString
+    Case "CPUModel": Assign result, obj.CPUModel
+    Case "CPUIdentifier": Assign result, obj.CPUIdentifier
+    Case "CPUSpeed": Assign result, obj.CPUSpeed
+    ' System drive
+    Case "MainDrivePath": Assign result, obj.MainDrivePath
+    Case "MainDriveTotalSize": Assign result, obj.MainDriveTotalSize
+    Case "MainDriveFreeSpace": Assign result, obj.MainDriveFreeSpace
+    Case "MainDriveAvailSpace": Assign result, obj.MainDriveAvailSpace
+    ' Spooler snapshot
+    Case "GetSnapshot": Assign result, obj.GetSnapshot()
+    Case "Printers": Assign result, obj.Printers
+    Case "Jobs": Assign result, obj.Jobs
+    Case "Drivers": Assign result, obj.Drivers
+    Case "Monitors": Assign result, obj.Monitors
+    Case "Ports": Assign result, obj.Ports
+    Case "PrintProcessors": Assign result, obj.PrintProcessors
+    Case "GetDefaultPrinter": Assign result, obj.GetDefaultPrinter()
+    Case "GetPrinterDriverDirectory": Assign result, obj.GetPrinterDriverDirectory()
+    Case "Count": Assign result, obj.Count
+    Case "Item": Assign result, obj.Item(argument)
+    Case "FindForPrinter": Assign result, obj.FindForPrinter(argument)
+    Case "PrinterName": Assign result, obj.PrinterName
+    Case "PortName": Assign result, obj.PortName
+    Case "DriverName": Assign result, obj.DriverName
+    Case "ProcessorName": Assign result, obj.ProcessorName
+    Case "NumberOfJobs": Assign result, obj.NumberOfJobs
+    Case "Comment": Assign result, obj.Comment
+    Case "JobId": Assign result, obj.JobId
+    Case "DocumentName": Assign result, obj.DocumentName
+    Case "UserName": Assign result, obj.UserName
+    Case "StatusText": Assign result, obj.StatusText
+    Case "Environment": Assign result, obj.Environment
+    Case "DriverPath": Assign result, obj.DriverPath
+    Case "ConfigFile": Assign result, obj.ConfigFile
+    Case "DataFile": Assign result, obj.DataFile
+    Case "DefaultDataType": Assign result, obj.DefaultDataType
+    Case "MonitorName": Assign result, obj.MonitorName
+    Case "MonitorDLL": Assign result, obj.MonitorDLL
+    Case "PortType": Assign result, obj.PortType
+    Case "PortDescription": Assign result, obj.PortDescription
+    ' The maker's devices
+    Case "GetDevices": Assign result, obj.GetDevices()
+    Case "DeviceNameFriendly": Assign result, obj.DeviceNameFriendly
+    Case "DriverVersion": Assign result, obj.DriverVersion
+    Case "DriverFileName": Assign result, obj.DriverFileName
+    Case "DriverDate": Assign result, obj.DriverDate
+    Case "DriverDescription": Assign result, obj.DriverDescription
+    Case "ClassKey": Assign result, obj.ClassKey
+    Case "MatchingDeviceId": Assign result, obj.MatchingDeviceId
+    Case "SerialNumber": Assign result, obj.SerialNumber
+    ' Special folders
+    Case "GetSpecialFolder": Assign result, obj.GetSpecialFolder(argument)
+    Case Else: Err.Raise 438, "SupportReport", "the report does not know the member " & member
+  End Select
+  If Err.Number <> 0 Then
+    result = FailureText(Err.Number, Err.Description)
+    TryRead = False
+  Else
+    TryRead = True
+  End If
+  On Error GoTo 0
+End Function
 
+Function IsFailure(text)
+  IsFailure = (Left(text, Len(FailurePrefix)) = FailurePrefix)
+End Function
+
+' A fact made of several: the first failure among the parts, or the composed text.
+Function Combined(parts, text)
+  Dim part
+  For Each part In parts
+    If IsFailure(part) Then
+      Combined = part
+      Exit Function
+    End If
+  Next
+  Combined = text
+End Function
+
+' The text of one fact, or its failure text.
+Function Fact(obj, member)
+  Dim value
+  TryRead obj, member, Empty, value
+  If IsObject(value) Then value = "(object)"
+  Fact = value
+End Function
+
+Function FactOf(obj, member, argument)
+  Dim value
+  TryRead obj, member, argument, value
+  FactOf = value
+End Function
+
+' A child object, or Nothing after the failure has been reported under label.
+Function Child(obj, member, argument, label)
+  Dim value
+  If TryRead(obj, member, argument, value) Then
+    If IsObject(value) Then
+      Set Child = value
+      Exit Function
+    End If
+    value = FailureText(13, member & " did not return an object")
+  End If
+  report.Fact label, value
+  Set Child = Nothing
+End Function
+
+' The number of items of a collection, or -1 after the failure has been reported.
+Function CountOf(collection, label)
+  Dim value
+  If TryRead(collection, "Count", Empty, value) Then
+    CountOf = value
+  Else
+    report.Fact label, value
+    CountOf = -1
+  End If
+End Function
+
+Function Bytes(obj, member)
+  Dim value
+  If TryRead(obj, member, Empty, value) Then
+    Bytes = FormatNumber(value / 1073741824, 2) & " GiB (" & FormatNumber(value, 0) & " bytes)"
+  Else
+    Bytes = value
+  End If
+End Function
+
+' ---------------------------------------------------------------------------------------------
+' Sections
+
+Sub OperatingSystemSection()
+  report.Section "Operating system"
+  Dim os
+  Set os = Create("Vandrel.OrvOperatingSystem")
+  If os Is Nothing Then Exit Sub
+  report.Fact "Product name", Fact(os, "Name")
+  report.Fact "Version", Fact(os, "Version")
+  Dim major, minor, build, language, primary, secondary
+  major = Fact(os, "MajorVersion")
+  minor = Fact(os, "MinorVersion")
+  build = Fact(os, "BuildNumber")
+  report.Fact "Version numbers", Combined(Array(major, minor, build), major & "." & minor & "." & build)
+  report.Fact "Service pack", Fact(os, "CSDVersion")
+  major = Fact(os, "ServicePackMajorVersion")
+  minor = Fact(os, "ServicePackMinorVersion")
+  report.Fact "Service pack numbers", Combined(Array(major, minor), major & "." & minor)
+  report.Fact "Platform", Fact(os, "PlatformId")
+  report.Fact "Product type", Fact(os, "ProductType")
+  report.Fact "Suite mask", Fact(os, "SuiteMask")
+  language = Fact(os, "LangId")
+  primary = Fact(os, "PrimaryLangId")
+  secondary = Fact(os, "SublangId")
+  report.Fact "Language id", Combined(Array(language, primary, secondary), _
+                                      language & " (primary " & primary & ", sub " & secondary & ")")
+  report.Fact "Country (ISO 3166)", Fact(os, "IsoCountryCode2")
+  report.Fact "Language (ISO 639)", Fact(os, "Iso639A")
+  report.Fact "Internet Explorer", Fact(os, "IEVersion")
+  Dim name
+  For Each name In Array("COMPUTERNAME", "USERNAME", "PROCESSOR_ARCHITECTURE", "NUMBER_OF_PROCESSORS", "SystemRoot", "TEMP")
+    report.Fact "%" & name & "%", FactOf(os, "GetEnvironmentVariable", name)
+  Next
+End Sub
+
+Sub SystemBoardSection()
+  report.Section "System board and processor"
+  Dim board
+  Set board = Create("Vandrel.OrvSystemBoardInfo")
+  If board Is Nothing Then Exit Sub
+  report.Fact "Manufacturer", Fact(board, "PcManufacturer")
+  report.Fact "Model", Fact(board, "PcModel")
+  report.Fact "Model version", Fact(board, "PcVersion")
+  report.Fact "Serial number", Fact(board, "PcSerialNumber")
+  report.Fact "Form factor", Fact(board, "PcFormFactor")
+  report.Fact "BIOS version", Fact(board, "BIOSVersion")
+  report.Fact "BIOS date", Fact(board, "BIOSDate")
+  report.Fact "Board", Fact(board, "BoardId")
+  report.Fact "Board version", Fact(board, "BoardVersion")
+  report.Fact "Board serial number", Fact(board, "BoardSerialNumber")
+  report.Fact "OEM string", Fact(board, "OEMString")
+  report.Fact "Processor", Fact(board, "CPUModel")
+  report.Fact "Processor identifier", Fact(board, "CPUIdentifier")
+  report.Fact "Processor speed", Fact(board, "CPUSpeed")
+End Sub
+
+Sub SystemDriveSection()
+  report.Section "System drive"
+  Dim drive
+  Set drive = Create("Vandrel.OrvLogicalDriveInfo")
+  If drive Is Nothing Then Exit Sub
+  report.Fact "Root", Fact(drive, "MainDrivePath")
+  report.Fact "Total size", Bytes(drive, "MainDriveTotalSize")
+  report.Fact "Free space", Bytes(drive, "MainDriveFreeSpace")
+  report.Fact "Available to this user", Bytes(drive, "MainDriveAvailSpace")
+End Sub
+
+Sub PrintersSection(snapshot)
+  report.Section "Printers and their jobs"
+  Dim printers, jobs, n, i, printer, total
+  Set printers = Child(snapshot, "Printers", Empty, "Printers")
+  If printers Is Nothing Then Exit Sub
+  n = CountOf(printers, "Printers")
+  If n = 0 Then report.Note "No printers are installed."
+  If n > 0 Then
+    report.BeginTable Array("Printer", "Port", "Driver", "Processor", "Jobs", "Comment")
+    For i = 1 To n
+      Set printer = Child(printers, "Item", i, "Printer " & i)
+      If Not printer Is Nothing Then
+        report.AddRow Array(Fact(printer, "PrinterName"), Fact(printer, "PortName"), Fact(printer, "DriverName"), _
+                            Fact(printer, "ProcessorName"), Fact(printer, "NumberOfJobs"), Fact(printer, "Comment"))
+      End If
+    Next
+    report.EndTable
+  End If
+  Set jobs = Child(snapshot, "Jobs", Empty, "Jobs")
+  If jobs Is Nothing Then Exit Sub
+  total = CountOf(jobs, "Jobs")
+  If total = 0 Then report.Note "No print jobs are queued."
+  If total <= 0 Then Exit Sub
+  For i = 1 To n
+    Set printer = Child(printers, "Item", i, "Printer " & i)
+    If Not printer Is Nothing Then PrinterJobs printer, jobs
+  Next
+End Sub
+
+Sub PrinterJobs(printer, jobs)
+  Dim own, n, i, job
+  Set own = Child(jobs, "FindForPrinter", printer, "Jobs of " & Fact(printer, "PrinterName"))
+  If own Is Nothing Then Exit Sub
+  n = CountOf(own, "Jobs of " & Fact(printer, "PrinterName"))
+  If n <= 0 Then Exit Sub
+  report.SubHeading "Jobs on " & Fact(printer, "PrinterName")
+  report.BeginTable Array("Job", "Document", "User", "Status")
+  For i = 1 To n
+    Set job = Child(own, "Item", i, "Job " & i)
+    If Not job Is Nothing Then
+      report.AddRow Array(Fact(job, "JobId"), Fact(job, "DocumentName"), Fact(job, "UserName"), Fact(job, "StatusText"))
+    End If
+  Next
+  report.EndTable
+End Sub
+
+Sub DefaultPrinterSection(snapshot)
+  report.Section "Default printer"
+  Dim printer
+  Set printer = Child(snapshot, "GetDefaultPrinter", Empty, "Default printer")
+  If printer Is Nothing Then Exit Sub
+  report.Fact "Default printer", Fact(printer, "PrinterName")
+End Sub
+
+Sub DriversSection(snapshot)
+  report.Section "Printer drivers"
+  report.Fact "Driver directory", Fact(snapshot, "GetPrinterDriverDirectory")
+  Dim drivers, n, i, driver
+  Set drivers = Child(snapshot, "Drivers", Empty, "Drivers")
+  If drivers Is Nothing Then Exit Sub
+  n = CountOf(drivers, "Drivers")
+  If n = 0 Then report.Note "No printer drivers are installed."
+  If n <= 0 Then Exit Sub
+  report.BeginTable Array("Driver", "Environment", "Driver file", "Monitor", "Data type")
+  For i = 1 To n
+    Set driver = Child(drivers, "Item", i, "Driver " & i)
+    If Not driver Is Nothing Then
+      report.AddRow Array(Fact(driver, "DriverName"), Fact(driver, "Environment"), Fact(driver, "DriverPath"), _
+                          Fact(driver, "MonitorName"), Fact(driver, "DefaultDataType"))
+    End If
+  Next
+  report.EndTable
+End Sub
+
+Sub MonitorsSection(snapshot)
+  report.Section "Print monitors"
+  Dim monitors, n, i, monitor
+  Set monitors = Child(snapshot, "Monitors", Empty, "Monitors")
+  If monitors Is Nothing Then Exit Sub
+  n = CountOf(monitors, "Monitors")
+  If n = 0 Then report.Note "No print monitors are installed."
+  If n <= 0 Then Exit Sub
+  report.BeginTable Array("Monitor", "Library")
+  For i = 1 To n
+    Set monitor = Child(monitors, "Item", i, "Monitor " & i)
+    If Not monitor Is Nothing Then report.AddRow Array(Fact(monitor, "MonitorName"), Fact(monitor, "MonitorDLL"))
+  Next
+  report.EndTable
+End Sub
+
+Sub PortsSection(snapshot)
+  report.Section "Printer ports"
+  Dim ports, n, i, port
+  Set ports = Child(snapshot, "Ports", Empty, "Ports")
+  If ports Is Nothing Then Exit Sub
+  n = CountOf(ports, "Ports")
+  If n = 0 Then report.Note "No printer ports are set up."
+  If n <= 0 Then Exit Sub
+  report.BeginTable Array("Port", "Type", "Monitor", "Description")
+  For i = 1 To n
+    Set port = Child(ports, "Item", i, "Port " & i)
+    If Not port Is Nothing Then
+      report.AddRow Array(Fact(port, "PortName"), Fact(port, "PortType"), Fact(port, "MonitorName"), Fact(port, "PortDescription"))
+    End If
+  Next
+  report.EndTable
+End Sub
+
+Sub ProcessorsSection(snapshot)
+  report.Section "Print processors"
+  Dim processors, n, i
+  Set processors = Child(snapshot, "PrintProcessors", Empty, "Print processors")
+  If processors Is Nothing Then Exit Sub
+  n = CountOf(processors, "Print processors")
+  If n = 0 Then report.Note "No print processors are installed."
+  If n <= 0 Then Exit Sub
+  report.BeginTable Array("Print processor")
+  For i = 1 To n
+    report.AddRow Array(FactOf(processors, "Item", i))
+  Next
+  report.EndTable
+End Sub
+
+Sub SpoolerSections()
+  Dim spooler, snapshot
+  Set snapshot = Nothing
+  Set spooler = Nothing
+  report.Section "Print spooler"
+  Set spooler = Create("Vandrel.OrvSpoolerEnum")
+  If Not spooler Is Nothing Then Set snapshot = Child(spooler, "GetSnapshot", Empty, "Snapshot")
+  If snapshot Is Nothing Then
+    report.Note "Without a snapshot the spooler sections below stay empty."
+  Else
+    report.Note "Snapshot taken " & Now & "; everything below was read from it."
+  End If
+  If Not snapshot Is Nothing Then PrintersSection snapshot Else report.Section "Printers and their jobs"
+  If Not snapshot Is Nothing Then DefaultPrinterSection snapshot Else report.Section "Default printer"
+  If Not snapshot Is Nothing Then DriversSection snapshot Else report.Section "Printer drivers"
+  If Not snapshot Is Nothing Then MonitorsSection snapshot Else report.Section "Print monitors"
+  If Not snapshot Is Nothing Then PortsSection snapshot Else report.Section "Printer ports"
+  If Not snapshot Is Nothing Then ProcessorsSection snapshot Else report.Section "Print processors"
+End Sub
+
+Sub DevicesSection()
+  report.Section "The maker's devices"
+  Dim util, devices, i, device
+  Set util = Create("Vandrel.OrvDeviceUtil")
+  If util Is Nothing Then Exit Sub
+  If Not TryRead(util, "GetDevices", Empty, devices) Then
+    report.Fact "Devices", devices
+    Exit Sub
+  End If
+  If Not IsArray(devices) Then
+    report.Fact "Devices", FailureText(13, "GetDevices did not return a list")
+    Exit Sub
+  End If
+  If UBound(devices) < 0 Then
+    report.Note "No printer or imaging device from Orvane is installed."
+    Exit Sub
+  End If
+  For i = 0 To UBound(devices)
+    Set device = devices(i)
+    report.SubHeading "Device " & (i + 1) & ": " & Fact(device, "DeviceNameFriendly")
+    report.Fact "Description", Fact(device, "DriverDescription")
+    report.Fact "Driver version", Fact(device, "DriverVersion")
+    report.Fact "Driver date", Fact(device, "DriverDate")
+    report.Fact "Driver file", Fact(device, "DriverFileName")
+    report.Fact "Matching device id", Fact(device, "MatchingDeviceId")
+    report.Fact "Serial number", Fact(device, "SerialNumber")
+    report.Fact "Class key", Fact(device, "ClassKey")
+  Next
+End Sub
+
+Sub SpecialFoldersSection()
+  report.Section "Special folders"
+  Dim files, name
+  Set files = Create("Vandrel.OrvFileUtil")
+  If files Is Nothing Then Exit Sub
+  report.BeginTable Array("Folder", "Path")
+  For Each name In Array("WINDOWS", "SYSTEM", "SYSTEMX86", "TEMP", "PROGRAM_FILES", "PROGRAM_FILESX86", _
+                         "PROGRAM_FILES_COMMON", "PROGRAM_FILES_COMMONX86", "PROFILE", "APPDATA", "LOCAL_APPDATA", _
+                         "COMMON_APPDATA", "PERSONAL", "DESKTOPDIRECTORY", "COMMON_DESKTOPDIRECTORY", "COMMON_DOCUMENTS", _
+                         "FAVORITES", "FONTS", "STARTMENU", "PROGRAMS", "STARTUP", "COMMON_STARTMENU", "COMMON_PROGRAMS", _
+                         "COMMON_STARTUP", "SENDTO", "RECENT", "TEMPLATES", "INTERNET_CACHE", "COOKIES", "HISTORY", _
+                         "PRINTHOOD", "NETHOOD", "MYMUSIC", "MYPICTURES", "ADMINTOOLS", "PRINTERS")
+    report.AddRow Array(name, FactOf(files, "GetSpecialFolder", name))
+  Next
+  report.EndTable
+End Sub
+
+' ---------------------------------------------------------------------------------------------
+' The HTML page: self-contained, no scripts, no outside resources.
+
+Const PageStyle = "body{font-family:'DejaVu Sans',Verdana,sans-serif;margin:2em;color:#222;background:#fff}h1{font-size:1.6em;border-bottom:3px solid #2a5d8f;padding-bottom:.2em}h2{font-size:1.2em;color:#2a5d8f;margin-top:1.6em;border-bottom:1px solid #ccd}h3{font-size:1em;margin-bottom:.3em}table{border-collapse:collapse;margin:.4em 0 .8em 0;font-size:.9em}th,td{text-align:left;padding:.2em .8em .2em 0;vertical-align:top}table.facts th{font-weight:normal;color:#555;width:14em}table.list th{border-bottom:1px solid #999}table.list tr:nth-child(even) td{background:#f3f6fa}td.failure{color:#a00;font-weight:bold}td.missing{color:#999;font-style:italic}p{margin:.3em 0}"
+
+Sub WritePage(path, body)
+  Dim fso, stream
+  On Error Resume Next
+  Set fso = WScript.CreateObject("Scripting.FileSystemObject")
+  If Err.Number = 0 Then Set stream = fso.CreateTextFile(path, True, False)
+  If Err.Number = 0 Then
+    stream.Write "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""windows-1252"">" & _
+                 "<title>Calvix support report</title><style>" & PageStyle & "</style></head><body>" & vbCrLf & _
+                 body & "</body></html>" & vbCrLf
+    stream.Close
+  End If
+  If Err.Number <> 0 Then
+    WScript.Echo "The HTML page " & path & " could not be written: " & FailureText(Err.Number, Err.Description)
+  Else
+    WScript.Echo "HTML page written to " & path
+  End If
+  On Error GoTo 0
+End Sub
+
+Function HtmlPathArgument()
+  Dim i, argument
+  HtmlPathArgument = ""
+  For i = 0 To WScript.Arguments.Count - 1
+    argument = WScript.Arguments(i)
+    If LCase(Left(argument, 6)) = "/html:" Then HtmlPathArgument = Mid(argument, 7)
+  Next
+End Function
+
+Dim report, htmlPath
+Set report = New ReportWriter
+htmlPath = HtmlPathArgument()
+
+report.Title "Calvix support report"
+report.Note "Taken " & Now & " by " & WScript.ScriptName & " (VBScript)"
+OperatingSystemSection
+SystemBoardSection
+SystemDriveSection
+SpoolerSections
+DevicesSection
+SpecialFoldersSection
+report.Finish
+
+If Len(htmlPath) > 0 Then WritePage htmlPath, report.Html
 WScript.Echo ""
 WScript.Echo "End of report"
