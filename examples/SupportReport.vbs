@@ -178,6 +178,21 @@ End Function
 ' statuses into its own small error numbers (E_NOTIMPL becomes 445); those show as the status
 ' the runtime stands for, 0x800A0000 plus the number.
 
+' What the common statuses mean, for failures that come without a description.
+Function KnownStatusText(code)
+  Select Case code
+    Case "0x80004001": KnownStatusText = "Not implemented"
+    Case "0x80004002": KnownStatusText = "No such interface supported"
+    Case "0x80004003": KnownStatusText = "Invalid pointer"
+    Case "0x80004005": KnownStatusText = "Unspecified error"
+    Case "0x80070005": KnownStatusText = "Access is denied"
+    Case "0x8007000E": KnownStatusText = "Not enough memory"
+    Case "0x80070057": KnownStatusText = "The parameter is incorrect"
+    Case "0x80070002": KnownStatusText = "The system cannot find the file specified"
+    Case Else: KnownStatusText = "no description"
+  End Select
+End Function
+
 Function FailureText(number, description)
   Dim code, text
   If number > 0 And number < 65536 Then
@@ -186,7 +201,7 @@ Function FailureText(number, description)
     code = "0x" & Right("0000000" & Hex(number), 8)
   End If
   text = Trim(description)
-  If Len(text) = 0 Then text = "no description"
+  If Len(text) = 0 Then text = KnownStatusText(code)
   FailureText = FailurePrefix & code & ": " & text
 End Function
 
