@@ -1,12 +1,15 @@
 # make        build everything (installs missing Debian packages first)
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 # make test   build, then run every test lane through ctest
+# make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
 CROSS  := $(BUILD)/win32
+FUZZ   := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps native cross demo test clean
+.PHONY: all deps native cross demo test fuzz clean
 all: native cross
 
 deps:
@@ -26,6 +29,12 @@ demo: cross
 test: native cross
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCALVIX_FUZZ_RUNS=0 -DCALVIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure
 
 clean:
 	rm -rf $(BUILD)
