@@ -34,7 +34,7 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCALVIX_FUZZ_RUNS=0 -DCALVIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
-	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure
+	ctest --test-dir $(FUZZ) -L fuzz --verbose
 
 clean:
 	rm -rf $(BUILD)

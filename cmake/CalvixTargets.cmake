@@ -86,7 +86,8 @@ if(NOT WIN32 AND NOT TARGET fuzzers)
   # time-bounded run tries several times fewer inputs. The copy takes calvix_pure's sources as they
   # stand once every folder has added its own.
   add_library(calvix_pure_fuzz STATIC EXCLUDE_FROM_ALL $<TARGET_PROPERTY:calvix_pure,SOURCES>)
-  target_include_directories(calvix_pure_fuzz PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(calvix_pure_fuzz PUBLIC $<TARGET_PROPERTY:calvix_pure,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(calvix_pure_fuzz PUBLIC $<TARGET_PROPERTY:calvix_pure,COMPILE_DEFINITIONS>)
   target_compile_options(calvix_pure_fuzz PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE} -O2 -g)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(calvix_pure_fuzz PRIVATE -fsanitize=fuzzer-no-link)
