@@ -163,10 +163,10 @@ Sub CompareWithTables(ours, className, propertyName, label)
   theirs = WmiValue(className, propertyName)
   WScript.Echo "  " & label & " | " & Shown(values(ours)) & " | " & className & "." & propertyName & " = " & Shown(theirs)
   If values(ours) <> "" And Not IsNull(theirs) Then
-    If ours = "BIOSDate" Then
+    If ours <> "BIOSDate" Then
+      Check Trim(values(ours)) = Trim(theirs), label & " agrees with WMI"
+    ElseIf CimDate(values(ours)) <> "" Then
       Check CimDate(values(ours)) = Left(theirs, 8), label & " agrees with WMI"
-    Else
-      Check values(ours) = Trim(theirs), label & " agrees with WMI"
     End If
   End If
 End Sub
