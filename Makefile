@@ -1,6 +1,7 @@
 # make        build everything (installs missing Debian packages first)
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 # make test   build, then run every test lane through ctest
+# make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
 BUILD  ?= build
@@ -10,7 +11,7 @@ CROSS  := $(BUILD)/win32
 FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps native cross demo test docs fuzz clean
+.PHONY: all deps native cross demo test bench docs fuzz clean
 all: native cross
 
 deps:
@@ -30,6 +31,9 @@ demo: cross
 test: native cross
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+bench: native cross
+	bench/run.sh $(CROSS) $(NATIVE)
 
 # Regenerates docs/object-reference.md from the registered type library.
 docs: cross

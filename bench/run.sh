@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# usage: bench/run.sh [CROSS_BUILD] [NATIVE_BUILD]   (defaults build/win32, build/native; `make bench`)
+# Runs every benchmark in one go and prints one table: each measure, Calvix, the peer a script
+# (or a C++ program) would use instead in the same run, the floor (the plain platform calls
+# from C++) and the ratios. Figures only: nothing here passes or fails on a time.
+set -uo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+cross="$(realpath -m "${1:-$repo/build/win32}")"
+native="$(realpath -m "${2:-$repo/build/native}")"
+prefix="$cross/wineprefix"
+
+"$repo/scripts/wine-prefix.sh" up "$prefix" "$cross/src/Calvix.dll" || exit 1
+trap '"$repo/scripts/wine-prefix.sh" down "$prefix"; rm -rf "$work"' EXIT
+work="$(mktemp -d)"
+rows="$work/rows"
+: >"$rows"
+
+# One table row: measure, Calvix, peer, floor, ratios (tab-separated).
+row() { printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"; }
+# Arithmetic and number formatting.
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+rate() { awk -v r="$1" 'BEGIN { if (r >= 1e6) printf "%.2fM/s", r / 1e6; else printf "%.0fk/s", r / 1e3 }'; }
+field() { sed -n "s/.*[ ]$1=\([^ ]*\).*/\1/p" <<<"$2"; }
+
+run_windows() {  # PROGRAM [ARGS...]: output without carriage returns
+  "$repo/scripts/wine-run.sh" "$prefix" "$@"
+}
+run_script() {  # SCRIPT: cscript output without carriage returns
+  (. "$repo/scripts/wine-env.sh" "$prefix"
+   wine cscript.exe //nologo "$(winpath "$1")" >"$work/script.out" 2>&1 </dev/null
+   tr -d '\r' <"$work/script.out")
+}
+progress() { echo "bench: $*" >&2; }
+
+# --- Dispatch cost -----------------------------------------------------------------------------
+progress "dispatch cost (VBScript, native Invoke)"
+script="$(run_script "$repo/bench/Dispatch.vbs")"
+floor="$(run_windows "$cross/bench/DispatchFloor.exe")"
+s_plain="$(awk '$1 == "script" && $2 == "plain" { print $3 }' <<<"$script")"
+s_gated="$(awk '$1 == "script" && $2 == "gated" { print $3 }' <<<"$script")"
+s_dict="$(awk '$1 == "script" && $2 == "dictionary" { print $3 }' <<<"$script")"
+f_plain="$(awk '$1 == "floor" && $2 == "plain" { print $3 }' <<<"$floor")"
+v_plain="$(awk '$1 == "floor" && $2 == "plain" { print $4 }' <<<"$floor")"
+f_gated="$(awk '$1 == "floor" && $2 == "gated" { print $3 }' <<<"$floor")"
+v_gated="$(awk '$1 == "floor" && $2 == "gated" { print $4 }' <<<"$floor")"
+f_dict="$(awk '$1 == "floor" && $2 == "dictionary" { print $3 }' <<<"$floor")"
+if [ -n "$s_plain" ] && [ -n "$f_plain" ] && [ "$s_plain" != 0 ] && [ "$s_gated" != 0 ]; then
+  row "VBScript reads a plain getter (OrvPrinterRead.PrinterName), calls/s" \
+      "$(rate "$s_plain")" "Dictionary.Item $(rate "$s_dict")" \
+      "C++ Invoke $(rate "$f_plain"), vtable $(rate "$v_plain")" \
+      "Calvix/Dictionary speed $(calc %.2f "$s_plain / $s_dict"); C++ Invoke/VBScript $(calc %.1f "$f_plain / $s_plain")"
+  row "VBScript reads a gated getter (OrvOperatingSystem.LangId), calls/s" \
+      "$(rate "$s_gated")" "Dictionary.Item $(rate "$s_dict")" \
+      "C++ Invoke $(rate "$f_gated"), vtable $(rate "$v_gated")" \
+      "gated/plain time: VBScript $(calc %.2f "$s_plain / $s_gated"), C++ Invoke $(calc %.2f "$f_plain / $f_gated")"
+  row "C++ Invoke of Scripting.Dictionary.Item, calls/s" "-" "$(rate "$f_dict")" "-" \
+      "Calvix plain/Dictionary speed $(calc %.2f "$f_plain / $f_dict")"
+else
+  row "dispatch cost" "failed: ${script:-no output} ${floor:-}" "-" "-" "-"
+fi
+
+# --- Spooler snapshot ----------------------------------------------------------------------------
+progress "spooler snapshot (VBScript GetSnapshot, WMI, plain spooler calls, 1,000 substituted printers)"
+run_windows "$cross/src/spooler/tests/AddTestPrinters.exe" >/dev/null
+script="$(run_script "$repo/bench/Snapshot.vbs")"
+floor="$(run_windows "$cross/bench/SpoolerFloor.exe")"
+calvix="$(grep '^calvix ' <<<"$script")"
+wmi="$(grep '^wmi ' <<<"$script")"
+floorline="$(grep '^floor ' <<<"$floor")"
+if [ -n "$calvix" ] && [ -n "$floorline" ]; then
+  c_s="$(awk '{ print $2 }' <<<"$calvix")"
+  f_s="$(awk '{ print $2 }' <<<"$floorline")"
+  if [ -n "$wmi" ] && [ "$(awk '{ print $2 }' <<<"$wmi")" != unavailable ]; then
+    w_s="$(awk '{ print $2 }' <<<"$wmi")"
+    peer="WMI Win32_Printer query $(calc %.2f "$w_s * 1000") ms"
+    peer_ratio="; WMI/Calvix $(calc %.2f "$w_s / $c_s")"
+    learned="WMI: $(field printers "$wmi") printers, $(field jobs "$wmi") jobs (Win32_PrintJob), $(field drivers "$wmi") drivers (Win32_PrinterDriver)"
+  else
+    peer="WMI: ${wmi:-no answer}"
+    peer_ratio=""
+    learned="$peer"
+  fi
+  row "spooler snapshot from VBScript, real spooler, ms per snapshot" \
+      "$(calc %.2f "$c_s * 1000") ms" "$peer" "plain spooler calls $(calc %.2f "$f_s * 1000") ms" \
+      "Calvix/floor $(calc %.2f "$c_s / $f_s")$peer_ratio"
+  counts() {
+    echo "$(field printers "$1") printers, $(field jobs "$1") jobs, $(field drivers "$1") drivers, $(field monitors "$1") monitors, $(field ports "$1") ports, $(field processors "$1") processors"
+  }
+  row "what a script learns from that spooler" "$(counts "$calvix")" "$learned" "$(counts "$floorline")" "-"
+else
+  row "spooler snapshot" "failed: ${script:-no output}" "-" "${floor:-no output}" "-"
+fi
+fake="$(run_windows "$cross/src/spooler/tests/SpoolerSnapshotBenchmark.exe")"
+best="$(sed -n 's/.*snapshot \([0-9.]*\) ms, walk \([0-9.]*\) ms, \([0-9]*\) KiB.*/\1 \2 \3/p' <<<"$fake" | sort -n | head -n 1)"
+if [ -n "$best" ]; then
+  read -r snap walk kib <<<"$best"
+  row "C++ snapshot of 1,000 substituted printers with 5 jobs each (best of 5)" \
+      "$snap ms build, $walk ms walk, $kib KiB held" "-" "-" "-"
+else
+  row "C++ snapshot of 1,000 substituted printers" "failed: $fake" "-" "-" "-"
+fi
+
+# --- Registry search -----------------------------------------------------------------------------
+regbench="$cross/src/registry/tests/RegUtilBench.exe"
+if [ -f "$regbench" ]; then
+  progress "registry search (SearchSubKeysAndNames, reg.exe query /s, RegEnum walk)"
+  out="$(run_windows "$regbench")"
+  entries="$(grep '^entries:' <<<"$out")"
+  times="$(grep '^best of' <<<"$out")"
+  if [ -n "$times" ]; then
+    t_floor="$(sed -n 's/.*floor \([0-9.]*\) s.*/\1/p' <<<"$times")"
+    t_all="$(sed -n 's/.*search(all) \([0-9.]*\) s.*/\1/p' <<<"$times")"
+    t_some="$(sed -n 's/.*search(pattern) \([0-9.]*\) s.*/\1/p' <<<"$times")"
+    t_reg="$(sed -n 's/.*reg.exe \([0-9.]*\) s.*/\1/p' <<<"$times")"
+    n_all="$(sed -n 's/.*search(all) \([0-9]*\).*/\1/p' <<<"$entries")"
+    n_some="$(sed -n 's/.*search(pattern) \([0-9]*\).*/\1/p' <<<"$entries")"
+    row "registry search, 20,000 keys + 60,000 values, s (C++ caller)" \
+        "SearchSubKeysAndNames all $t_all s ($n_all found), ^M9\\d\$ $t_some s ($n_some found)" \
+        "reg.exe query /s $t_reg s" "RegEnum walk $t_floor s" \
+        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")"
+  else
+    row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
+  fi
+else
+  row "registry search vs reg.exe query /s" "not built yet (RegUtilBench)" "-" "-" "-"
+fi
+
+# --- Pattern matcher (native) --------------------------------------------------------------------
+if [ -x "$native/bench/PatternBench" ]; then
+  progress "pattern matcher (NamePattern, std::regex, PCRE2)"
+  out="$("$native/bench/PatternBench")"
+  names="$(awk '$1 == "names" { print $2 }' <<<"$out")"
+  while read -r _ label expression calvix standard pcre2 floor m_c m_s m_p m_f; do
+    if [ "$pcre2" = "-1.0" ]; then p_text="PCRE2 not built"; p_ratio=""; else
+      p_text="PCRE2 $pcre2 ns"; p_ratio=", PCRE2/Calvix $(calc %.2f "$pcre2 / $calvix")"; fi
+    matches="$m_c"; [ "$m_c" = "$m_s" ] && [ "$m_c" = "$m_f" ] || matches="$m_c (std::regex $m_s, floor $m_f)"
+    [ "$pcre2" = "-1.0" ] || [ "$m_p" = "$m_c" ] || matches="$matches (PCRE2 $m_p)"
+    row "pattern match, $label $expression, ns per name over $names names" \
+        "NamePattern $calvix ns, $matches matches" "std::regex $standard ns; $p_text" "hand-written $floor ns" \
+        "std::regex/Calvix $(calc %.2f "$standard / $calvix")$p_ratio; Calvix/floor $(calc %.1f "$calvix / $floor")"
+  done < <(grep '^pattern ' <<<"$out")
+else
+  row "pattern match vs std::regex and PCRE2" "not built yet (PatternBench: needs src/files/NamePattern.cpp)" "-" "-" "-"
+fi
+
+# --- File search: last, its script stops the prefix's wineserver when it ends ----------------------
+if [ -x "$repo/bench/find-files.sh" ] && [ -f "$cross/bench/FindFilesBench.exe" ]; then
+  progress "file search (FindFiles, FileSystemObject walk, FindFirstFileA walk)"
+  out="$("$repo/bench/find-files.sh" "$cross" 2>&1)"
+  line() { grep -F "$1" <<<"$out" | head -n 1 | awk '{ print $(NF - 1), $NF }'; }
+  read -r t_floor n_floor <<<"$(line "FindFirstFileA walk")"
+  read -r t_all n_all <<<"$(line 'FindFiles(root, "", True)')"
+  read -r t_text n_text <<<"$(line 'FindFiles(root, "\.txt$", True)')"
+  read -r t_fso n_fso <<<"$(line "FileSystemObject recursive walk")"
+  if [ -n "${t_all:-}" ] && [ -n "${t_floor:-}" ]; then
+    row "file search, recursive, s" \
+        "FindFiles all $t_all s ($n_all files), \\.txt\$ $t_text s ($n_text files)" \
+        "FileSystemObject walk (VBScript) ${t_fso:-?} s (${n_fso:-?} files)" "FindFirstFileA walk $t_floor s ($n_floor files)" \
+        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); FileSystemObject/Calvix $(calc %.2f "${t_fso:-0} / $t_all")"
+  else
+    row "file search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
+  fi
+else
+  row "file search vs FileSystemObject" "not built yet (bench/find-files.sh, FindFilesBench)" "-" "-" "-"
+fi
+
+# --- The table -----------------------------------------------------------------------------------
+echo
+awk -F '\t' '
+  { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+  END {
+    split("measure|Calvix|peer|floor|ratios", head, "|")
+    for (i = 1; i <= 5; i++) if (length(head[i]) > width[i]) width[i] = length(head[i])
+    line = "|"; rule = "|"
+    for (i = 1; i <= 5; i++) {
+      line = line " " sprintf("%-" width[i] "s", head[i]) " |"
+      dashes = sprintf("%" width[i] "s", ""); gsub(/ /, "-", dashes); rule = rule " " dashes " |"
+    }
+    print line; print rule
+    for (r = 1; r <= NR; r++) {
+      line = "|"
+      for (i = 1; i <= 5; i++) line = line " " sprintf("%-" width[i] "s", cell[r, i]) " |"
+      print line
+    }
+  }' "$rows"
