@@ -86,7 +86,7 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
                        HexStatus(static_cast<std::uint32_t>(unlocked)) + L")");
     return kLockedExitCode;
   }
-  ScriptRun run(console, QuitAction::EndProcess);
+  ScriptRun run(console, EarlyEnd::EndProcess);
   return run.Run(request);
 }
 

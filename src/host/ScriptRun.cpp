@@ -68,6 +68,17 @@ struct ExceptionTexts {
   std::uint32_t number = 0;
 };
 
+// An event procedure that failed without the engine reporting it to the site.
+ScriptErrorFacts ProcedureFailureFacts(const std::wstring& path, std::wstring_view name, HRESULT hr,
+                                       const ExceptionTexts& texts) {
+  ScriptErrorFacts facts;
+  facts.scriptPath = path;
+  facts.number = hr == DISP_E_EXCEPTION ? texts.number : static_cast<std::uint32_t>(hr);
+  facts.source = texts.source.View();
+  facts.description = L"in " + std::wstring(name) + L": " + std::wstring(texts.description.View());
+  return facts;
+}
+
 }  // namespace
 
 ScriptRun::~ScriptRun() { End(); }
@@ -190,7 +201,12 @@ void ScriptRun::ReportEngineFailure(const wchar_t* step, HRESULT status) {
 void ScriptRun::Quit(int exitCode) {
   quit_ = true;
   quitCode_ = exitCode;
-  if (quitAction_ == QuitAction::ReturnToScript) return;
+  EndEarly();
+}
+
+void ScriptRun::EndEarly() {
+  if (earlyEnd_ == EarlyEnd::ReturnToScript) return;
+  // Output is written unbuffered: nothing is lost.
   events_.DisconnectAll();
   ::ExitProcess(static_cast<UINT>(ExitCode()));
 }
@@ -209,17 +225,14 @@ void ScriptRun::CallProcedure(std::wstring_view name, DISPPARAMS* args) {
   ExceptionTexts texts(exception);
   if (SUCCEEDED(hr)) return;
   failed_ = true;
-  if (reportedErrors_ != reportedBefore) return;  // the site has shown it
-  ++reportedErrors_;
-  NoThrow([&] {
-    ScriptErrorFacts facts;
-    facts.scriptPath = scriptPath_;
-    facts.number = hr == DISP_E_EXCEPTION ? texts.number : static_cast<std::uint32_t>(hr);
-    facts.source = texts.source.View();
-    facts.description = L"in " + std::wstring(name) + L": " + std::wstring(texts.description.View());
-    output_.WriteError(ScriptErrorMessage(facts));
-    return S_OK;
-  });
+  if (reportedErrors_ == reportedBefore) {  // else the site has shown it
+    ++reportedErrors_;
+    NoThrow([&] {
+      output_.WriteError(ScriptErrorMessage(ProcedureFailureFacts(scriptPath_, name, hr, texts)));
+      return S_OK;
+    });
+  }
+  EndEarly();
 }
 
 }  // namespace calvix

@@ -41,14 +41,15 @@ struct ScriptRequest {
 // an event procedure, or an engine that could not run it.
 inline constexpr int kScriptFailedExitCode = 1;
 
-// How WScript.Quit ends the script. The engines of the platform cannot stop a running script
-// from inside (InterruptScriptThread is not implemented by all of them), so the host ends the
-// process after it has disconnected every sink; a test program chooses to keep running.
-enum class QuitAction { EndProcess, ReturnToScript };
+// How a script ends before its last line: at WScript.Quit, and at an error in an event
+// procedure (the body that waits for events would otherwise go on). The platform's engines
+// cannot stop a running script from the inside, so calvixhost ends the process once it has
+// disconnected every sink; a test program records the end and lets the script go on.
+enum class EarlyEnd { EndProcess, ReturnToScript };
 
 class ScriptRun final : public ScriptHostServices, public EventProcedures {
  public:
-  ScriptRun(ScriptOutput& output, QuitAction quitAction) : output_(output), quitAction_(quitAction) {}
+  ScriptRun(ScriptOutput& output, EarlyEnd earlyEnd) : output_(output), earlyEnd_(earlyEnd) {}
   ScriptRun(const ScriptRun&) = delete;
   ScriptRun& operator=(const ScriptRun&) = delete;
   ~ScriptRun();
@@ -77,9 +78,10 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   void End();
   int ExitCode() const;
   void ReportEngineFailure(const wchar_t* step, HRESULT status);
+  void EndEarly();
 
   ScriptOutput& output_;
-  QuitAction quitAction_;
+  EarlyEnd earlyEnd_;
   std::wstring scriptPath_;
   std::vector<NamedItem> items_;
   ComPtr<IActiveScript> engine_;
