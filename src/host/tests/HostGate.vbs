@@ -69,10 +69,8 @@ Err.Clear
 
 If fso.FileExists(textPath) Then fso.DeleteFile textPath
 If fso.FileExists(iniPath) Then fso.DeleteFile iniPath
-shell.RegDelete regBase & "Kept\"
-shell.RegDelete regBase & "Created\"
-shell.RegDelete regBase & "Written"
-shell.RegDelete regBase
+' (Wine's WScript.Shell has no RegDelete.)
+shell.Run "reg.exe delete """ & Left(regBase, Len(regBase) - 1) & """ /f", 0, True
 Err.Clear
 On Error GoTo 0
 
