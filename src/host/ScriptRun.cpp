@@ -27,9 +27,15 @@ class ScriptSite : public ObjectRoot<MultiThreadedCount>, public IActiveScriptSi
       *object = nullptr;
     }
     if (!run_ || !name) return TYPE_E_ELEMENTNOTFOUND;
-    if (mask & SCRIPTINFO_ITYPEINFO) return TYPE_E_ELEMENTNOTFOUND;  // the items describe themselves
-    ComPtr<IUnknown> found;
+    ComPtr<IDispatch> found;
     CALVIX_RETURN_IF_FAILED(run_->FindItem(name, found.Put()));
+    if (mask & SCRIPTINFO_ITYPEINFO) {
+      // The WScript object has no type information; an item that has it may give it.
+      if (FAILED(found->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo)) || !*typeInfo) {
+        *typeInfo = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+      }
+    }
     if (mask & SCRIPTINFO_IUNKNOWN) *object = found.Detach();
     return S_OK;
   }
@@ -61,8 +67,9 @@ struct ExceptionTexts {
     description = Bstr::Attach(exception.bstrDescription);
     helpFile = Bstr::Attach(exception.bstrHelpFile);
     exception.bstrSource = exception.bstrDescription = exception.bstrHelpFile = nullptr;
-    number = exception.scode != 0 ? static_cast<std::uint32_t>(exception.scode)
-                                  : static_cast<std::uint32_t>(0x800A0000u | exception.wCode);
+    // A bare error code is the language's own number, as the engines show it.
+    if (exception.scode != 0) number = static_cast<std::uint32_t>(exception.scode);
+    else if (exception.wCode != 0) number = 0x800A0000u | exception.wCode;
   }
   Bstr source, description, helpFile;
   std::uint32_t number = 0;
@@ -73,7 +80,7 @@ ScriptErrorFacts ProcedureFailureFacts(const std::wstring& path, std::wstring_vi
                                        const ExceptionTexts& texts) {
   ScriptErrorFacts facts;
   facts.scriptPath = path;
-  facts.number = hr == DISP_E_EXCEPTION ? texts.number : static_cast<std::uint32_t>(hr);
+  facts.number = hr == DISP_E_EXCEPTION && texts.number != 0 ? texts.number : static_cast<std::uint32_t>(hr);
   facts.source = texts.source.View();
   facts.description = L"in " + std::wstring(name) + L": " + std::wstring(texts.description.View());
   return facts;
@@ -124,7 +131,7 @@ HRESULT ScriptRun::Start(const ScriptRequest& request) {
       ExceptionTexts texts(exception);
       ScriptErrorFacts facts;
       facts.scriptPath = scriptPath_;
-      facts.number = texts.description.Get() ? texts.number : static_cast<std::uint32_t>(hr);
+      facts.number = texts.number != 0 ? texts.number : static_cast<std::uint32_t>(hr);
       facts.source = texts.source.View();
       facts.description = texts.description.View();
       output_.WriteError(ScriptErrorMessage(facts));
@@ -154,12 +161,12 @@ int ScriptRun::ExitCode() const {
   return failed_ ? kScriptFailedExitCode : 0;
 }
 
-HRESULT ScriptRun::FindItem(std::wstring_view name, IUnknown** object) const {
+HRESULT ScriptRun::FindItem(std::wstring_view name, IDispatch** object) const {
   for (const NamedItem& item : items_) {
     if (item.name.size() == name.size() &&
         ::CompareStringOrdinal(item.name.data(), static_cast<int>(item.name.size()), name.data(),
                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
-      return item.object.QueryTo(IID_IUnknown, reinterpret_cast<void**>(object));
+      return item.object.CopyTo(object);
   }
   return TYPE_E_ELEMENTNOTFOUND;
 }

@@ -59,7 +59,7 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   int Run(const ScriptRequest& request);
 
   // The site's.
-  HRESULT FindItem(std::wstring_view name, IUnknown** object) const;
+  HRESULT FindItem(std::wstring_view name, IDispatch** object) const;
   void ReportScriptError(IActiveScriptError* error);
 
   // ScriptHostServices.

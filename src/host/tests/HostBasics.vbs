@@ -81,8 +81,18 @@ Check InStr(outText, "Type mismatch") > 0, "the error has its description"
 Check InStr(outText, "(0x800A000D)") > 0, "the error has its number"
 Check InStr(outText, "after") = 0, "nothing after the error ran"
 
+' A script saved as UTF-16 (with its byte-order mark) runs as well.
+Dim unicodePath, stream
+unicodePath = fso.GetSpecialFolder(2).Path & "\CalvixHostUnicode.vbs"
+Set stream = fso.CreateTextFile(unicodePath, True, True)
+stream.WriteLine "WScript.Quit 5"
+stream.Close
+Check shell.Run("""" & WScript.FullName & """ """ & unicodePath & """", 0, True) = 5, "a UTF-16 script runs"
+fso.DeleteFile unicodePath
+
 ' Not a script, or no script at all.
 Check RunChild("..\HostBasics.txt", "") = 2, "a file that is not .vbs or .js is refused"
+Check RunChild("Missing.vbs", "") = 2, "a script that is not there is refused"
 
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed
