@@ -243,7 +243,7 @@ TEST_F(HostEventsTest, ScriptsReceiveEventsThroughConnectObject) {
     auto source = MakeSource();
     ScriptOutcome outcome = RunScript(c.language, c.text, source.Get());
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_TRUE(outcome.output.errors.empty()) << (outcome.output.errors.empty() ? "" : std::string(outcome.output.errors[0].begin(), outcome.output.errors[0].end()));
+    EXPECT_EQ(outcome.output.errors, std::vector<std::wstring>{});
     EXPECT_EQ(outcome.output.lines, (std::vector<std::wstring>{L"progress 15", L"progress 29", c.completeLine}));
     EXPECT_EQ(source->SinkCount(), 0u);
     EXPECT_EQ(source->AdviseCount(), 2u);
