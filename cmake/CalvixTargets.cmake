@@ -73,6 +73,21 @@ function(calvix_script_test script)
   set_tests_properties(script.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix)
 endfunction()
 
+# A VBScript or JScript file run by calvixhost.exe, the trusted host, which unlocks the
+# extended members first; arguments after the script are passed to it. The unlock answers
+# the configured key, so these run apart from the tests that change it.
+function(calvix_host_script_test script)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_filename_component(stem ${script} NAME)
+  get_filename_component(abs ${script} ABSOLUTE)
+  add_test(NAME script.host.${stem}
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-script.sh --host $<TARGET_FILE:calvixhost>
+                   ${CALVIX_WINE_PREFIX} ${abs} ${ARGN})
+  set_tests_properties(script.host.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix RESOURCE_LOCK calvix_gate)
+endfunction()
+
 # A fuzz target over the portable logic: a source file defining LLVMFuzzerTestOneInput, and
 # optionally SEEDS <dir> with seed inputs to mutate. With clang (make fuzz) it is a libFuzzer
 # program; with g++ it links the seeded random driver of src/testkit/FuzzDriver.cpp. Either way
@@ -93,6 +108,7 @@ if(NOT WIN32 AND NOT TARGET fuzzers)
     target_compile_options(calvix_pure_fuzz PRIVATE -fsanitize=fuzzer-no-link)
   endif()
 endif()
+
 function(calvix_fuzz_target name)
   if(WIN32)
     return()
