@@ -195,6 +195,11 @@ function countOf(collection, label) {
   return -1;
 }
 
+// A number with its meaning; other values stay as they are.
+function named(value, meanings) {
+  return meanings.hasOwnProperty(String(value)) ? value + " (" + meanings[String(value)] + ")" : value;
+}
+
 function combined(parts, text) {
   for (var i = 0; i < parts.length; i++) if (isFailure(parts[i])) return parts[i];
   return text;
@@ -232,8 +237,10 @@ function operatingSystemSection() {
   major = fact(function () { return os.ServicePackMajorVersion; });
   minor = fact(function () { return os.ServicePackMinorVersion; });
   report.fact("Service pack numbers", combined([major, minor], major + "." + minor));
-  report.fact("Platform", fact(function () { return os.PlatformId; }));
-  report.fact("Product type", fact(function () { return os.ProductType; }));
+  report.fact("Platform", named(fact(function () { return os.PlatformId; }),
+                                { 0: "Win32s", 1: "Windows 95 family", 2: "Windows NT family" }));
+  report.fact("Product type", named(fact(function () { return os.ProductType; }),
+                                    { 1: "workstation", 2: "domain controller", 3: "server" }));
   report.fact("Suite mask", fact(function () { return os.SuiteMask; }));
   var language = fact(function () { return os.LangId; });
   var primary = fact(function () { return os.PrimaryLangId; });

@@ -342,6 +342,15 @@ Function Combined(parts, text)
   Combined = text
 End Function
 
+' A number with its meaning, from pairs of number and meaning; other values stay as they are.
+Function Named(value, meanings)
+  Dim i
+  Named = value
+  For i = 0 To UBound(meanings) - 1 Step 2
+    If CStr(value) = meanings(i) Then Named = value & " (" & meanings(i + 1) & ")"
+  Next
+End Function
+
 ' The text of one fact, or its failure text.
 Function Fact(obj, member)
   Dim value
@@ -409,8 +418,8 @@ Sub OperatingSystemSection()
   major = Fact(os, "ServicePackMajorVersion")
   minor = Fact(os, "ServicePackMinorVersion")
   report.Fact "Service pack numbers", Combined(Array(major, minor), major & "." & minor)
-  report.Fact "Platform", Fact(os, "PlatformId")
-  report.Fact "Product type", Fact(os, "ProductType")
+  report.Fact "Platform", Named(Fact(os, "PlatformId"), Array("0", "Win32s", "1", "Windows 95 family", "2", "Windows NT family"))
+  report.Fact "Product type", Named(Fact(os, "ProductType"), Array("1", "workstation", "2", "domain controller", "3", "server"))
   report.Fact "Suite mask", Fact(os, "SuiteMask")
   language = Fact(os, "LangId")
   primary = Fact(os, "PrimaryLangId")
