@@ -3,8 +3,9 @@
 // each pattern in plain C++ as the floor. Every engine answers "does the name contain a match",
 // which is all file and registry search ask. Built natively without sanitizers, at -O2.
 // Prints one line per pattern:
-//   "pattern LABEL EXPRESSION CALVIX_NS STD_REGEX_NS PCRE2_NS FLOOR_NS MATCHES_CALVIX MATCHES_STD MATCHES_PCRE2 MATCHES_FLOOR"
-// with nanoseconds per name (PCRE2 -1 when absent).
+//   "pattern LABEL EXPRESSION CALVIX_NS STD_REGEX_NS PCRE2_NS FLOOR_NS
+//    MATCHES_CALVIX MATCHES_STD MATCHES_PCRE2 MATCHES_FLOOR"
+// on one line, with nanoseconds per name (PCRE2 -1 when absent).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -119,11 +120,13 @@ int main() {
     const Measure calvix = Time(names, [&](std::string_view n) { return pattern.Matches(n); });
     const std::regex regex(c.expression, c.caseSensitive ? std::regex::ECMAScript
                                                          : std::regex::ECMAScript | std::regex::icase);
-    const Measure standard = Time(names, [&](std::string_view n) { return std::regex_search(n.begin(), n.end(), regex); });
+    const Measure standard =
+        Time(names, [&](std::string_view n) { return std::regex_search(n.begin(), n.end(), regex); });
     const Measure pcre2 = TimePcre2(names, c);
     const Measure floor = Time(names, c.floor);
-    std::printf("pattern %s %s %.1f %.1f %.1f %.1f %ld %ld %ld %ld\n", c.label, c.expression, calvix.nanoseconds, standard.nanoseconds,
-                pcre2.nanoseconds, floor.nanoseconds, calvix.matches, standard.matches, pcre2.matches, floor.matches);
+    std::printf("pattern %s %s %.1f %.1f %.1f %.1f %ld %ld %ld %ld\n", c.label, c.expression, calvix.nanoseconds,
+                standard.nanoseconds, pcre2.nanoseconds, floor.nanoseconds, calvix.matches, standard.matches,
+                pcre2.matches, floor.matches);
   }
   std::printf("names %zu\n", names.size());
   return 0;

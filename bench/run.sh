@@ -84,7 +84,8 @@ if [ -n "$calvix" ] && [ -n "$floorline" ]; then
       "$(calc %.2f "$c_s * 1000") ms" "$peer" "plain spooler calls $(calc %.2f "$f_s * 1000") ms" \
       "Calvix/floor $(calc %.2f "$c_s / $f_s")$peer_ratio"
   counts() {
-    echo "$(field printers "$1") printers, $(field jobs "$1") jobs, $(field drivers "$1") drivers, $(field monitors "$1") monitors, $(field ports "$1") ports, $(field processors "$1") processors"
+    echo "$(field printers "$1") printers, $(field jobs "$1") jobs, $(field drivers "$1") drivers," \
+         "$(field monitors "$1") monitors, $(field ports "$1") ports, $(field processors "$1") processors"
   }
   row "what a script learns from that spooler" "$(counts "$calvix")" "$learned" "$(counts "$floorline")" "-"
 else

@@ -489,7 +489,7 @@ var PAGE_STYLE =
     "h3{font-size:1em;margin-bottom:.3em}" +
     "table{border-collapse:collapse;margin:.4em 0 .8em 0;font-size:.9em}" +
     "th,td{text-align:left;padding:.2em .8em .2em 0;vertical-align:top}" +
-    "table.facts th{font-weight:normal;color:#555;width:14em}table.list th{border-bottom:1px solid #999}" +
+    "table.facts th{font-weight:normal;color:#555;width:16em}table.list th{border-bottom:1px solid #999}" +
     "table.list tr:nth-child(even) td{background:#f3f6fa}td.failure{color:#a00;font-weight:bold}" +
     "td.missing{color:#999;font-style:italic}p{margin:.3em 0}";
 

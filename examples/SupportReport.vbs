@@ -660,7 +660,19 @@ End Sub
 ' ---------------------------------------------------------------------------------------------
 ' The HTML page: self-contained, no scripts, no outside resources.
 
-Const PageStyle = "body{font-family:'DejaVu Sans',Verdana,sans-serif;margin:2em;color:#222;background:#fff}h1{font-size:1.6em;border-bottom:3px solid #2a5d8f;padding-bottom:.2em}h2{font-size:1.2em;color:#2a5d8f;margin-top:1.6em;border-bottom:1px solid #ccd}h3{font-size:1em;margin-bottom:.3em}table{border-collapse:collapse;margin:.4em 0 .8em 0;font-size:.9em}th,td{text-align:left;padding:.2em .8em .2em 0;vertical-align:top}table.facts th{font-weight:normal;color:#555;width:14em}table.list th{border-bottom:1px solid #999}table.list tr:nth-child(even) td{background:#f3f6fa}td.failure{color:#a00;font-weight:bold}td.missing{color:#999;font-style:italic}p{margin:.3em 0}"
+Function PageStyle()
+  PageStyle = "body{font-family:'DejaVu Sans',Verdana,sans-serif;margin:2em;color:#222;background:#fff}" & _
+              "h1{font-size:1.6em;border-bottom:3px solid #2a5d8f;padding-bottom:.2em}" & _
+              "h2{font-size:1.2em;color:#2a5d8f;margin-top:1.6em;border-bottom:1px solid #ccd}" & _
+              "h3{font-size:1em;margin-bottom:.3em}" & _
+              "table{border-collapse:collapse;margin:.4em 0 .8em 0;font-size:.9em}" & _
+              "th,td{text-align:left;padding:.2em .8em .2em 0;vertical-align:top}" & _
+              "table.facts th{font-weight:normal;color:#555;width:16em}" & _
+              "table.list th{border-bottom:1px solid #999}" & _
+              "table.list tr:nth-child(even) td{background:#f3f6fa}" & _
+              "td.failure{color:#a00;font-weight:bold}td.missing{color:#999;font-style:italic}" & _
+              "p{margin:.3em 0}"
+End Function
 
 Sub WritePage(path, body)
   Dim fso, stream
