@@ -86,6 +86,7 @@ void FillPrinter(Packer& pack, const FakePrinter& source, PRINTER_INFO_2A& recor
 
 BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                                LPDWORD returned) {
+  if (beforeEnumPrinters) beforeEnumPrinters();
   printerFlags.push_back(flags);
   if (level != 2) return FALSE;
   const auto& listed = flags == PRINTER_ENUM_DEFAULT ? defaultRecords : printers;

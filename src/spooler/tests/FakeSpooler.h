@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ class FakeSpooler final : public SpoolerApi {
   std::vector<Text> processors;
   Text driverDirectory;
   std::map<Enumeration, CallFault> faults;
+  std::function<void()> beforeEnumPrinters;  // runs at the start of every printer enumeration
 
   // What the builds asked for.
   std::vector<DWORD> printerFlags;
