@@ -2,6 +2,8 @@
 // asynchronous workers over a spooler the test can hold in the middle of a build.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "spooler/OrvPrinterRead.h"
 #include "spooler/PrinterAdmin.h"
 #include "spooler/SpoolerEnum.h"
+#include "spooler/SpoolerEvents.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -237,6 +240,25 @@ TEST_F(SpoolerWorkerTest, EveryParkedWorkerLeavesWhenTheObjectGoes) {
   EXPECT_GT(Module().GetLockCount(), baseline);  // parked, each keeping the server loaded
   object.Reset();
   WaitForEveryWorker();
+}
+
+// Every object makes its own named wait event, named after the creator thread and the
+// wait object, so that no two live objects share one.
+TEST(SpoolerEventSourceTest, EachObjectMakesANamedWaitEventOfItsOwn) {
+  std::shared_ptr<SpoolerEventSource> first, second;
+  ASSERT_EQ(SpoolerEventSource::Create(first), S_OK);
+  ASSERT_EQ(SpoolerEventSource::Create(second), S_OK);
+  for (const auto& source : {first, second}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "EVENT_WAIT_%lu_%d", ::GetCurrentThreadId(),
+                  static_cast<int>(reinterpret_cast<INT_PTR>(source.get())));
+    UniqueHandle opened(::OpenEventA(SYNCHRONIZE, FALSE, name));
+    EXPECT_TRUE(opened) << name;
+    // Not signalled until the owner goes; then released for good.
+    EXPECT_EQ(::WaitForSingleObject(opened.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << name;
+    source->Close();
+    EXPECT_EQ(::WaitForSingleObject(opened.Get(), 0), static_cast<DWORD>(WAIT_OBJECT_0)) << name;
+  }
 }
 
 }  // namespace
