@@ -21,6 +21,8 @@ const TestPrinter kPrinters[] = {
     {"Calvix Test Laser", "LPT1:", "Second floor, by the window"},
     {"Calvix Test File", "FILE:", nullptr},
     {"Calvix Test Serial", "COM1:", "Label printer"},
+    // Made the default and removed by the host's administration script; back on every run.
+    {"Calvix Test Spare", "FILE:", nullptr},
 };
 
 // A new prefix has no printer driver; Wine's PostScript driver serves every test printer.
