@@ -14,8 +14,12 @@ using EnumWithEnvironmentFn = BOOL(WINAPI*)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, 
 using EnumPlainFn = BOOL(WINAPI*)(LPSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD);
 using DriverDirectoryFn = BOOL(WINAPI*)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD);
 using DefaultPrinterFn = BOOL(WINAPI*)(LPSTR, LPDWORD);
+using PrinterHandleFn = BOOL(WINAPI*)(HANDLE);
+using AddPrinterFn = HANDLE(WINAPI*)(LPSTR, DWORD, LPBYTE);
+using SetDefaultPrinterFn = BOOL(WINAPI*)(LPCSTR);
 
 constexpr WORD kDefaultPrinterOrdinal = 201;
+constexpr WORD kSetDefaultPrinterOrdinal = 202;
 
 // The entry points of winspool.drv, resolved once. A missing library or entry point leaves
 // its slot empty and the call fails as the spooler would, with a last error. The library
@@ -32,6 +36,10 @@ struct WinspoolEntries {
   EnumWithEnvironmentFn enumPrintProcessors = nullptr;
   DriverDirectoryFn driverDirectory = nullptr;
   DefaultPrinterFn defaultPrinter = nullptr;
+  PrinterHandleFn deletePrinter = nullptr;
+  PrinterHandleFn abortPrinter = nullptr;
+  AddPrinterFn addPrinter = nullptr;
+  SetDefaultPrinterFn setDefaultPrinter = nullptr;
 };
 
 template <class Fn>
@@ -52,6 +60,10 @@ void LoadEntries(WinspoolEntries& entries) {
   Resolve(library, "EnumPrintProcessorsA", entries.enumPrintProcessors);
   Resolve(library, "GetPrinterDriverDirectoryA", entries.driverDirectory);
   Resolve(library, MAKEINTRESOURCEA(kDefaultPrinterOrdinal), entries.defaultPrinter);
+  Resolve(library, "DeletePrinter", entries.deletePrinter);
+  Resolve(library, "AbortPrinter", entries.abortPrinter);
+  Resolve(library, "AddPrinterA", entries.addPrinter);
+  Resolve(library, MAKEINTRESOURCEA(kSetDefaultPrinterOrdinal), entries.setDefaultPrinter);
 }
 
 BOOL Unavailable() {
@@ -100,6 +112,20 @@ class WinspoolSpooler final : public SpoolerApi {
   }
   BOOL GetDefaultPrinter(LPSTR buffer, LPDWORD size) override {
     return Forward(Entries().defaultPrinter, buffer, size);
+  }
+  BOOL DeletePrinter(HANDLE printer) override { return Forward(Entries().deletePrinter, printer); }
+  BOOL AbortPrinter(HANDLE printer) override { return Forward(Entries().abortPrinter, printer); }
+  HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE printer) override {
+    if (const AddPrinterFn add = Entries().addPrinter) return add(serverName, level, printer);
+    Unavailable();
+    return nullptr;
+  }
+  BOOL SetDefaultPrinter(LPCSTR printerName) override { return Forward(Entries().setDefaultPrinter, printerName); }
+  BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) override {
+    return ::WriteProfileStringA(section, key, value);
+  }
+  BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    return ::SendNotifyMessageA(window, message, wParam, lParam);
   }
   bool IsNtPlatform() override {
     OSVERSIONINFOA version{};

@@ -1,6 +1,8 @@
 #pragma once
-// The print spooler as the snapshot builds see it: the ANSI enumeration calls, the queue
-// handle calls, the driver-directory and default-printer queries and the platform family.
+// The print spooler as the snapshot builds and the administration members see it: the ANSI
+// enumeration calls, the queue handle calls, the driver-directory and default-printer
+// queries, the calls that change printers, the profile entry and broadcast by which older
+// platforms learn the default printer, and the platform family.
 // Each member passes the spooler's own result, records and last error straight through;
 // everything the system decides about them happens in front of this interface, so tests
 // can stand in their own records.
@@ -31,6 +33,13 @@ class SpoolerApi {
                                          LPDWORD needed) = 0;
   // The spooler library's default-printer query (its export 201): size in characters, NUL included.
   virtual BOOL GetDefaultPrinter(LPSTR buffer, LPDWORD size) = 0;
+  virtual BOOL DeletePrinter(HANDLE printer) = 0;
+  virtual BOOL AbortPrinter(HANDLE printer) = 0;
+  virtual HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE printer) = 0;
+  // The spooler library's default-printer setter (its export 202).
+  virtual BOOL SetDefaultPrinter(LPCSTR printerName) = 0;
+  virtual BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) = 0;
+  virtual BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
   // True on the NT platform family, as the version query reports it.
   virtual bool IsNtPlatform() = 0;
 };

@@ -1,34 +1,60 @@
 #pragma once
 // The scripts' entry to the print spooler: snapshots of printers, jobs, drivers, monitors,
-// ports and print processors. Only the synchronous snapshot is served so far; the
-// asynchronous one with its events and the administration members answer E_NOTIMPL.
+// ports and print processors, built on the caller's thread or on a worker that reports
+// progress and the finished snapshot through events; and the members that change printers.
+#include <memory>
+
 #include "contract/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
 #include "module/ObjectWithSite.h"
-#include "spooler/SpoolerQuery.h"
+#include "spooler/SpoolerApi.h"
+#include "spooler/SpoolerEvents.h"
 
 namespace calvix {
 
-class CSpoolerEnum : public ObjectRoot<MultiThreadedCount>,
-                     public ICalvixObjDispatchImpl<IOrvSpoolerEnum>,
+class CSpoolerEnum : public IConnectionPointContainer,
+                     public IProvideClassInfo2,
+                     public IConnectionPoint,
                      public ObjectWithSiteImpl,
-                     private SnapshotOwner {
+                     public ICalvixObjDispatchImpl<IOrvSpoolerEnum>,
+                     public ObjectRoot<MultiThreadedCount> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvSpoolerEnum>, Also<IObjectWithSite>>;
+  using Interfaces = InterfaceMap<Dual<IOrvSpoolerEnum>, Also<IConnectionPointContainer>, Also<IConnectionPoint>,
+                                  Also<IProvideClassInfo>, Also<IProvideClassInfo2>, Also<IObjectWithSite>>;
 
-  STDMETHODIMP GetSnapshotAsync() override { return E_NOTIMPL; }
+  HRESULT FinalConstruct();
+  void FinalRelease();
+
+  // For tests that stand in their own spooler; it must outlive every run this object starts.
+  void UseSpooler(SpoolerApi& spooler) { spooler_ = &spooler; }
+
+  // IOrvSpoolerEnum
+  STDMETHODIMP GetSnapshotAsync() override;
   STDMETHODIMP GetSnapshot(IOrvSpoolerRead** SpoolerRead) override;
-  STDMETHODIMP SetDefaultPrinter(VARIANT) override { return E_NOTIMPL; }
-  STDMETHODIMP RemovePrinter(VARIANT) override { return E_NOTIMPL; }
-  STDMETHODIMP AddPrinter(BSTR, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP ClearPrintQueue(VARIANT) override { return E_NOTIMPL; }
+  STDMETHODIMP SetDefaultPrinter(VARIANT Printer) override;
+  STDMETHODIMP RemovePrinter(VARIANT Printer) override;
+  STDMETHODIMP AddPrinter(BSTR PrinterName, BSTR PortName, BSTR DriverName, BSTR PrintProcessorName) override;
+  STDMETHODIMP ClearPrintQueue(VARIANT Printer) override;
+
+  // IConnectionPointContainer
+  STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** out) override;
+  STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
+
+  // IConnectionPoint, the one point for _IOrvSpoolerEnumEvents
+  STDMETHODIMP GetConnectionInterface(IID* out) override;
+  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** out) override;
+  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override;
+  STDMETHODIMP Unadvise(DWORD cookie) override;
+  STDMETHODIMP EnumConnections(IEnumConnections** out) override;
+
+  // IProvideClassInfo2
+  STDMETHODIMP GetClassInfo(ITypeInfo** out) override;
+  STDMETHODIMP GetGUID(DWORD kind, GUID* out) override;
 
  private:
-  // No event sinks can connect yet, so progress reaches no one.
-  HRESULT RaiseSpoolerEvent(const VARIANT&) override { return S_OK; }
-  // Synchronous runs stay on the caller's thread and never park.
-  void WaitForApartment() override {}
+  std::shared_ptr<SpoolerEventSource> events_;
+  SpoolerApi* spooler_ = &SystemSpooler();
 };
 
 }  // namespace calvix

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -21,6 +22,8 @@ const TestPrinter kPrinters[] = {
     {"Calvix Test Laser", "LPT1:", "Second floor, by the window"},
     {"Calvix Test File", "FILE:", nullptr},
     {"Calvix Test Serial", "COM1:", "Label printer"},
+    // Made the default and removed by the host's administration script; back on every run.
+    {"Calvix Test Spare", "FILE:", nullptr},
 };
 
 // A new prefix has no printer driver; Wine's PostScript driver serves every test printer.
@@ -71,9 +74,26 @@ bool AddTestPrinter(const TestPrinter& wanted) {
   return true;
 }
 
+// Printers that scripts add have no data type, and Wine opens (so deletes) no such printer:
+// what an earlier run added leaves through the registry entries Wine's spooler keeps.
+const char* const kLeftovers[] = {"Calvix Host Added"};
+
+void SweepLeftover(const char* name) {
+  ::RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                   (std::string("System\\CurrentControlSet\\Control\\Print\\Printers\\") + name).c_str());
+  for (const char* list : {"Devices", "PrinterPorts"}) {
+    HKEY key = nullptr;
+    const std::string path = std::string("Software\\Microsoft\\Windows NT\\CurrentVersion\\") + list;
+    if (::RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) continue;
+    ::RegDeleteValueA(key, name);
+    ::RegCloseKey(key);
+  }
+}
+
 }  // namespace
 
 int main() {
+  for (const char* name : kLeftovers) SweepLeftover(name);
   if (!InstallDriver()) return 1;
   int failures = 0;
   for (const TestPrinter& printer : kPrinters) failures += AddTestPrinter(printer) ? 0 : 1;

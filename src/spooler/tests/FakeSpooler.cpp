@@ -1,10 +1,14 @@
 #include "FakeSpooler.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace calvix::test {
 
 namespace {
+
+// The handle AddPrinter hands out; the opened queues count from 1.
+constexpr ULONG_PTR kAddedHandle = 0x10000;
 
 // Lays texts and device modes out behind the record array. With no base it only measures.
 class Packer {
@@ -82,6 +86,7 @@ void FillPrinter(Packer& pack, const FakePrinter& source, PRINTER_INFO_2A& recor
 
 BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                                LPDWORD returned) {
+  if (beforeEnumPrinters) beforeEnumPrinters();
   printerFlags.push_back(flags);
   if (level != 2) return FALSE;
   const auto& listed = flags == PRINTER_ENUM_DEFAULT ? defaultRecords : printers;
@@ -89,9 +94,10 @@ BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, D
                                   returned);
 }
 
-BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA) {
+BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults) {
   const std::string name = printerName ? printerName : "";
   opened.push_back(name);
+  if (defaults) openAccess.push_back(defaults->DesiredAccess);
   if (!queues.count(name)) {
     ::SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
@@ -120,8 +126,69 @@ BOOL FakeSpooler::EnumJobs(HANDLE printer, DWORD, DWORD count, DWORD level, LPBY
   return Deliver<JOB_INFO_2A>(jobs, fill, faults[Enumeration::Jobs], buffer, size, needed, returned);
 }
 
-BOOL FakeSpooler::ClosePrinter(HANDLE) {
+BOOL FakeSpooler::ClosePrinter(HANDLE printer) {
+  if (reinterpret_cast<ULONG_PTR>(printer) == kAddedHandle) {
+    --addedHandlesOpen;
+    return TRUE;
+  }
   --openQueues;
+  return TRUE;
+}
+
+const std::string* FakeSpooler::NameOf(HANDLE printer) const {
+  const auto index = reinterpret_cast<std::size_t>(printer);
+  return index == 0 || index > handles_.size() ? nullptr : &handles_[index - 1];
+}
+
+BOOL FakeSpooler::DeletePrinter(HANDLE printer) {
+  const std::string* name = NameOf(printer);
+  if (!name) return FALSE;
+  if (deleteError) {
+    ::SetLastError(deleteError);
+    return FALSE;
+  }
+  deleted.push_back(*name);
+  return TRUE;
+}
+
+BOOL FakeSpooler::AbortPrinter(HANDLE printer) {
+  const std::string* name = NameOf(printer);
+  if (!name) return FALSE;
+  aborted.push_back(*name);
+  return TRUE;
+}
+
+HANDLE FakeSpooler::AddPrinter(LPSTR serverName, DWORD level, LPBYTE printer) {
+  const auto& info = *reinterpret_cast<const PRINTER_INFO_2A*>(printer);
+  auto text = [](const char* t) { return t ? std::string(t) : std::string("<null>"); };
+  PRINTER_INFO_2A rest = info;
+  rest.pPrinterName = rest.pPortName = rest.pDriverName = rest.pPrintProcessor = nullptr;
+  const PRINTER_INFO_2A blank{};
+  added.push_back({text(serverName), text(info.pPrinterName), text(info.pPortName), text(info.pDriverName),
+                   text(info.pPrintProcessor), level, std::memcmp(&rest, &blank, sizeof rest) == 0});
+  if (addRefused) {
+    ::SetLastError(ERROR_UNKNOWN_PORT);
+    return nullptr;
+  }
+  ++addedHandlesOpen;
+  return reinterpret_cast<HANDLE>(kAddedHandle);
+}
+
+BOOL FakeSpooler::SetDefaultPrinter(LPCSTR printerName) {
+  defaultsSet.push_back(printerName ? printerName : "<null>");
+  return TRUE;
+}
+
+BOOL FakeSpooler::WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
+  profileWrites.push_back(std::string(section) + "|" + key + "|" + value);
+  return TRUE;
+}
+
+BOOL FakeSpooler::SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%#lx %#x %u ", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)),
+                message, static_cast<unsigned>(wParam));
+  broadcasts.push_back(line + std::string(lParam ? reinterpret_cast<const char*>(lParam) : "<null>"));
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -63,13 +64,31 @@ class FakeSpooler final : public SpoolerApi {
   std::vector<Text> processors;
   Text driverDirectory;
   std::map<Enumeration, CallFault> faults;
+  std::function<void()> beforeEnumPrinters;  // runs at the start of every printer enumeration
 
   // What the builds asked for.
   std::vector<DWORD> printerFlags;
   std::vector<DWORD> monitorLevels;
   std::vector<DWORD> jobCountsAsked;
   std::vector<std::string> opened;
+  std::vector<DWORD> openAccess;  // the desired access of each open with defaults
   int openQueues = 0;
+
+  // What the administration members did.
+  DWORD deleteError = 0;  // nonzero: the spooler refuses deletions with this error
+  std::vector<std::string> deleted;
+  std::vector<std::string> aborted;
+  struct AddedPrinter {
+    std::string server, name, port, driver, processor;
+    DWORD level = 0;
+    bool restIsBlank = false;  // every other field of the record null or zero
+  };
+  std::vector<AddedPrinter> added;
+  bool addRefused = false;
+  int addedHandlesOpen = 0;
+  std::vector<std::string> defaultsSet;
+  std::vector<std::string> profileWrites;  // "section|key|value"
+  std::vector<std::string> broadcasts;     // "window message wParam section"
 
   BOOL EnumPrinters(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                     LPDWORD returned) override;
@@ -86,9 +105,17 @@ class FakeSpooler final : public SpoolerApi {
   BOOL GetPrinterDriverDirectory(LPSTR name, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                                  LPDWORD needed) override;
   BOOL GetDefaultPrinter(LPSTR buffer, LPDWORD size) override;
+  BOOL DeletePrinter(HANDLE printer) override;
+  BOOL AbortPrinter(HANDLE printer) override;
+  HANDLE AddPrinter(LPSTR serverName, DWORD level, LPBYTE printer) override;
+  BOOL SetDefaultPrinter(LPCSTR printerName) override;
+  BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) override;
+  BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   bool IsNtPlatform() override { return nt; }
 
  private:
+  const std::string* NameOf(HANDLE printer) const;
+
   std::vector<std::string> handles_;  // handle value n names handles_[n - 1]
 };
 

@@ -1,0 +1,186 @@
+#include "spooler/SpoolerEvents.h"
+
+#include <cstdio>
+#include <new>
+#include <utility>
+
+#include "contract/Contract.h"
+#include "platform/Bstr.h"
+#include "platform/Trace.h"
+
+namespace calvix {
+
+namespace {
+
+constexpr std::size_t kFirstTableSize = 4;
+constexpr DISPID kEventDispid = 1;
+
+void FreeException(EXCEPINFO& exception) {
+  ::SysFreeString(exception.bstrSource);
+  ::SysFreeString(exception.bstrDescription);
+  ::SysFreeString(exception.bstrHelpFile);
+}
+
+}  // namespace
+
+HRESULT SpoolerEventSource::Create(std::shared_ptr<SpoolerEventSource>& out) {
+  try {
+    out.reset(new SpoolerEventSource());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+SpoolerEventSource::SpoolerEventSource() : creatorThread_(::GetCurrentThreadId()), slots_(kFirstTableSize) {
+  char name[64];
+  std::snprintf(name, sizeof name, "EVENT_WAIT_%d_%d", static_cast<int>(creatorThread_),
+                static_cast<int>(reinterpret_cast<INT_PTR>(this)));
+  Trace("Event created:\r\n\t");
+  Trace(name);
+  Trace("\r\n");
+  waitEvent_.Reset(::CreateEventA(nullptr, FALSE, FALSE, name));
+  // Without the table every sink is still reached from the apartment that connected it.
+  ::CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
+                     table_.PutVoid());
+}
+
+SpoolerEventSource::~SpoolerEventSource() { Close(); }
+
+HRESULT SpoolerEventSource::Advise(IUnknown* sink, DWORD* cookie) {
+  if (!cookie) return E_POINTER;
+  *cookie = 0;
+  if (!sink) return E_POINTER;
+  Slot slot;
+  if (FAILED(sink->QueryInterface(DIID__IOrvSpoolerEnumEvents, slot.sink.PutVoid()))) return CONNECT_E_CANNOTCONNECT;
+  slot.adviseThread = ::GetCurrentThreadId();
+  ComPtr<IGlobalInterfaceTable> table;
+  {
+    CriticalSectionLock lock(lock_);
+    table = table_;
+  }
+  if (table) slot.inTable = SUCCEEDED(table->RegisterInterfaceInGlobal(slot.sink.Get(), IID_IUnknown, &slot.tableCookie));
+  const HRESULT hr = TakeSlot(slot, cookie);
+  if (FAILED(hr)) Revoke(table.Get(), slot);
+  return hr;
+}
+
+HRESULT SpoolerEventSource::TakeSlot(Slot slot, DWORD* cookie) {
+  CriticalSectionLock lock(lock_);
+  if (closed_) return CONNECT_E_ADVISELIMIT;
+  std::size_t index = 0;
+  while (index < slots_.size() && slots_[index].sink) ++index;
+  if (index == slots_.size()) {
+    try {
+      slots_.resize(slots_.empty() ? kFirstTableSize : slots_.size() * 2);
+    } catch (const std::bad_alloc&) {
+      return CONNECT_E_ADVISELIMIT;
+    }
+  }
+  slots_[index] = std::move(slot);
+  *cookie = static_cast<DWORD>(index + 1);
+  return S_OK;
+}
+
+HRESULT SpoolerEventSource::Unadvise(DWORD cookie) {
+  Slot gone;
+  ComPtr<IGlobalInterfaceTable> table;
+  {
+    CriticalSectionLock lock(lock_);
+    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1].sink) return CONNECT_E_NOCONNECTION;
+    gone = std::exchange(slots_[cookie - 1], Slot{});
+    table = table_;
+  }
+  // The table entry and the sink go outside the lock: neither may wait for a worker.
+  Revoke(table.Get(), gone);
+  return S_OK;
+}
+
+HRESULT SpoolerEventSource::Connections(std::vector<SpoolerConnection>& out) {
+  out.clear();
+  try {
+    CriticalSectionLock lock(lock_);
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].sink) out.push_back({slots_[i].sink, static_cast<DWORD>(i + 1)});
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void SpoolerEventSource::Revoke(IGlobalInterfaceTable* table, const Slot& slot) {
+  if (table && slot.inTable) table->RevokeInterfaceFromGlobal(slot.tableCookie);
+}
+
+ComPtr<IUnknown> SpoolerEventSource::Fetch(std::size_t index) {
+  ComPtr<IGlobalInterfaceTable> table;
+  DWORD tableCookie = 0;
+  {
+    CriticalSectionLock lock(lock_);
+    if (index >= slots_.size() || !slots_[index].sink) return {};
+    const Slot& slot = slots_[index];
+    if (!slot.inTable) {
+      // A sink the table does not know can be called only in its own apartment.
+      if (slot.adviseThread == ::GetCurrentThreadId()) return slot.sink;
+      return {};
+    }
+    table = table_;
+    tableCookie = slot.tableCookie;
+  }
+  // Outside the lock: unmarshalling may call into the sink's apartment, whose thread may be
+  // waiting for this lock in Advise or Unadvise. An entry revoked meanwhile just fails here.
+  ComPtr<IUnknown> sink;
+  if (table) table->GetInterfaceFromGlobal(tableCookie, IID_IUnknown, sink.PutVoid());
+  return sink;
+}
+
+HRESULT SpoolerEventSource::RaiseSpoolerEvent(const VARIANT& value) {
+  std::size_t slots = 0;
+  {
+    CriticalSectionLock lock(lock_);
+    slots = slots_.size();
+  }
+  HRESULT last = S_OK;
+  Variant result;
+  for (std::size_t i = 0; i < slots; ++i) {
+    const ComPtr<IUnknown> sink = Fetch(i);
+    if (!sink) continue;
+    ComPtr<IDispatch> dispatch;
+    if (FAILED(sink.As(dispatch))) continue;
+    result.Clear();
+    VARIANT argument = value;  // the caller keeps what it holds
+    DISPPARAMS params{&argument, nullptr, 1, 0};
+    EXCEPINFO exception{};
+    UINT argError = static_cast<UINT>(-1);
+    last = dispatch->Invoke(kEventDispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.Get(),
+                            &exception, &argError);
+    FreeException(exception);
+  }
+  return last;
+}
+
+void SpoolerEventSource::WaitForApartment() {
+  if (::GetCurrentThreadId() == creatorThread_) return;
+  // One signal wakes one worker; each worker that wakes to a closed owner passes the signal
+  // on, so every parked worker leaves, whenever it came to park.
+  while (!closed_.load()) {
+    if (::WaitForSingleObject(waitEvent_.Get(), INFINITE) != WAIT_OBJECT_0) break;
+  }
+  ::SetEvent(waitEvent_.Get());
+}
+
+void SpoolerEventSource::Close() {
+  std::vector<Slot> gone;
+  ComPtr<IGlobalInterfaceTable> table;
+  {
+    CriticalSectionLock lock(lock_);
+    if (closed_.exchange(true)) return;
+    gone.swap(slots_);
+    table = std::move(table_);
+  }
+  ::SetEvent(waitEvent_.Get());
+  for (const Slot& slot : gone) Revoke(table.Get(), slot);
+}
+
+}  // namespace calvix

@@ -1,0 +1,85 @@
+' Run by calvixhost, which unlocks its process: the administration members change the
+' prefix's real spooler. "Calvix Test Spare" comes from the spooler fixture on every run.
+Option Explicit
+Dim passed, failed
+passed = 0
+failed = 0
+
+Sub Check(ok, label)
+  If ok Then
+    passed = passed + 1
+  Else
+    failed = failed + 1
+    WScript.Echo "FAILED: " & label
+  End If
+End Sub
+
+Dim spooler
+Set spooler = WScript.CreateObject("Vandrel.OrvSpoolerEnum")
+
+Function PrinterListed(name)
+  PrinterListed = (spooler.GetSnapshot().Printers.Find(name).PrinterName = name)
+End Function
+
+Function DefaultName()
+  DefaultName = spooler.GetSnapshot().GetDefaultPrinter().PrinterName
+End Function
+
+' Runs one call with the argument's value (a variable would go by reference); the status it
+' ended with, 0 for success.
+Function StatusOf(member, argument)
+  On Error Resume Next
+  Err.Clear
+  Select Case member
+    Case "SetDefaultPrinter": spooler.SetDefaultPrinter (argument)
+    Case "RemovePrinter": spooler.RemovePrinter (argument)
+    Case "ClearPrintQueue": spooler.ClearPrintQueue (argument)
+  End Select
+  StatusOf = Err.Number
+  Err.Clear
+End Function
+
+Const kSpare = "Calvix Test Spare"
+Dim before
+before = DefaultName()
+Check PrinterListed(kSpare), "the spare printer is there"
+
+' Add: the spooler takes the new printer (Wine's spooler checks neither port nor much else,
+' but an unknown driver it refuses, and the refusal is not reported).
+spooler.AddPrinter "Calvix Host Added", "FILE:", "Calvix Test PostScript", "winprint"
+Check PrinterListed("Calvix Host Added"), "AddPrinter adds the printer"
+spooler.AddPrinter "Calvix Host Refused", "FILE:", "Calvix No Such Driver", "winprint"
+Check Not PrinterListed("Calvix Host Refused"), "a refused printer is not there"
+
+' Make it the default, clear its queue, remove it; by name and by a snapshot's printer object.
+Check StatusOf("SetDefaultPrinter", kSpare) = 0, "SetDefaultPrinter succeeds"
+Check DefaultName() = kSpare, "a new snapshot's default printer is the spare, got " & DefaultName()
+Check StatusOf("ClearPrintQueue", kSpare) = 0, "ClearPrintQueue succeeds"
+If before <> "" Then spooler.SetDefaultPrinter (before)
+' A call's result goes by value: the member receives the printer object itself.
+Dim status
+On Error Resume Next
+spooler.RemovePrinter spooler.GetSnapshot().Printers.Find(kSpare)
+status = Err.Number
+On Error GoTo 0
+Check status = 0, "RemovePrinter of a snapshot's printer object succeeds, got " & status
+Check Not PrinterListed(kSpare), "a new snapshot lacks the removed printer"
+
+' Arguments of the wrong kind: E_INVALIDARG (5), E_FAIL (&H80004005) or success, by member.
+Check StatusOf("SetDefaultPrinter", 42) = 5, "SetDefaultPrinter of a number: E_INVALIDARG"
+Check StatusOf("RemovePrinter", 42) = &H80004005, "RemovePrinter of a number: E_FAIL"
+Check StatusOf("ClearPrintQueue", 42) = 0, "ClearPrintQueue of a number: S_OK"
+Check StatusOf("RemovePrinter", "Calvix No Such Printer") = &H80004005, "RemovePrinter of no printer: E_FAIL"
+Check StatusOf("ClearPrintQueue", "Calvix No Such Printer") = 0, "ClearPrintQueue of no printer: S_OK"
+Check StatusOf("SetDefaultPrinter", "Calvix No Such Printer") = 0, "SetDefaultPrinter of no printer: S_OK"
+' A variable arrives by reference, and by-reference arguments are refused.
+Dim byReference
+byReference = "Calvix Test File"
+On Error Resume Next
+spooler.SetDefaultPrinter byReference
+status = Err.Number
+On Error GoTo 0
+Check status = 5, "SetDefaultPrinter of a variable: E_INVALIDARG, got " & status
+
+WScript.Echo passed & " passed, " & failed & " failed"
+WScript.Quit failed

@@ -1,0 +1,58 @@
+' Under a plain script host the process is never unlocked: the four administration members
+' of OrvSpoolerEnum are refused (E_ACCESSDENIED, error 70) and the spooler stays as it was.
+Option Explicit
+Dim passed, failed
+passed = 0
+failed = 0
+
+Sub Check(ok, label)
+  If ok Then
+    passed = passed + 1
+  Else
+    failed = failed + 1
+    WScript.Echo "FAILED: " & label
+  End If
+End Sub
+
+Function PrinterListed(name)
+  Dim snapshot
+  Set snapshot = WScript.CreateObject("Vandrel.OrvSpoolerEnum").GetSnapshot()
+  PrinterListed = (snapshot.Printers.Find(name).PrinterName = name)
+End Function
+
+Function DefaultName()
+  DefaultName = WScript.CreateObject("Vandrel.OrvSpoolerEnum").GetSnapshot().GetDefaultPrinter().PrinterName
+End Function
+
+Dim spooler, before, number
+Set spooler = WScript.CreateObject("Vandrel.OrvSpoolerEnum")
+before = DefaultName()
+
+On Error Resume Next
+Err.Clear
+spooler.AddPrinter "Calvix Locked Test", "FILE:", "Calvix Test PostScript", "winprint"
+number = Err.Number
+Check number = 70, "AddPrinter refused, got " & number
+Err.Clear
+spooler.SetDefaultPrinter "Calvix Test Serial"
+number = Err.Number
+Check number = 70, "SetDefaultPrinter refused, got " & number
+Err.Clear
+spooler.ClearPrintQueue "Calvix Test File"
+number = Err.Number
+Check number = 70, "ClearPrintQueue refused, got " & number
+Err.Clear
+spooler.RemovePrinter "Calvix Test File"
+number = Err.Number
+Check number = 70, "RemovePrinter refused, got " & number
+Err.Clear
+On Error GoTo 0
+
+Check Not PrinterListed("Calvix Locked Test"), "no printer added"
+Check PrinterListed("Calvix Test File"), "no printer removed"
+Check DefaultName() = before, "default printer unchanged"
+' The members that only read still run.
+Check spooler.GetSnapshot().Printers.Count >= 3, "snapshot still taken"
+
+WScript.Echo passed & " passed, " & failed & " failed"
+WScript.Quit failed

@@ -1,0 +1,242 @@
+// SpoolerEnum's events through the registered server: a native sink in the test's
+// single-threaded apartment receives what the asynchronous worker raises in the
+// multithreaded apartment, and what a synchronous snapshot raises on the caller's thread.
+#include <ocidl.h>
+#include <olectl.h>
+
+#include <vector>
+
+#include "EventSink.h"
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+const std::vector<LONG> kProgress = {0, 15, 29, 44, 58, 72, 86, 100};
+
+class SpoolerEventsTest : public ComTest {
+ protected:
+  // Every object of the test is gone and every worker has ended when the library may unload.
+  void WaitForEveryWorker() {
+    PumpUntil([&] { return library.CanUnloadNow() == S_OK; });
+  }
+  LONG PrinterCount(IDispatch* snapshot) {
+    CallResult printers = Call(snapshot, L"Printers");
+    EXPECT_EQ(printers.hr, S_OK);
+    if (printers.value.Type() != VT_DISPATCH) return -1;
+    CallResult count = Call(V_DISPATCH(printers.value.Get()), L"Count");
+    return count.value.Type() == VT_I4 ? V_I4(count.value.Get()) : -1;
+  }
+  CalvixLibrary library;
+  EventLog log;
+};
+
+bool SnapshotArrived(const EventLog& log, const std::string& sink) { return !SnapshotsOf(log, sink).empty(); }
+
+TEST_F(SpoolerEventsTest, OneAsynchronousRunRaisesEightProgressValuesThenTheSnapshot) {
+  ASSERT_TRUE(library.Loaded());
+  {
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    ASSERT_TRUE(spooler);
+    ComPtr<EventSink> sink = EventSink::Make("a", log);
+    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+    PumpUntil([&] { return SnapshotArrived(log, "a"); });
+
+    ASSERT_EQ(log.size(), 9u);
+    for (const ReceivedEvent& event : log) {
+      EXPECT_EQ(event.id, 1);  // progress, too, comes as oncomplete
+      EXPECT_EQ(event.flags, DISPATCH_METHOD);
+      EXPECT_EQ(event.arguments, 1u);
+    }
+    EXPECT_EQ(ProgressOf(log, "a"), kProgress);
+    EXPECT_EQ(log.back().type, VT_DISPATCH);
+    // The snapshot answers from the worker's apartment, where the worker stays parked.
+    EXPECT_GE(PrinterCount(log.back().snapshot.Get()), 3);
+    log.back().snapshot.Reset();
+  }
+  WaitForEveryWorker();
+  EXPECT_EQ(log.size(), 9u);
+}
+
+TEST_F(SpoolerEventsTest, EverySinkReceivesEveryEventInTableOrderAndMayLeaveInsideItsHandler) {
+  {
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    ASSERT_TRUE(spooler);
+    ComPtr<EventSink> first = EventSink::Make("first", log);
+    ComPtr<EventSink> leaving = EventSink::Make("leaving", log);
+    ComPtr<EventSink> last = EventSink::Make("last", log);
+    ASSERT_EQ(Connect(spooler.Get(), first.Get()), 1u);
+    const DWORD leavingCookie = Connect(spooler.Get(), leaving.Get());
+    ASSERT_EQ(leavingCookie, 2u);
+    ASSERT_EQ(Connect(spooler.Get(), last.Get()), 3u);
+    leaving->onEvent = [&](const ReceivedEvent& event) {
+      if (event.percent == 29) {
+        EXPECT_EQ(Disconnect(spooler.Get(), leavingCookie), S_OK);
+      }
+    };
+    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+    PumpUntil([&] { return SnapshotArrived(log, "last"); });
+
+    EXPECT_EQ(ProgressOf(log, "first"), kProgress);
+    EXPECT_EQ(ProgressOf(log, "last"), kProgress);
+    EXPECT_EQ(ProgressOf(log, "leaving"), (std::vector<LONG>{0, 15, 29}));
+    EXPECT_EQ(SnapshotsOf(log, "first").size(), 1u);
+    EXPECT_EQ(SnapshotsOf(log, "leaving").size(), 0u);
+    // Each event goes round the table before the next one starts.
+    std::vector<std::string> order;
+    for (const ReceivedEvent& event : log)
+      if (event.percent == 0 || event.percent == 44) order.push_back(event.sink);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "leaving", "last", "first", "last"}));
+    leaving->onEvent = nullptr;
+    log.clear();
+  }
+  WaitForEveryWorker();
+}
+
+TEST_F(SpoolerEventsTest, ASynchronousSnapshotRaisesTheProgressInsideTheCallAndNoObject) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<EventSink> sink = EventSink::Make("a", log);
+  ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+  CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(snapshot.hr, S_OK);
+  EXPECT_EQ(ProgressOf(log, "a"), kProgress);  // no pumping: the calls came during GetSnapshot
+  EXPECT_EQ(log.size(), kProgress.size());
+  ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
+  EXPECT_GE(PrinterCount(V_DISPATCH(snapshot.value.Get())), 3);
+}
+
+TEST_F(SpoolerEventsTest, TheConnectionPointKeepsItsSinksBySlotNumber) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(spooler->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
+  ComPtr<IConnectionPoint> point;
+  EXPECT_EQ(container->FindConnectionPoint(IID_IDispatch, point.Put()), CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(container->FindConnectionPoint(DIID__IOrvSpoolerEnumEvents, point.Put()), S_OK);
+  IID iid{};
+  EXPECT_EQ(point->GetConnectionInterface(&iid), S_OK);
+  EXPECT_EQ(iid, DIID__IOrvSpoolerEnumEvents);
+  ComPtr<IConnectionPointContainer> owner;
+  ASSERT_EQ(point->GetConnectionPointContainer(owner.Put()), S_OK);
+  EXPECT_EQ(owner.Get(), container.Get());
+
+  ComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Put()), S_OK);
+  IConnectionPoint* listed[2] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(points->Next(2, listed, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 1u);
+  EXPECT_EQ(listed[0], point.Get());
+  listed[0]->Release();
+
+  // A sink that does not answer the event interface is turned away.
+  ComPtr<IDispatch> notASink = CreateByProgId(L"Vandrel.OrvPrinterRead");
+  DWORD cookie = 99;
+  EXPECT_EQ(point->Advise(notASink.Get(), &cookie), CONNECT_E_CANNOTCONNECT);
+  EXPECT_EQ(cookie, 0u);
+
+  // Cookies are slot numbers; the table of four grows, and a freed slot is taken again.
+  std::vector<ComPtr<EventSink>> sinks;
+  for (int i = 0; i < 6; ++i) {
+    sinks.push_back(EventSink::Make("s", log));
+    ASSERT_EQ(point->Advise(sinks.back().Get(), &cookie), S_OK);
+    EXPECT_EQ(cookie, static_cast<DWORD>(i + 1));
+  }
+  EXPECT_EQ(point->Unadvise(2), S_OK);
+  EXPECT_EQ(point->Unadvise(2), CONNECT_E_NOCONNECTION);
+  for (DWORD wrong : {0u, 7u, 9u, 1000u}) EXPECT_EQ(point->Unadvise(wrong), CONNECT_E_NOCONNECTION) << wrong;
+
+  ComPtr<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(connections.Put()), S_OK);
+  CONNECTDATA data[8] = {};
+  ASSERT_EQ(connections->Next(8, data, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 5u);
+  const DWORD expected[] = {1, 3, 4, 5, 6};
+  for (ULONG i = 0; i < fetched; ++i) {
+    EXPECT_EQ(data[i].dwCookie, expected[i]);
+    EXPECT_EQ(data[i].pUnk, static_cast<IUnknown*>(sinks[expected[i] - 1].Get()));
+    data[i].pUnk->Release();
+  }
+  ASSERT_EQ(point->Advise(sinks[1].Get(), &cookie), S_OK);
+  EXPECT_EQ(cookie, 2u);
+  for (DWORD slot = 1; slot <= 6; ++slot) EXPECT_EQ(point->Unadvise(slot), S_OK);
+}
+
+TEST_F(SpoolerEventsTest, TheClassInformationNamesTheEventInterfaceAsDefaultSource) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<IProvideClassInfo2> info;
+  ASSERT_EQ(spooler->QueryInterface(IID_IProvideClassInfo2, info.PutVoid()), S_OK);
+  ComPtr<IProvideClassInfo> plain;
+  EXPECT_EQ(spooler->QueryInterface(IID_IProvideClassInfo, plain.PutVoid()), S_OK);
+  GUID guid{};
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &guid), S_OK);
+  EXPECT_EQ(guid, DIID__IOrvSpoolerEnumEvents);
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID + 1, &guid), E_FAIL);
+  EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr), E_POINTER);
+  ComPtr<ITypeInfo> coclass;
+  ASSERT_EQ(info->GetClassInfo(coclass.Put()), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
+  EXPECT_EQ(attributes->guid, CLSID_SpoolerEnum);
+  EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
+  coclass->ReleaseTypeAttr(attributes);
+}
+
+// The worker holds no reference to the object: releasing it at any point of a run must
+// leave the worker nothing of the object's to touch, and must let every worker go.
+TEST_F(SpoolerEventsTest, ReleasingTheObjectDuringOrAfterARunLetsEveryWorkerEnd) {
+  for (int round = 0; round < 25; ++round) {
+    log.clear();
+    // While the worker is still building: no pumping, so it is stuck in its first event.
+    {
+      ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+      ASSERT_TRUE(spooler);
+      ComPtr<EventSink> sink = EventSink::Make("building", log);
+      Connect(spooler.Get(), sink.Get());
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+    }
+    // From inside a handler, in the middle of the build.
+    {
+      ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+      ASSERT_TRUE(spooler);
+      ComPtr<EventSink> sink = EventSink::Make("inside", log);
+      Connect(spooler.Get(), sink.Get());
+      sink->onEvent = [&](const ReceivedEvent& event) {
+        if (event.percent == 44) spooler.Reset();
+      };
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+      PumpUntil([&] { return !spooler; });
+      sink->onEvent = nullptr;
+    }
+    // Right after the snapshot arrived, with two workers parked.
+    {
+      ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+      ASSERT_TRUE(spooler);
+      ComPtr<EventSink> sink = EventSink::Make("after", log);
+      Connect(spooler.Get(), sink.Get());
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+      PumpUntil([&] { return SnapshotsOf(log, "after").size() == 2; });
+      for (ReceivedEvent& event : log) event.snapshot.Reset();
+    }
+    // With no sink at all.
+    {
+      ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+      ASSERT_TRUE(spooler);
+      ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+    }
+    WaitForEveryWorker();
+    // Released in the handler of 44: nothing after it reached the sink.
+    EXPECT_EQ(ProgressOf(log, "inside"), (std::vector<LONG>{0, 15, 29, 44})) << round;
+    EXPECT_EQ(SnapshotsOf(log, "inside").size(), 0u) << round;
+  }
+  for (ReceivedEvent& event : log) event.snapshot.Reset();
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
+}  // namespace
+}  // namespace calvix::test
