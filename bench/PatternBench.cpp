@@ -67,9 +67,10 @@ bool Digits(std::string_view text) {
 
 bool EndsWithCaseless(std::string_view text, std::string_view tail) {
   if (text.size() < tail.size()) return false;
+  // ASCII folding only, as the matcher does.
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
   return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                std::tolower(static_cast<unsigned char>(b)); });
+                    [&](char a, char b) { return fold(a) == fold(b); });
 }
 
 struct Case {
