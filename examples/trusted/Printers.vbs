@@ -1,6 +1,9 @@
 ' Printer administration through Calvix: adds a printer, makes it the default, clears its queue
 ' and removes it again. All four are extended members: run this with the trusted host:
 '   calvixhost.exe Printers.vbs
+' Under Wine a printer added without a data type (AddPrinter gives none) cannot be opened
+' afterwards, so ClearPrintQueue does nothing and RemovePrinter fails there: the printer stays,
+' as the default printer.
 Option Explicit
 On Error Resume Next
 
@@ -24,9 +27,11 @@ If Len(driver) = 0 Then
 Else
   WScript.Echo "Printer: " & Name & " on FILE:, driver " & driver
   spooler.AddPrinter Name, "FILE:", driver, "winprint" : Report "AddPrinter"
-  spooler.SetDefaultPrinter Name : Report "SetDefaultPrinter"
+  ' The parentheses pass the name by value: the members take a string or a printer object, not a
+  ' reference to a variable.
+  spooler.SetDefaultPrinter (Name) : Report "SetDefaultPrinter"
   WScript.Echo "  the default printer is now: " & spooler.GetSnapshot().GetDefaultPrinter().PrinterName
-  spooler.ClearPrintQueue Name : Report "ClearPrintQueue"
-  spooler.RemovePrinter Name : Report "RemovePrinter"
+  spooler.ClearPrintQueue (Name) : Report "ClearPrintQueue"
+  spooler.RemovePrinter (Name) : Report "RemovePrinter"
 End If
 WScript.Echo "End of example"

@@ -1,19 +1,20 @@
 ' An asynchronous spooler snapshot with its events. cscript cannot sink events (error 445), the
 ' trusted host can:
 '   calvixhost.exe SnapshotEvents.vbs
-' The events call the procedures named after the prefix given to WScript.CreateObject; they
-' arrive while the script waits in WScript.Sleep.
+' The events call the procedure named after the prefix given to WScript.CreateObject; they
+' arrive while the script waits in WScript.Sleep. Every event arrives as oncomplete: a number
+' is the progress so far, an object the finished snapshot.
 Option Explicit
 Dim finished
 finished = False
 
-Sub Spooler_onprogress(percent)
-  WScript.Echo "  progress " & percent & "%"
-End Sub
-
-Sub Spooler_oncomplete(snapshot)
-  WScript.Echo "  complete: " & snapshot.Printers.Count & " printers, " & snapshot.Ports.Count & " ports"
-  finished = True
+Sub Spooler_oncomplete(value)
+  If IsObject(value) Then
+    WScript.Echo "  complete: " & value.Printers.Count & " printers, " & value.Ports.Count & " ports"
+    finished = True
+  Else
+    WScript.Echo "  progress " & value & "%"
+  End If
 End Sub
 
 Dim spooler, waited
