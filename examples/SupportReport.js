@@ -4,8 +4,8 @@
 //   cscript //nologo SupportReport.js /html:PATH    the same report, also written to PATH as an HTML page
 //
 // A fact that cannot be read prints as a failure line with its number and description; the
-// report always goes on to the end. Objects are created with WScript.CreateObject: under Wine
-// the script engine's own ActiveXObject cannot give the spooler classes a site.
+// report always goes on to the end. Objects are created with WScript.CreateObject, as in the
+// VBScript report (whose own CreateObject cannot create the spooler classes under Wine).
 
 var LABEL_WIDTH = 26;
 var FAILURE_PREFIX = "FAILED ";
