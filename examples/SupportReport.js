@@ -461,6 +461,8 @@ function devicesSection() {
   }
 }
 
+// Every named folder that has a place in the file system; the virtual ones (CONTROLS, DRIVES,
+// NETWORK, BITBUCKET, INTERNET) have no path to show.
 function specialFoldersSection() {
   report.section("Special folders");
   var files = create("Vandrel.OrvFileUtil");
@@ -470,7 +472,8 @@ function specialFoldersSection() {
                "COMMON_APPDATA", "PERSONAL", "DESKTOPDIRECTORY", "COMMON_DESKTOPDIRECTORY", "COMMON_DOCUMENTS",
                "FAVORITES", "FONTS", "STARTMENU", "PROGRAMS", "STARTUP", "COMMON_STARTMENU", "COMMON_PROGRAMS",
                "COMMON_STARTUP", "SENDTO", "RECENT", "TEMPLATES", "INTERNET_CACHE", "COOKIES", "HISTORY",
-               "PRINTHOOD", "NETHOOD", "MYMUSIC", "MYPICTURES", "ADMINTOOLS", "PRINTERS"];
+               "PRINTHOOD", "NETHOOD", "MYMUSIC", "MYPICTURES", "ADMINTOOLS", "COMMON_ADMINTOOLS",
+               "COMMON_FAVORITES", "COMMON_TEMPLATES", "ALTSTARTUP", "COMMON_ALTSTARTUP", "PRINTERS"];
   report.beginTable(["Folder", "Path"]);
   for (var i = 0; i < names.length; i++) {
     var name = names[i];

@@ -640,6 +640,8 @@ Sub DevicesSection()
   Next
 End Sub
 
+' Every named folder that has a place in the file system; the virtual ones (CONTROLS, DRIVES,
+' NETWORK, BITBUCKET, INTERNET) have no path to show.
 Sub SpecialFoldersSection()
   report.Section "Special folders"
   Dim files, name
@@ -651,7 +653,8 @@ Sub SpecialFoldersSection()
                          "COMMON_APPDATA", "PERSONAL", "DESKTOPDIRECTORY", "COMMON_DESKTOPDIRECTORY", "COMMON_DOCUMENTS", _
                          "FAVORITES", "FONTS", "STARTMENU", "PROGRAMS", "STARTUP", "COMMON_STARTMENU", "COMMON_PROGRAMS", _
                          "COMMON_STARTUP", "SENDTO", "RECENT", "TEMPLATES", "INTERNET_CACHE", "COOKIES", "HISTORY", _
-                         "PRINTHOOD", "NETHOOD", "MYMUSIC", "MYPICTURES", "ADMINTOOLS", "PRINTERS")
+                         "PRINTHOOD", "NETHOOD", "MYMUSIC", "MYPICTURES", "ADMINTOOLS", "COMMON_ADMINTOOLS", _
+                         "COMMON_FAVORITES", "COMMON_TEMPLATES", "ALTSTARTUP", "COMMON_ALTSTARTUP", "PRINTERS")
     report.AddRow Array(name, FactOf(files, "GetSpecialFolder", name))
   Next
   report.EndTable
