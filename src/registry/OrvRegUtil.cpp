@@ -47,17 +47,18 @@ HRESULT StringVariant(std::string_view text, Variant& value) {
   return S_OK;
 }
 
-// A cut expansion would be a wrong text, so one that does not fit the buffer fails.
+// A cut expansion would be a wrong text, so one that does not fit the buffer fails. The
+// system may cut the text and report success in the count alone (Wine does so when the
+// expansion needs exactly the whole buffer), so the last error is checked as well.
 HRESULT ExpandedText(std::string_view text, std::string& expanded) {
   const std::string source(text);
   std::vector<char> buffer(kExpansionBufferSize);
+  ::SetLastError(ERROR_SUCCESS);
   const DWORD needed = ::ExpandEnvironmentStringsA(source.c_str(), buffer.data(), kExpansionBufferSize);
-  if (needed == 0) {
-    const HRESULT hr = StatusFromLastError();
-    return FAILED(hr) ? hr : E_FAIL;
-  }
+  const DWORD error = ::GetLastError();
+  if (needed == 0) return error != ERROR_SUCCESS ? StatusFromWin32(static_cast<LONG>(error)) : E_FAIL;
   const void* end = std::memchr(buffer.data(), 0, buffer.size());
-  if (needed > kExpansionBufferSize || !end) return kInsufficientBuffer;
+  if (needed > kExpansionBufferSize || error == ERROR_INSUFFICIENT_BUFFER || !end) return kInsufficientBuffer;
   expanded.assign(buffer.data(), static_cast<size_t>(static_cast<const char*>(end) - buffer.data()));
   return S_OK;
 }
