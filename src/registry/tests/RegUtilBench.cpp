@@ -43,11 +43,11 @@ double Best(const char* what, const std::function<void()>& work) {
   return best;
 }
 
-// 20 keys, each with 10, each of those with 99: 20,000 keys below the base, 3 values each.
+// 20 keys, each with 9, each of those with 110: 20,000 keys below the base, 3 values each.
 void Generate(const ScratchKey& base) {
   for (int a = 0; a < 20; ++a)
-    for (int b = 0; b <= 10; ++b)
-      for (int c = 0; c <= (b == 0 ? 0 : 99); ++c) {
+    for (int b = 0; b <= 9; ++b)
+      for (int c = 0; c <= (b == 0 ? 0 : 110); ++c) {
         std::wstring path = L"K" + std::to_wstring(a);
         if (b > 0) path += L"\\L" + std::to_wstring(b);
         if (c > 0) path += L"\\M" + std::to_wstring(c);
