@@ -1,12 +1,13 @@
 # make        build everything (installs missing Debian packages first)
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 # make test   build, then run every test lane through ctest
+# make docs   regenerate the object reference from the registered type library
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
 CROSS  := $(BUILD)/win32
 
-.PHONY: all deps native cross demo test clean
+.PHONY: all deps native cross demo test docs clean
 all: native cross
 
 deps:
@@ -26,6 +27,12 @@ demo: cross
 test: native cross
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+# Regenerates docs/object-reference.md from the registered type library.
+docs: cross
+	scripts/wine-prefix.sh up $(CROSS)/wineprefix $(CROSS)/src/Calvix.dll
+	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/contract/ObjectReference.exe docs/object-reference.md
+	scripts/wine-prefix.sh down $(CROSS)/wineprefix
 
 clean:
 	rm -rf $(BUILD)

@@ -33,6 +33,10 @@ target_compile_options(calvix_pure PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE}
 function(calvix_unit_test name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
+  if(WIN32)
+    # mingw g++ 12 at -O2 reports false array-bounds overruns inside std::vector::insert.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   target_link_options(${name} PRIVATE ${CALVIX_SANITIZE} ${CALVIX_LINK_STATIC})
   if(WIN32)
     target_link_libraries(${name} PRIVATE calvix_pure gtest gtest_main)
@@ -67,4 +71,17 @@ function(calvix_script_test script)
   add_test(NAME script.${stem}
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-script.sh ${CALVIX_WINE_PREFIX} ${abs})
   set_tests_properties(script.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix)
+endfunction()
+
+# A libFuzzer target over the portable logic, built only when the native build uses clang
+# (make fuzz). The g++ builds skip it.
+function(calvix_fuzz_target name)
+  if(WIN32 OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+  target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  target_link_libraries(${name} PRIVATE calvix_pure)
 endfunction()

@@ -1,5 +1,9 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// Classic sectioned configuration files read and written through the profile functions,
+// and moved into an XML document and back. No state is kept: every call names its file.
+#include <optional>
+#include <string>
+
 #include "contract/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
@@ -13,13 +17,20 @@ class COrvIniFileUtil : public ObjectRoot<>,
  public:
   using Interfaces = InterfaceMap<Dual<IOrvIniFileUtil>, Also<ISupportErrorInfo>>;
 
-  STDMETHODIMP EnumSections(BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumNames(BSTR, BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProfileString(BSTR, BSTR, BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetProfileInt(BSTR, BSTR, BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetXmlFromIni(BSTR, IDispatch **) override { return E_NOTIMPL; }
-  STDMETHODIMP WriteProfileString(BSTR, BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
-  STDMETHODIMP WriteIniFromXml(IDispatch *) override { return E_NOTIMPL; }
+  // <windows.h> renames GetProfileString, GetProfileInt and WriteProfileString to their A forms.
+  STDMETHODIMP EnumSections(BSTR FilePath, VARIANT* Result) override;
+  STDMETHODIMP EnumNames(BSTR FilePath, BSTR SectionName, VARIANT* Result) override;
+  STDMETHODIMP GetProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) override;
+  STDMETHODIMP GetProfileInt(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) override;
+  STDMETHODIMP GetXmlFromIni(BSTR FilePath, IDispatch** Result) override;
+  STDMETHODIMP WriteProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, BSTR Value) override;
+  STDMETHODIMP WriteIniFromXml(IDispatch* XmlDoc) override;
+
+ private:
+  // A missing text keeps the profile function's meaning of null (delete the key or section).
+  using ProfileText = std::optional<std::string>;
+  static HRESULT WriteEntry(const std::string& file, const ProfileText& section, const ProfileText& key,
+                            const ProfileText& value);
 };
 
 }  // namespace calvix

@@ -6,10 +6,11 @@ namespace calvix {
 namespace {
 
 constexpr std::uint32_t kScanBase = 0xF0000;
-constexpr std::uint32_t kScanLength = 0x10000;
+constexpr std::uint32_t kScanLength = 0x10000;  // the whole BIOS segment
 constexpr std::uint32_t kFirmwareTableCapacity = 0x10000;
 constexpr std::uint32_t kPageSize = 0x1000;
 constexpr std::uint32_t kTablePageCount = 16;
+constexpr std::uint32_t kTableImageSize = kTablePageCount * kPageSize;
 constexpr std::uint32_t kLowMemoryEnd = 0x100000;
 constexpr std::uint32_t kFirstFirmwareTableMajorVersion = 6;
 
@@ -65,10 +66,11 @@ SmbiosStructure SmBios::GetStructureFromMemory(std::uint8_t type) const {
     return FindStructureInTable(std::span(image).subspan(start), type, entryPoint_);
 }
 
-// Sixteen pages from the one holding the table start; the first page that does not map ends
-// the copy and leaves the rest zero.
+// Sixteen pages from the one holding the table start, wherever it lies: firmware often puts the
+// table above the first megabyte. The first page that does not map ends the copy and leaves the
+// rest zero.
 std::vector<std::uint8_t> SmBios::CopyTablePages() const {
-    std::vector<std::uint8_t> image(std::size_t{kTablePageCount} * kPageSize, 0);
+    std::vector<std::uint8_t> image(kTableImageSize, 0);
     const std::uint64_t firstPage = entryPoint_.tableAddress - entryPoint_.tableAddress % kPageSize;
     for (std::uint32_t index = 0; index < kTablePageCount; ++index) {
         const auto page = source_.MapPhysicalMemory(firstPage + std::uint64_t{index} * kPageSize, kPageSize);
@@ -83,7 +85,7 @@ std::vector<std::uint8_t> SmBios::CopyTablePages() const {
 std::vector<std::uint8_t> SmBios::ReadLowMemoryTable() const {
     const std::uint32_t address = entryPoint_.tableAddress;
     if (address >= kLowMemoryEnd) return {};
-    return source_.ReadLowMemory(address, std::min(kScanLength, kLowMemoryEnd - address));
+    return source_.ReadLowMemory(address, std::min(kTableImageSize, kLowMemoryEnd - address));
 }
 
 SmStructureReader::SmStructureReader(SmbiosSource& source, std::uint8_t type) : SmBios(source) {

@@ -3,6 +3,7 @@
 // A table source for tests and the fuzz driver: a firmware blob and a sparse physical memory.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>

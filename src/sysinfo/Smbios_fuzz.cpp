@@ -19,6 +19,7 @@ using calvix::fakes::MemoryRegion;
 
 constexpr std::uint32_t kBiosSegment = 0xF0000;
 constexpr std::size_t kSegmentSize = 0x10000;
+constexpr unsigned kReaderCount = 5;
 
 // Keeps results alive so that nothing is optimised away.
 volatile std::size_t g_sink = 0;
@@ -37,33 +38,42 @@ void ReadEverything(const calvix::SmbiosStructure& structure) {
     g_sink = g_sink + structure.Strings().size() + structure.Type() + structure.FormattedLength();
 }
 
-void RunReaders(FakeSmbiosSource& source, std::uint8_t type) {
-    const calvix::SmBiosInformation bios(source);
-    Consume(bios.GetReleaseDate());
-    g_sink = g_sink + static_cast<std::size_t>(bios.GetRomSizeKb());
-    Consume(bios.GetVendor());
-    Consume(bios.GetVersion());
-
-    const calvix::SmSystemInformation system(source);
-    Consume(system.GetProductName());
-    Consume(system.GetSerialNumber());
-    Consume(system.GetManufacturer());
-    Consume(system.GetVersion());
-
-    const calvix::SmBoardInformation board(source);
-    Consume(board.GetProduct());
-    Consume(board.GetSerialNumber());
-    Consume(board.GetManufacturer());
-    Consume(board.GetVersion());
-
-    const calvix::SmSystemChassis chassis(source);
-    Consume(chassis.GetManufacturer());
-    Consume(chassis.GetChassisTypeName());
-
-    Consume(calvix::CSmType11(source).GetOemText());
-
-    const calvix::SmBios any(source);
-    ReadEverything(any.GetStructure(type));
+void RunReader(FakeSmbiosSource& source, unsigned which) {
+    switch (which) {
+        case 0: {
+            const calvix::SmBiosInformation bios(source);
+            Consume(bios.GetReleaseDate());
+            g_sink = g_sink + static_cast<std::size_t>(bios.GetRomSizeKb());
+            Consume(bios.GetVendor());
+            Consume(bios.GetVersion());
+            break;
+        }
+        case 1: {
+            const calvix::SmSystemInformation system(source);
+            Consume(system.GetProductName());
+            Consume(system.GetSerialNumber());
+            Consume(system.GetManufacturer());
+            Consume(system.GetVersion());
+            break;
+        }
+        case 2: {
+            const calvix::SmBoardInformation board(source);
+            Consume(board.GetProduct());
+            Consume(board.GetSerialNumber());
+            Consume(board.GetManufacturer());
+            Consume(board.GetVersion());
+            break;
+        }
+        case 3: {
+            const calvix::SmSystemChassis chassis(source);
+            Consume(chassis.GetManufacturer());
+            Consume(chassis.GetChassisTypeName());
+            break;
+        }
+        default:
+            Consume(calvix::CSmType11(source).GetOemText());
+            break;
+    }
 }
 
 FakeSmbiosSource SourceFor(std::span<const std::uint8_t> input, calvix::PlatformVersion version) {
@@ -93,11 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ReadEverything(calvix::FindStructureInTable(input.subspan(4), type, entryPoint));
     }
 
-    for (const calvix::PlatformVersion version : {calvix::PlatformVersion{calvix::kPlatformWin32Nt, 6},
-                                                  calvix::PlatformVersion{calvix::kPlatformWin32Nt, 5},
+    // Every reader on the firmware table; on the memory paths, whose discovery scans a whole
+    // 64 KiB segment per reader, one reader chosen by the input.
+    FakeSmbiosSource firmware = SourceFor(input, {calvix::kPlatformWin32Nt, 6});
+    for (unsigned which = 0; which < kReaderCount; ++which) RunReader(firmware, which);
+    ReadEverything(calvix::SmBios(firmware).GetStructure(type));
+    for (const calvix::PlatformVersion version : {calvix::PlatformVersion{calvix::kPlatformWin32Nt, 5},
                                                   calvix::PlatformVersion{1, 4}}) {
-        FakeSmbiosSource source = SourceFor(input, version);
-        RunReaders(source, type);
+        FakeSmbiosSource memory = SourceFor(input, version);
+        const calvix::SmBios smbios(memory);
+        ReadEverything(smbios.GetStructure(type));
+        RunReader(memory, type % kReaderCount);
     }
     return 0;
 }

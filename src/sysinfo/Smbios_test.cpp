@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -80,9 +82,11 @@ Bytes OemStrings(const std::vector<std::string>& strings) {
 Bytes EndOfTable() { return Structure(127, {}, {}); }
 
 Bytes FirmwareBlob(const Bytes& table, std::optional<std::uint32_t> length = std::nullopt) {
-    Bytes blob = {0, 2, 4, 0, 0, 0, 0, 0};
+    Bytes blob(8 + table.size(), 0);
+    blob[1] = 2;
+    blob[2] = 4;
     PutU32(blob, 4, length.value_or(static_cast<std::uint32_t>(table.size())));
-    blob.insert(blob.end(), table.begin(), table.end());
+    std::copy(table.begin(), table.end(), blob.begin() + 8);
     return blob;
 }
 

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# usage: demo.sh BUILD_DIR
+# Registers the freshly built Calvix.dll in the private prefix and runs the support report.
+set -euo pipefail
+here="$(dirname "$(realpath "$0")")"
+root="$(dirname "$here")"
+build="$(realpath "$1")"
+prefix="$build/wineprefix"
+"$here/wine-prefix.sh" up "$prefix" "$build/src/Calvix.dll"
+trap '"$here/wine-prefix.sh" down "$prefix"' EXIT
+. "$here/wine-env.sh" "$prefix"
+out="$(mktemp)"
+wine cscript.exe //nologo "$(winpath "$root/examples/SupportReport.vbs")" >"$out" 2>&1 </dev/null || true
+tr -d '\r' <"$out"
+rm -f "$out"

@@ -1,0 +1,241 @@
+// Writes the object reference of the registered CalvixLib as Markdown: every class with its
+// ProgIDs, every interface with its members, DISPIDs, parameters, results, help strings and
+// whether the access gate treats the member as extended.
+// usage: ObjectReference.exe OUTPUT.md
+#include <windows.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "contract/Contract.h"
+#include "platform/Bstr.h"
+#include "platform/ComPtr.h"
+
+using calvix::Bstr;
+using calvix::ComPtr;
+
+namespace {
+
+std::string Narrow(std::wstring_view text) {
+  std::string result;
+  for (wchar_t c : text) result += c < 0x80 ? static_cast<char>(c) : '?';
+  return result;
+}
+
+std::string GuidText(REFGUID guid) {
+  wchar_t text[40] = {};
+  ::StringFromGUID2(guid, text, 40);
+  return Narrow(text);
+}
+
+struct Documentation {
+  std::string name;
+  std::string help;
+};
+
+Documentation DocumentationOf(ITypeInfo* info, MEMBERID id) {
+  Bstr name, help;
+  info->GetDocumentation(id, name.Put(), help.Put(), nullptr, nullptr);
+  return {Narrow(name.View()), Narrow(help.View())};
+}
+
+std::string TypeName(ITypeInfo* owner, const TYPEDESC& type) {
+  switch (type.vt) {
+    case VT_BSTR: return "String";
+    case VT_I4: return "Long";
+    case VT_I2: return "Integer";
+    case VT_UI4: return "Unsigned Long";
+    case VT_R8: return "Double";
+    case VT_BOOL: return "Boolean";
+    case VT_VARIANT: return "Variant";
+    case VT_DISPATCH: return "IDispatch";
+    case VT_UNKNOWN: return "IUnknown";
+    case VT_HRESULT: return "HRESULT";
+    case VT_VOID: return "void";
+    case VT_PTR: return TypeName(owner, *type.lptdesc);
+    case VT_USERDEFINED: {
+      ComPtr<ITypeInfo> referenced;
+      if (FAILED(owner->GetRefTypeInfo(type.hreftype, referenced.Put()))) return "?";
+      return DocumentationOf(referenced.Get(), MEMBERID_NIL).name;
+    }
+    default: return "VT " + std::to_string(type.vt);
+  }
+}
+
+bool IsExtended(ITypeInfo* info, UINT index) {
+  ComPtr<ITypeInfo2> extended;
+  if (FAILED(info->QueryInterface(IID_ITypeInfo2, extended.PutVoid()))) return false;
+  VARIANT datum;
+  ::VariantInit(&datum);
+  const bool present = SUCCEEDED(extended->GetFuncCustData(index, GUID_ExtendedMember, &datum)) && V_VT(&datum) != VT_EMPTY;
+  ::VariantClear(&datum);
+  return present;
+}
+
+struct MemberRow {
+  MEMBERID id;
+  std::string line;
+};
+
+std::string MemberLine(ITypeInfo* info, UINT index, const FUNCDESC& function) {
+  std::vector<Bstr> names(function.cParams + 1);
+  std::vector<BSTR> raw(function.cParams + 1, nullptr);
+  UINT got = 0;
+  info->GetNames(function.memid, raw.data(), static_cast<UINT>(raw.size()), &got);
+  for (UINT i = 0; i < got; ++i) names[i] = Bstr::Attach(raw[i]);
+
+  std::string parameters, result = "none";
+  for (SHORT p = 0; p < function.cParams; ++p) {
+    const ELEMDESC& element = function.lprgelemdescParam[p];
+    const USHORT flags = element.paramdesc.wParamFlags;
+    const std::string name = p + 1 < static_cast<SHORT>(got) ? Narrow(names[p + 1].View()) : "?";
+    if (flags & PARAMFLAG_FRETVAL) {
+      result = TypeName(info, element.tdesc);
+      continue;
+    }
+    if (!parameters.empty()) parameters += ", ";
+    parameters += (flags & PARAMFLAG_FOPT ? "[optional] " : "") + TypeName(info, element.tdesc) + " " + name;
+  }
+  if (parameters.empty()) parameters = "none";
+  const Documentation doc = DocumentationOf(info, function.memid);
+  const char* kind = function.invkind == INVOKE_PROPERTYGET ? "property get"
+                     : function.invkind == INVOKE_FUNC      ? (function.funckind == FUNC_DISPATCH ? "event" : "method")
+                                                            : "other";
+  std::ostringstream line;
+  line << "| " << function.memid << " | `" << doc.name << "` | " << kind << " | " << parameters << " | " << result
+       << " | " << (IsExtended(info, index) ? "yes" : "no") << " | " << doc.help << " |";
+  return line.str();
+}
+
+void WriteInterface(std::ostream& out, ITypeInfo* info) {
+  TYPEATTR* attributes = nullptr;
+  info->GetTypeAttr(&attributes);
+  const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
+  ComPtr<ITypeInfo> own(info);
+  const bool dual = attributes->wTypeFlags & TYPEFLAG_FDUAL;
+  if (dual) {
+    HREFTYPE vtable;
+    if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable))) info->GetRefTypeInfo(vtable, own.Put());
+  }
+  TYPEATTR* ownAttributes = nullptr;
+  own->GetTypeAttr(&ownAttributes);
+  std::string base = "none";
+  if (ownAttributes->cImplTypes > 0) {
+    HREFTYPE reference;
+    ComPtr<ITypeInfo> baseInfo;
+    if (SUCCEEDED(own->GetRefTypeOfImplType(0, &reference)) && SUCCEEDED(own->GetRefTypeInfo(reference, baseInfo.Put())))
+      base = DocumentationOf(baseInfo.Get(), MEMBERID_NIL).name;
+  }
+  out << "### " << doc.name << "\n\n"
+      << doc.help << ". IID " << GuidText(attributes->guid) << "; "
+      << (dual ? "dual" : "dispatch only") << ", base " << base
+      << ((ownAttributes->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE) ? ", non-extensible" : ", extensible") << ".\n\n"
+      << "| DISPID | Member | Kind | Parameters | Result | Extended | Help string |\n"
+      << "|---|---|---|---|---|---|---|\n";
+  for (UINT i = 0; i < ownAttributes->cFuncs; ++i) {
+    FUNCDESC* function = nullptr;
+    if (FAILED(own->GetFuncDesc(i, &function))) continue;
+    out << MemberLine(own.Get(), i, *function) << "\n";
+    own->ReleaseFuncDesc(function);
+  }
+  out << "\n";
+  own->ReleaseTypeAttr(ownAttributes);
+  info->ReleaseTypeAttr(attributes);
+}
+
+std::string RegistryDefault(const std::string& path) {
+  char data[512] = {};
+  LONG size = sizeof data;
+  if (::RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), data, &size) != ERROR_SUCCESS) return "not registered";
+  return data;
+}
+
+std::string ClassLine(ITypeInfo* info) {
+  TYPEATTR* attributes = nullptr;
+  info->GetTypeAttr(&attributes);
+  const std::string clsid = GuidText(attributes->guid);
+  std::string defaultInterface, others;
+  for (UINT i = 0; i < attributes->cImplTypes; ++i) {
+    HREFTYPE reference;
+    ComPtr<ITypeInfo> implemented;
+    INT flags = 0;
+    info->GetImplTypeFlags(i, &flags);
+    if (FAILED(info->GetRefTypeOfImplType(i, &reference)) || FAILED(info->GetRefTypeInfo(reference, implemented.Put())))
+      continue;
+    const std::string name = DocumentationOf(implemented.Get(), MEMBERID_NIL).name;
+    if (flags == IMPLTYPEFLAG_FDEFAULT) {
+      defaultInterface = name;
+    } else {
+      if (!others.empty()) others += ", ";
+      others += name + ((flags & IMPLTYPEFLAG_FSOURCE) ? " (events)" : "");
+    }
+  }
+  info->ReleaseTypeAttr(attributes);
+  const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
+  const std::string classKey = "CLSID\\" + clsid;
+  std::ostringstream line;
+  line << "| `" << doc.name << "` | `" << RegistryDefault(classKey + "\\ProgID") << "` | `"
+       << RegistryDefault(classKey + "\\VersionIndependentProgID") << "` | " << defaultInterface << " | "
+       << (others.empty() ? "none" : others) << " | " << clsid << " |";
+  return line.str();
+}
+
+std::string Reference(ITypeLib* library) {
+  TLIBATTR* attributes = nullptr;
+  library->GetLibAttr(&attributes);
+  Bstr name, help;
+  library->GetDocumentation(-1, name.Put(), help.Put(), nullptr, nullptr);
+  std::ostringstream out;
+  out << "# " << Narrow(name.View()) << " object reference\n\n"
+      << "Generated from the registered type library \"" << Narrow(help.View()) << "\", version "
+      << attributes->wMajorVerNum << "." << attributes->wMinorVerNum << ", " << GuidText(attributes->guid)
+      << ". Do not edit by hand: `make docs` regenerates this file, and a test fails when it and the library differ.\n\n"
+      << "Members marked *extended* change the machine; called through `IDispatch` they are refused with "
+         "E_ACCESSDENIED until a trusted host unlocks the process (see host-guide.md).\n\n"
+      << "## Classes\n\n"
+      << "| Class | ProgID | Version-independent ProgID | Default interface | Other interfaces | CLSID |\n"
+      << "|---|---|---|---|---|---|\n";
+  library->ReleaseTLibAttr(attributes);
+
+  std::map<std::string, ComPtr<ITypeInfo>> interfaces;
+  for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+    ComPtr<ITypeInfo> info;
+    TYPEKIND kind;
+    if (FAILED(library->GetTypeInfo(i, info.Put())) || FAILED(library->GetTypeInfoType(i, &kind))) continue;
+    if (kind == TKIND_COCLASS)
+      out << ClassLine(info.Get()) << "\n";
+    else
+      interfaces[DocumentationOf(info.Get(), MEMBERID_NIL).name] = info;
+  }
+  out << "\n## Interfaces\n\n";
+  for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
+  return out.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ObjectReference OUTPUT.md\n");
+    return 2;
+  }
+  ::CoInitialize(nullptr);
+  int status = 1;
+  {
+    ComPtr<ITypeLib> library;
+    const HRESULT hr = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, library.Put());
+    if (FAILED(hr)) {
+      std::fprintf(stderr, "CalvixLib 1.0 is not registered (0x%08lX)\n", static_cast<unsigned long>(hr));
+    } else {
+      std::ofstream(argv[1], std::ios::binary) << Reference(library.Get());
+      status = 0;
+    }
+  }
+  ::CoUninitialize();
+  return status;
+}
