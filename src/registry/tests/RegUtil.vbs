@@ -119,6 +119,34 @@ Check Err.Number = 5, "FullPath of the wrong type is an invalid argument, got " 
 Err.Clear
 On Error GoTo 0
 
+' ---- Writing: refused to a script, which cannot unlock the process ----------------------------
+' VBScript shows E_ACCESSDENIED without an error record as its error 70.
+On Error Resume Next
+util.WriteValue base & "Five", 5
+Check Err.Number = 70, "WriteValue of 5 refused, got " & Err.Number : Err.Clear
+util.WriteValue base & "Float", 5.5
+Check Err.Number = 70, "WriteValue of 5.5 refused by the gate first, got " & Err.Number : Err.Clear
+util.WriteValue base & "Text", "changed"
+Check Err.Number = 70, "WriteValue over a value refused, got " & Err.Number : Err.Clear
+util.CreateKey base & "New\"
+Check Err.Number = 70, "CreateKey refused, got " & Err.Number : Err.Clear
+util.CreateKey base & "Foo\", "new default"
+Check Err.Number = 70, "CreateKey with a default value refused, got " & Err.Number : Err.Clear
+util.DeleteRegPath base & "A\B\C\"
+Check Err.Number = 70, "DeleteRegPath of a key refused, got " & Err.Number : Err.Clear
+util.DeleteRegPath base & "Number"
+Check Err.Number = 70, "DeleteRegPath of a value refused, got " & Err.Number : Err.Clear
+On Error GoTo 0
+Check util.ReadValue(base & "Text") = "plain text", "the refused write changed nothing"
+Check util.ReadValue(base & "Foo\") = "foo default", "the refused default value changed nothing"
+Check CLng(util.ReadValue(base & "Number")) = 42, "the refused deletion kept the value"
+v = util.EnumValueNames(base)
+Check UBound(v) = 4, "no value was added, got " & Listed(v)
+v = util.EnumSubKeys(base)
+Check UBound(v) = 1, "no key was added, got " & Listed(v)
+v = util.EnumSubKeys(base & "A\B\")
+Check Listed(v) = "C", "the refused deletion kept the key, got " & Listed(v)
+
 shell.Run "reg.exe delete """ & key & """ /f", 0, True
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed
