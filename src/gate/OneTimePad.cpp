@@ -19,6 +19,14 @@ GateKey GateKeyFromSetting(const GateKeySetting& setting) {
                  ValueOrDefault(setting.answerConstant, kMaxAnswerConstant, defaults.answerConstant)};
 }
 
+std::optional<std::uint8_t> PadAnswer(std::string_view pad, const GateKey& key) {
+  if (pad.size() != OneTimePad::kLength || key.selectorPosition >= pad.size()) return std::nullopt;
+  const auto selector = static_cast<std::uint8_t>(pad[key.selectorPosition]);
+  const std::size_t keyPosition = selector + key.keyOffset;
+  if (keyPosition >= pad.size()) return std::nullopt;  // only a key outside the configurable ranges gets here
+  return static_cast<std::uint8_t>(static_cast<std::uint8_t>(pad[keyPosition]) ^ key.answerConstant);
+}
+
 void OneTimePad::Generate(unsigned seed) {
   std::srand(seed);
   // Position 255 draws like the others and then ends the text.
@@ -32,13 +40,10 @@ std::string_view OneTimePad::Text() const {
 }
 
 bool OneTimePad::Accepts(std::string_view answer, const GateKey& key) const {
-  if (!issued_ || key.selectorPosition >= kLength) return false;
-  const auto selector = static_cast<std::uint8_t>(codes_[key.selectorPosition]);
-  const std::size_t keyPosition = selector + key.keyOffset;
-  if (keyPosition >= kLength) return false;  // only a key outside the configurable ranges gets here
+  if (!issued_) return false;
+  const std::optional<std::uint8_t> right = PadAnswer(Text(), key);
   const auto answerByte = static_cast<std::uint8_t>(answer.empty() ? 0 : answer.front());
-  const auto keyCode = static_cast<std::uint8_t>(codes_[keyPosition]);
-  return (keyCode ^ answerByte) == key.answerConstant;
+  return right && *right == answerByte;
 }
 
 }  // namespace calvix

@@ -32,6 +32,10 @@ struct GateKeySetting {
 // Each value that is missing or out of range falls back to its default on its own.
 GateKey GateKeyFromSetting(const GateKeySetting& setting);
 
+// The byte a host answers pad with: the answer is the string of that one character, or the
+// empty string when it is 0. nullopt when pad is not a pad of 255 characters or key leaves it.
+std::optional<std::uint8_t> PadAnswer(std::string_view pad, const GateKey& key);
+
 class OneTimePad {
  public:
   static constexpr std::size_t kLength = 255;

@@ -84,6 +84,33 @@ TEST(OneTimePad, TakesAnEmptyAnswerAsByteZero) {
   EXPECT_FALSE(pad.Accepts("x", key));
 }
 
+// What a host computes from the pad it was handed is the answer the pad accepts.
+TEST(PadAnswer, IsTheAnswerThePadAccepts) {
+  const GateKey keys[] = {GateKey{}, GateKey{0, 0, 0}, GateKey{254, 127, 0x7F}, GateKey{100, 3, 0x21}};
+  for (unsigned seed : {7u, 1767000000u}) {
+    OneTimePad pad;
+    pad.Generate(seed);
+    for (const GateKey& key : keys) {
+      const std::optional<std::uint8_t> answer = PadAnswer(pad.Text(), key);
+      ASSERT_TRUE(answer.has_value());
+      EXPECT_EQ(*answer, ExpectedAnswer(pad, key));
+      EXPECT_LE(*answer, 0x7F);
+      EXPECT_TRUE(pad.Accepts(*answer == 0 ? std::string() : Answer(*answer), key));
+    }
+  }
+}
+
+TEST(PadAnswer, HasNoAnswerForWhatIsNotAPad) {
+  OneTimePad pad;
+  pad.Generate(1767000000u);
+  const std::string text(pad.Text());
+  EXPECT_FALSE(PadAnswer("", GateKey{}));
+  EXPECT_FALSE(PadAnswer(std::string_view(text).substr(0, 254), GateKey{}));
+  EXPECT_FALSE(PadAnswer(text + "x", GateKey{}));
+  EXPECT_FALSE(PadAnswer(text, GateKey{255, 0, 0}));
+  EXPECT_FALSE(PadAnswer(std::string(255, '\x7F'), GateKey{0, 128, 0}));
+}
+
 TEST(OneTimePad, AcceptsNothingBeforeAPadWasIssued) {
   const OneTimePad pad;
   for (const GateKey& key : {GateKey{}, GateKey{0, 0, 0}, GateKey{254, 127, 0x7F}}) {
