@@ -34,8 +34,8 @@ function(calvix_unit_test name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
   if(WIN32)
-    # mingw g++ 12 at -O2 reports false array-bounds overruns inside std::vector::insert.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    # mingw g++ 12 at -O2 reports false overruns inside std::vector and std::string copies.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
   endif()
   target_link_options(${name} PRIVATE ${CALVIX_SANITIZE} ${CALVIX_LINK_STATIC})
   if(WIN32)
