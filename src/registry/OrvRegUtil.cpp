@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/NamePattern.h"
 #include "platform/Bstr.h"
 #include "platform/Handles.h"
 #include "platform/NoThrow.h"
@@ -129,7 +130,7 @@ bool IsOmitted(const VARIANT& argument) {
   return V_VT(&argument) == VT_ERROR && V_ERROR(&argument) == DISP_E_PARAMNOTFOUND;
 }
 
-[[maybe_unused]] HRESULT ReadFullPathFlag(const VARIANT& argument, bool& fullPath) {
+HRESULT ReadFullPathFlag(const VARIANT& argument, bool& fullPath) {
   switch (V_VT(&argument)) {
     case VT_BOOL:
       fullPath = V_BOOL(&argument) == VARIANT_TRUE;
@@ -202,7 +203,33 @@ STDMETHODIMP COrvRegUtil::EnumSubKeys(BSTR RegPath, VARIANT* Result) {
   return ListKeyNames(RegPath, Result, ListSubkeyNames);
 }
 
-STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR, BSTR, VARIANT, VARIANT*) { return E_NOTIMPL; }
+STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARIANT FullPath, VARIANT* Result) {
+  if (!Result) return E_POINTER;
+  return NoThrow([&]() -> HRESULT {
+    bool testFullPath = false;
+    CALVIX_RETURN_IF_FAILED(ReadFullPathFlag(FullPath, testFullPath));
+    const std::optional<RegistryPath> path = ParseKeyPath(RegPath);
+    if (!path) return kBadPathname;
+
+    std::string expression = FromAutomationString(RegExpr);
+    if (expression.empty()) expression = ".*";
+    NamePattern pattern;  // compiled once for the whole walk
+    const PatternError error = pattern.Compile(std::string_view(expression), true);
+    if (error != PatternError::Success) return FromPatternError(static_cast<int>(error));
+
+    LiveRegistryLister registry;
+    std::vector<std::string> found;
+    const NameTest matches = [&pattern](std::string_view text) { return pattern.Matches(text); };
+    CALVIX_RETURN_IF_FAILED(SearchRegistryTree(*path, testFullPath, matches, registry, found));
+
+    VariantArrayBuilder list;
+    for (const std::string& entry : found) CALVIX_RETURN_IF_FAILED(list.AppendString(entry));
+    found.clear();
+    Variant value;
+    CALVIX_RETURN_IF_FAILED(list.HandOver(value.Get()));
+    return GiveResult(value, Result);
+  });
+}
 
 STDMETHODIMP COrvRegUtil::WriteValue(BSTR RegPath, VARIANT Value) {
   return NoThrow([&]() -> HRESULT {

@@ -91,5 +91,14 @@ TEST_F(RegUtilMultiByteTest, ListsNamesLongerInBytesThanInCharacters) {
   EXPECT_EQ(subkeys, (Texts{L"b", kKeyName}));
 }
 
+TEST_F(RegUtilMultiByteTest, SearchMatchesAndReturnsWholeNames) {
+  ASSERT_EQ(scratch_.SetNumber(kKeyName, kValueName, 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(kKeyName, L"plain", 2), ERROR_SUCCESS);
+  Bstr path(scratch_.Path(L"\\")), expression(L"\x524d\x540d");  // 前名, inside the value name
+  CallResult found = Call(util_.Get(), L"SearchSubKeysAndNames", {Str(path), Str(expression)});
+  ASSERT_HRESULT_SUCCEEDED(found.hr);
+  EXPECT_EQ(Elements(*found.value.Get()), Texts{scratch_.Path(L"\\" + kKeyName + L"\\" + kValueName)});
+}
+
 }  // namespace
 }  // namespace calvix::test

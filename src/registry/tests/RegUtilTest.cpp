@@ -2,6 +2,7 @@
 // (IDispatch) for reading and listing, and through its interface for the extended members,
 // which are tested apart from the state of the gate that guards them in IDispatch.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,95 @@ TEST_F(RegUtilTest, DeletesValuesAndEmptyKeysButNeverRecurses) {
   EXPECT_EQ(Delete(scratch_.Path(L"\\A\\")), kNotFound);
   EXPECT_EQ(Delete(L"HKLM\\"), kBadPathname);
   EXPECT_EQ(Delete(L"hkcu\\Software\\CalvixTest\\RegUtil\\"), kBadPathname);
+}
+
+class RegUtilSearchTest : public RegUtilTest {
+ protected:
+  // A holds value V1 and the default value; B (value BV, subkey C with value CB) and D below it.
+  void SetUp() override {
+    RegUtilTest::SetUp();
+    ASSERT_EQ(scratch_.SetNumber(L"A", L"V1", 1), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A", L"", 0), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A\\B", L"BV", 2), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A\\B\\C", L"CB", 3), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.AddKey(L"A\\D"), ERROR_SUCCESS);
+  }
+
+  CallResult Search(const std::wstring& path, const wchar_t* expression, std::optional<VARIANT> fullPath = {}) {
+    Bstr regPath(path), regExpr(expression);
+    if (fullPath) return Call(util_.Get(), L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr), *fullPath});
+    return Call(util_.Get(), L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr)});
+  }
+  Texts Found(const std::wstring& path, const wchar_t* expression, std::optional<VARIANT> fullPath = {}) {
+    CallResult result = Search(path, expression, fullPath);
+    EXPECT_HRESULT_SUCCEEDED(result.hr);
+    return Elements(*result.value.Get());
+  }
+};
+
+TEST_F(RegUtilSearchTest, FindsKeysAndValuesInPreOrderWithFullPaths) {
+  const std::wstring a = scratch_.Path(L"\\A");
+  // The registry lists names sorted here; the order below is the walk's pre-order.
+  const Texts everything = {a + L"\\@",         a + L"\\V1",        a + L"\\B\\",        a + L"\\B\\BV",
+                            a + L"\\B\\C\\", a + L"\\B\\C\\CB", a + L"\\D\\"};
+  EXPECT_EQ(Found(a + L"\\", L""), everything);
+  EXPECT_EQ(Found(a + L"\\", L".*"), everything);
+  EXPECT_EQ(Found(a + L"\\", L"B"), (Texts{a + L"\\B\\", a + L"\\B\\BV", a + L"\\B\\C\\CB"}));
+  EXPECT_EQ(Found(a + L"\\", L"^@$"), (Texts{a + L"\\@"}));
+  EXPECT_EQ(Found(a + L"\\", L"nothing"), Texts{});
+
+  // The root name comes back as the caller wrote it.
+  const std::wstring longForm = L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\";
+  EXPECT_EQ(Found(longForm, L"^C"), (Texts{L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\B\\C\\",
+                                           L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\B\\C\\CB"}));
+}
+
+TEST_F(RegUtilSearchTest, FullPathArgumentChoosesWhatIsTested) {
+  const std::wstring a = scratch_.Path(L"\\A");
+  VARIANT_BOOL yes = VARIANT_TRUE;
+  VARIANT trueByReference;
+  V_VT(&trueByReference) = VT_BOOL | VT_BYREF;
+  V_BOOLREF(&trueByReference) = &yes;
+  const Texts belowB = {a + L"\\B\\BV", a + L"\\B\\C\\", a + L"\\B\\C\\CB"};
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Bool(true)), belowB);
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", trueByReference), belowB);
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Bool(false)), Texts{});
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\."), Texts{});
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Missing()), Texts{});
+
+  VARIANT variable = Bool(true);
+  VARIANT variantByReference;
+  V_VT(&variantByReference) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&variantByReference) = &variable;
+  for (VARIANT wrong : {I4(-1), I2(1), variantByReference}) {
+    CallResult result = Search(a + L"\\", L"B", wrong);
+    EXPECT_EQ(result.hr, E_INVALIDARG);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+  }
+}
+
+TEST_F(RegUtilSearchTest, FailuresComeBackAsStatusAlone) {
+  const std::wstring a = scratch_.Path(L"\\A\\");
+  const struct {
+    std::wstring path;
+    const wchar_t* expression;
+    HRESULT hr;
+  } cases[] = {
+      {a, L"(x", static_cast<HRESULT>(0x80040003u)},
+      {a, L"{a", static_cast<HRESULT>(0x80040002u)},
+      {a, L"[z-a]", static_cast<HRESULT>(0x80040008u)},
+      {a, L"(a*)*", static_cast<HRESULT>(0x80040009u)},
+      {scratch_.Path(L"\\A"), L"B", kBadPathname},  // key form required
+      {L"hkcu\\Software\\", L"B", kBadPathname},
+      {scratch_.Path(L"\\Missing\\"), L"B", kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    CallResult result = Search(c.path, c.expression);
+    EXPECT_EQ(result.hr, c.hr);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+    EXPECT_FALSE(TakeErrorRecord().present);
+  }
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {
