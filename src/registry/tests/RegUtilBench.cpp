@@ -22,7 +22,7 @@ namespace {
 using namespace calvix;
 using namespace calvix::test;
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 double Seconds(const std::function<void()>& work) {
   LARGE_INTEGER frequency, start, end;
@@ -33,14 +33,21 @@ double Seconds(const std::function<void()>& work) {
   return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double Best(const char* what, const std::function<void()>& work) {
+// The contenders run in turn within each round, so that a busy machine slows all of them alike;
+// the best round of each is reported.
+struct Contender {
+  const char* name;
+  std::function<void()> work;
   double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    const double s = Seconds(work);
-    std::printf("  %-34s run %d: %8.3f s\n", what, run + 1, s);
-    best = std::min(best, s);
-  }
-  return best;
+};
+
+void RunRounds(std::vector<Contender>& contenders, int rounds) {
+  for (int round = 1; round <= rounds; ++round)
+    for (Contender& c : contenders) {
+      const double s = Seconds(c.work);
+      std::printf("  round %d  %-34s %8.3f s\n", round, c.name, s);
+      c.best = std::min(c.best, s);
+    }
 }
 
 // 20 keys, each with 9, each of those with 110: 20,000 keys below the base, 3 values each.
@@ -125,15 +132,18 @@ int main() {
     }
     const std::string relative(base.Relative().begin(), base.Relative().end());
     size_t floorEntries = 0, everything = 0, some = 0;
-    const double floor = Best("plain RegEnum walk (floor)", [&] { floorEntries = PlainWalk(relative); });
-    const double all = Best("SearchSubKeysAndNames \"\"", [&] { everything = Search(util.Get(), base.Path(L"\\"), L""); });
-    const double pattern =
-        Best("SearchSubKeysAndNames \"^M9\\d$\"", [&] { some = Search(util.Get(), base.Path(L"\\"), L"^M9\\d$"); });
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring output = std::wstring(temp) + L"calvix-reg-query.txt";
     DWORD regExit = 0;
-    const double reg = Best("reg.exe query /s to a file", [&] { regExit = RegQuery(base.Path(), output); });
+    std::vector<Contender> walks = {
+        {"plain RegEnum walk (floor)", [&] { floorEntries = PlainWalk(relative); }},
+        {"SearchSubKeysAndNames \"\"", [&] { everything = Search(util.Get(), base.Path(L"\\"), L""); }},
+        {"SearchSubKeysAndNames \"^M9\\d$\"", [&] { some = Search(util.Get(), base.Path(L"\\"), L"^M9\\d$"); }},
+        {"reg.exe query /s to a file", [&] { regExit = RegQuery(base.Path(), output); }},
+    };
+    RunRounds(walks, kRuns);
+    const double floor = walks[0].best, all = walks[1].best, pattern = walks[2].best, reg = walks[3].best;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     ::GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &attributes);
     ::DeleteFileW(output.c_str());
