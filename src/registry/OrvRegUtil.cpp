@@ -182,12 +182,12 @@ STDMETHODIMP COrvRegUtil::ReadValue(BSTR RegPath, VARIANT* Result) {
     DWORD size = 0;
     error = ::RegQueryValueExA(key.Get(), name, nullptr, nullptr, nullptr, &size);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    std::vector<std::uint8_t> data(size + 1);
+    std::vector<std::uint8_t> data(size > 0 ? size : 1);
     DWORD type = REG_NONE;
     DWORD read = size;
     error = ::RegQueryValueExA(key.Get(), name, nullptr, &type, data.data(), &read);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    data.resize(read < size ? read : size);
+    data.resize(read < size ? read : size);  // never more than was asked for
 
     Variant value;
     CALVIX_RETURN_IF_FAILED(ConvertValue(type, data, value));
