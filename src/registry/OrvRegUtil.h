@@ -1,5 +1,7 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// Reads, lists, searches, writes, creates and deletes registry entries named by one path
+// string ("HKCU\Software\Key\" for a key, "HKCU\Software\Key\Value" for a value). Writing,
+// creating and deleting are extended members. The object keeps no state between calls.
 #include "contract/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
@@ -13,13 +15,13 @@ class COrvRegUtil : public ObjectRoot<>,
  public:
   using Interfaces = InterfaceMap<Dual<IOrvRegUtil>, Also<ISupportErrorInfo>>;
 
-  STDMETHODIMP ReadValue(BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumValueNames(BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP EnumSubKeys(BSTR, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP SearchSubKeysAndNames(BSTR, BSTR, VARIANT, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP WriteValue(BSTR, VARIANT) override { return E_NOTIMPL; }
-  STDMETHODIMP CreateKey(BSTR, VARIANT) override { return E_NOTIMPL; }
-  STDMETHODIMP DeleteRegPath(BSTR) override { return E_NOTIMPL; }
+  STDMETHODIMP ReadValue(BSTR RegPath, VARIANT* Result) override;
+  STDMETHODIMP EnumValueNames(BSTR RegPath, VARIANT* Result) override;
+  STDMETHODIMP EnumSubKeys(BSTR RegPath, VARIANT* Result) override;
+  STDMETHODIMP SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARIANT FullPath, VARIANT* Result) override;
+  STDMETHODIMP WriteValue(BSTR RegPath, VARIANT Value) override;
+  STDMETHODIMP CreateKey(BSTR RegPath, VARIANT DefaultValue) override;
+  STDMETHODIMP DeleteRegPath(BSTR RegPath) override;
 };
 
 }  // namespace calvix

@@ -1,0 +1,446 @@
+// The registry utility object against the prefix's registry, called as a script calls it
+// (IDispatch) for reading and listing, and through its interface for the extended members,
+// which are tested apart from the state of the gate that guards them in IDispatch.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry/tests/RegTestSupport.h"
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+constexpr HRESULT kBadPathname = static_cast<HRESULT>(0x800700A1u);
+constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000Du);
+constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
+constexpr HRESULT kDirNotEmpty = static_cast<HRESULT>(0x80070091u);
+constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
+
+using Texts = std::vector<std::wstring>;
+
+class RegUtilTest : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    util_ = CreateByProgId(L"Vandrel.OrvRegUtil");
+    ASSERT_TRUE(util_);
+    ASSERT_HRESULT_SUCCEEDED(util_.As(direct_));
+    ASSERT_TRUE(scratch_.Valid());
+  }
+  void TearDown() override {
+    direct_.Reset();
+    util_.Reset();
+    ComTest::TearDown();
+  }
+
+  CallResult Invoke(const wchar_t* member, const std::wstring& path) {
+    Bstr text(path);
+    return Call(util_.Get(), member, {Str(text)});
+  }
+  CallResult Read(const std::wstring& path) { return Invoke(L"ReadValue", path); }
+
+  HRESULT Write(const std::wstring& path, const VARIANT& value) {
+    Bstr text(path);
+    return direct_->WriteValue(text.Get(), value);
+  }
+  HRESULT Create(const std::wstring& path, const VARIANT& value = Missing()) {
+    Bstr text(path);
+    return direct_->CreateKey(text.Get(), value);
+  }
+  HRESULT Delete(const std::wstring& path) {
+    Bstr text(path);
+    return direct_->DeleteRegPath(text.Get());
+  }
+
+  ScratchKey scratch_{L"RegUtil"};
+  ComPtr<IDispatch> util_;
+  ComPtr<IOrvRegUtil> direct_;
+};
+
+VARIANT I2(SHORT value) {
+  VARIANT v;
+  V_VT(&v) = VT_I2;
+  V_I2(&v) = value;
+  return v;
+}
+
+VARIANT R8(double value) {
+  VARIANT v;
+  V_VT(&v) = VT_R8;
+  V_R8(&v) = value;
+  return v;
+}
+
+VARIANT Bool(bool value) {
+  VARIANT v;
+  V_VT(&v) = VT_BOOL;
+  V_BOOL(&v) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+
+TEST_F(RegUtilTest, ReadsEveryConvertibleType) {
+  const BYTE binary[] = {0x01, 0xFF};
+  const wchar_t multi[] = L"a\0b\0\0after the end\0";
+  ASSERT_EQ(scratch_.SetText(L"", L"Text", REG_SZ, L"plain text"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetText(L"", L"Expand", REG_EXPAND_SZ, L"%SystemRoot%\\x"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.Set(L"", L"Binary", REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(L"", L"Number", 0xFFFFFFFEu), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.Set(L"", L"Multi", REG_MULTI_SZ, multi, sizeof multi), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.Set(L"", L"Empty binary", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+  CallResult text = Read(scratch_.Path(L"\\Text"));
+  ASSERT_HRESULT_SUCCEEDED(text.hr);
+  ASSERT_EQ(text.value.Type(), VT_BSTR);
+  EXPECT_EQ(ToText(*text.value.Get()), L"plain text");
+
+  char expanded[MAX_PATH];
+  ::ExpandEnvironmentStringsA("%SystemRoot%\\x", expanded, MAX_PATH);
+  CallResult expand = Read(scratch_.Path(L"\\Expand"));
+  ASSERT_HRESULT_SUCCEEDED(expand.hr);
+  EXPECT_EQ(ToText(*expand.value.Get()), std::wstring(expanded, expanded + strlen(expanded)));
+
+  CallResult bytes = Read(scratch_.Path(L"\\Binary"));
+  ASSERT_HRESULT_SUCCEEDED(bytes.hr);
+  EXPECT_EQ(Elements(*bytes.value.Get()), (Texts{L"1", L"255"}));
+  EXPECT_EQ(ElementTypes(*bytes.value.Get()), (std::vector<VARTYPE>{VT_I4, VT_I4}));
+
+  CallResult number = Read(scratch_.Path(L"\\Number"));
+  ASSERT_HRESULT_SUCCEEDED(number.hr);
+  ASSERT_EQ(number.value.Type(), VT_UI4);
+  EXPECT_EQ(V_UI4(number.value.Get()), 0xFFFFFFFEu);
+
+  CallResult strings = Read(scratch_.Path(L"\\Multi"));
+  ASSERT_HRESULT_SUCCEEDED(strings.hr);
+  EXPECT_EQ(Elements(*strings.value.Get()), (Texts{L"a", L"b"}));
+
+  CallResult none = Read(scratch_.Path(L"\\Empty binary"));
+  ASSERT_HRESULT_SUCCEEDED(none.hr);
+  EXPECT_EQ(Elements(*none.value.Get()), Texts{});
+}
+
+TEST_F(RegUtilTest, RefusesTypesItCannotConvertAndReportsMissingEntries) {
+  const ULONGLONG quad = 7;
+  ASSERT_EQ(scratch_.Set(L"", L"Quad", REG_QWORD, &quad, sizeof quad), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.Set(L"", L"None", REG_NONE, nullptr, 0), ERROR_SUCCESS);
+  const struct {
+    std::wstring path;
+    HRESULT hr;
+  } cases[] = {
+      {scratch_.Path(L"\\Quad"), kInvalidData},
+      {scratch_.Path(L"\\None"), kInvalidData},
+      {scratch_.Path(L"\\Missing value"), kNotFound},
+      {scratch_.Path(L"\\No such key\\Value"), kNotFound},
+      {scratch_.Path(L"\\"), kNotFound},  // the default value was never set
+      {L"hkcu\\Software\\CalvixTest\\RegUtil\\Quad", kBadPathname},
+      {L"HKU\\.DEFAULT\\x", kBadPathname},
+      {L"HKCU\\", kBadPathname},
+      {L"HKCU", kBadPathname},
+      {L"", kBadPathname},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CallResult result = Read(c.path);
+    EXPECT_EQ(result.hr, c.hr);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+  }
+}
+
+TEST_F(RegUtilTest, KeyFormReadsTheDefaultValueAndValueFormReachesUnderTheRoot) {
+  ASSERT_EQ(scratch_.SetText(L"Foo", L"", REG_SZ, L"the default"), ERROR_SUCCESS);
+  CallResult byKey = Read(scratch_.Path(L"\\Foo\\"));
+  ASSERT_HRESULT_SUCCEEDED(byKey.hr);
+  EXPECT_EQ(ToText(*byKey.value.Get()), L"the default");
+
+  const wchar_t* rootValue = L"CalvixTestRootValue";
+  ASSERT_EQ(::RegSetValueExW(HKEY_CURRENT_USER, rootValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"top"),
+                             4 * sizeof(wchar_t)),
+            ERROR_SUCCESS);
+  CallResult underRoot = Read(std::wstring(L"HKEY_CURRENT_USER\\") + rootValue);
+  ::RegDeleteValueW(HKEY_CURRENT_USER, rootValue);
+  ASSERT_HRESULT_SUCCEEDED(underRoot.hr);
+  EXPECT_EQ(ToText(*underRoot.value.Get()), L"top");
+}
+
+TEST_F(RegUtilTest, ExpansionThatDoesNotFitIsRefusedNotCut) {
+  // The expansion buffer holds 32,768 bytes with the terminating zero; Wine's expansion stops
+  // one byte short of that, so the test keeps clear of the last byte.
+  const std::string half(16383, 'x');
+  ASSERT_TRUE(::SetEnvironmentVariableA("CALVIX_HALF", half.c_str()));
+  const struct {
+    const wchar_t* name;
+    const wchar_t* data;
+    size_t length;  // 0: refused
+  } cases[] = {
+      {L"Fits", L"%CALVIX_HALF%%CALVIX_HALF%", 32766},
+      {L"Too long", L"%CALVIX_HALF%%CALVIX_HALF%yz", 0},
+      {L"Far too long", L"%CALVIX_HALF%%CALVIX_HALF%%CALVIX_HALF%", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(scratch_.SetText(L"", c.name, REG_EXPAND_SZ, c.data), ERROR_SUCCESS);
+    CallResult result = Read(scratch_.Path(L"\\") + c.name);
+    if (c.length == 0) {
+      EXPECT_EQ(result.hr, kInsufficientBuffer);
+      EXPECT_EQ(result.value.Type(), VT_EMPTY);
+    } else {
+      ASSERT_HRESULT_SUCCEEDED(result.hr);
+      EXPECT_EQ(ToText(*result.value.Get()), std::wstring(c.length, L'x'));
+    }
+  }
+  ::SetEnvironmentVariableA("CALVIX_HALF", nullptr);
+}
+
+TEST_F(RegUtilTest, ListsValueNamesWithTheDefaultAsAtSignAndSubkeys) {
+  ASSERT_EQ(scratch_.SetText(L"", L"", REG_SZ, L"default"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(L"", L"Second", 2), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(L"", L"First", 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.AddKey(L"Zeta\\Deeper"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.AddKey(L"Alpha"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.AddKey(L"Empty"), ERROR_SUCCESS);
+
+  CallResult values = Invoke(L"EnumValueNames", scratch_.Path(L"\\"));
+  ASSERT_HRESULT_SUCCEEDED(values.hr);
+  Texts names = Elements(*values.value.Get());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{L"@", L"First", L"Second"}));
+
+  CallResult keys = Invoke(L"EnumSubKeys", scratch_.Path(L"\\"));
+  ASSERT_HRESULT_SUCCEEDED(keys.hr);
+  Texts subkeys = Elements(*keys.value.Get());
+  std::sort(subkeys.begin(), subkeys.end());
+  EXPECT_EQ(subkeys, (Texts{L"Alpha", L"Empty", L"Zeta"}));
+
+  CallResult none = Invoke(L"EnumValueNames", scratch_.Path(L"\\Empty\\"));
+  ASSERT_HRESULT_SUCCEEDED(none.hr);
+  EXPECT_EQ(none.value.Type(), VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(Elements(*none.value.Get()), Texts{});
+  CallResult leaf = Invoke(L"EnumSubKeys", scratch_.Path(L"\\Zeta\\Deeper\\"));
+  ASSERT_HRESULT_SUCCEEDED(leaf.hr);
+  EXPECT_EQ(Elements(*leaf.value.Get()), Texts{});
+
+  for (const wchar_t* member : {L"EnumValueNames", L"EnumSubKeys"}) {
+    SCOPED_TRACE(member);
+    EXPECT_EQ(Invoke(member, scratch_.Path()).hr, kBadPathname);  // key form required
+    EXPECT_EQ(Invoke(member, L"hkcu\\Software\\").hr, kBadPathname);
+    EXPECT_EQ(Invoke(member, scratch_.Path(L"\\Missing\\")).hr, kNotFound);
+  }
+}
+
+TEST_F(RegUtilTest, ListsNamesLongerThanAnyOtherCompletely) {
+  const std::wstring longName(255, L'n');
+  ASSERT_EQ(scratch_.SetNumber(L"", longName, 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(L"", L"s", 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.AddKey(longName), ERROR_SUCCESS);
+  CallResult values = Invoke(L"EnumValueNames", scratch_.Path(L"\\"));
+  CallResult keys = Invoke(L"EnumSubKeys", scratch_.Path(L"\\"));
+  Texts names = Elements(*values.value.Get());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{longName, L"s"}));
+  EXPECT_EQ(Elements(*keys.value.Get()), Texts{longName});
+}
+
+TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
+  Bstr text(L"written");
+  VARIANT byReference;
+  VARIANT inner = I2(5);
+  V_VT(&byReference) = VT_BYREF | VT_VARIANT;
+  V_VARIANTREF(&byReference) = &inner;
+  VARIANT unsigned16;
+  V_VT(&unsigned16) = VT_UI2;
+  V_UI2(&unsigned16) = 0xFFFF;
+  VARIANT unsigned32;
+  V_VT(&unsigned32) = VT_UI4;
+  V_UI4(&unsigned32) = 0xFFFFFFFFu;
+  VARIANT empty;
+  V_VT(&empty) = VT_EMPTY;
+
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+    DWORD number;  // for REG_DWORD results
+  } numbers[] = {
+      {L"Five", I2(5), 5},
+      {L"Minus one", I2(-1), 65535},  // 16 bits are zero-extended
+      {L"Unsigned 16", unsigned16, 65535},
+      {L"Minus two", I4(-2), 0xFFFFFFFEu},
+      {L"Unsigned 32", unsigned32, 0xFFFFFFFFu},
+  };
+  for (const auto& c : numbers) {
+    SCOPED_TRACE(c.name);
+    ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\") + c.name, c.value));
+    const ScratchKey::Stored stored = scratch_.Read(L"", c.name);
+    ASSERT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(*reinterpret_cast<const DWORD*>(stored.data.data()), c.number);
+  }
+
+  ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\New\\Below\\Text"), Str(text)));
+  EXPECT_EQ(scratch_.Read(L"New\\Below", L"Text").type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(scratch_.ReadText(L"New\\Below", L"Text"), L"written");
+  CallResult back = Read(scratch_.Path(L"\\New\\Below\\Text"));
+  EXPECT_EQ(ToText(*back.value.Get()), L"written");
+
+  ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\New\\"), Str(text)));  // key form: the default value
+  EXPECT_EQ(scratch_.ReadText(L"New", L""), L"written");
+
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+  } refused[] = {
+      {L"Float", R8(5.5)}, {L"Bool", Bool(true)}, {L"Empty", empty}, {L"By reference", byReference},
+      {L"Missing", Missing()},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Write(scratch_.Path(L"\\Refused\\") + c.name, c.value), kInvalidData);
+    EXPECT_EQ(scratch_.Read(L"Refused", c.name).error, ERROR_FILE_NOT_FOUND);
+  }
+  // The key was opened, and so created, before the value was refused.
+  EXPECT_TRUE(scratch_.HasKey(L"Refused"));
+
+  EXPECT_EQ(Write(L"hkcu\\Software\\CalvixTest\\RegUtil\\x", I2(1)), kBadPathname);
+  EXPECT_EQ(Write(L"HKCU\\", I2(1)), kBadPathname);
+}
+
+TEST_F(RegUtilTest, CreatesKeysWithAndWithoutADefaultValue) {
+  Bstr text(L"default");
+  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\B\\")));
+  EXPECT_TRUE(scratch_.HasKey(L"A\\B"));
+  EXPECT_EQ(scratch_.Read(L"A\\B", L"").error, ERROR_FILE_NOT_FOUND);
+
+  ASSERT_EQ(scratch_.SetNumber(L"A", L"Kept", 9), ERROR_SUCCESS);
+  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), Str(text)));
+  EXPECT_EQ(scratch_.ReadText(L"A", L""), L"default");
+  EXPECT_EQ(scratch_.Read(L"A", L"Kept").error, ERROR_SUCCESS);
+  EXPECT_TRUE(scratch_.HasKey(L"A\\B"));
+
+  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), I2(-1)));
+  EXPECT_EQ(*reinterpret_cast<const DWORD*>(scratch_.Read(L"A", L"").data.data()), 65535u);
+
+  EXPECT_EQ(Create(scratch_.Path(L"\\C\\"), R8(5.5)), kInvalidData);
+  EXPECT_TRUE(scratch_.HasKey(L"C"));  // the key stays created
+  EXPECT_EQ(Create(scratch_.Path(L"\\D")), kBadPathname);
+  EXPECT_FALSE(scratch_.HasKey(L"D"));
+}
+
+TEST_F(RegUtilTest, DeletesValuesAndEmptyKeysButNeverRecurses) {
+  ASSERT_EQ(scratch_.SetNumber(L"A", L"Value", 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(L"A\\B", L"Inner", 2), ERROR_SUCCESS);
+
+  EXPECT_EQ(Delete(scratch_.Path(L"\\A\\")), kDirNotEmpty);
+  EXPECT_TRUE(scratch_.HasKey(L"A\\B"));
+  EXPECT_EQ(scratch_.Read(L"A", L"Value").error, ERROR_SUCCESS);
+
+  ASSERT_HRESULT_SUCCEEDED(Delete(scratch_.Path(L"\\A\\Value")));
+  EXPECT_EQ(scratch_.Read(L"A", L"Value").error, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Delete(scratch_.Path(L"\\A\\Value")), kNotFound);
+
+  ASSERT_HRESULT_SUCCEEDED(Delete(scratch_.Path(L"\\A\\B\\")));  // goes with its values
+  EXPECT_FALSE(scratch_.HasKey(L"A\\B"));
+  ASSERT_HRESULT_SUCCEEDED(Delete(scratch_.Path(L"\\A\\")));
+  EXPECT_FALSE(scratch_.HasKey(L"A"));
+  EXPECT_EQ(Delete(scratch_.Path(L"\\A\\")), kNotFound);
+  EXPECT_EQ(Delete(L"HKLM\\"), kBadPathname);
+  EXPECT_EQ(Delete(L"hkcu\\Software\\CalvixTest\\RegUtil\\"), kBadPathname);
+}
+
+class RegUtilSearchTest : public RegUtilTest {
+ protected:
+  // A holds value V1 and the default value; B (value BV, subkey C with value CB) and D below it.
+  void SetUp() override {
+    RegUtilTest::SetUp();
+    ASSERT_EQ(scratch_.SetNumber(L"A", L"V1", 1), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A", L"", 0), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A\\B", L"BV", 2), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.SetNumber(L"A\\B\\C", L"CB", 3), ERROR_SUCCESS);
+    ASSERT_EQ(scratch_.AddKey(L"A\\D"), ERROR_SUCCESS);
+  }
+
+  CallResult Search(const std::wstring& path, const wchar_t* expression, std::optional<VARIANT> fullPath = {}) {
+    Bstr regPath(path), regExpr(expression);
+    if (fullPath) return Call(util_.Get(), L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr), *fullPath});
+    return Call(util_.Get(), L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr)});
+  }
+  Texts Found(const std::wstring& path, const wchar_t* expression, std::optional<VARIANT> fullPath = {}) {
+    CallResult result = Search(path, expression, fullPath);
+    EXPECT_HRESULT_SUCCEEDED(result.hr);
+    return Elements(*result.value.Get());
+  }
+};
+
+TEST_F(RegUtilSearchTest, FindsKeysAndValuesInPreOrderWithFullPaths) {
+  const std::wstring a = scratch_.Path(L"\\A");
+  // The registry lists names sorted here; the order below is the walk's pre-order.
+  const Texts everything = {a + L"\\@",         a + L"\\V1",        a + L"\\B\\",        a + L"\\B\\BV",
+                            a + L"\\B\\C\\", a + L"\\B\\C\\CB", a + L"\\D\\"};
+  EXPECT_EQ(Found(a + L"\\", L""), everything);
+  EXPECT_EQ(Found(a + L"\\", L".*"), everything);
+  EXPECT_EQ(Found(a + L"\\", L"B"), (Texts{a + L"\\B\\", a + L"\\B\\BV", a + L"\\B\\C\\CB"}));
+  EXPECT_EQ(Found(a + L"\\", L"^@$"), (Texts{a + L"\\@"}));
+  EXPECT_EQ(Found(a + L"\\", L"nothing"), Texts{});
+
+  // The root name comes back as the caller wrote it.
+  const std::wstring longForm = L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\";
+  EXPECT_EQ(Found(longForm, L"^C"), (Texts{L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\B\\C\\",
+                                           L"HKEY_CURRENT_USER\\" + scratch_.Relative() + L"\\A\\B\\C\\CB"}));
+}
+
+TEST_F(RegUtilSearchTest, FullPathArgumentChoosesWhatIsTested) {
+  const std::wstring a = scratch_.Path(L"\\A");
+  VARIANT_BOOL yes = VARIANT_TRUE;
+  VARIANT trueByReference;
+  V_VT(&trueByReference) = VT_BOOL | VT_BYREF;
+  V_BOOLREF(&trueByReference) = &yes;
+  const Texts belowB = {a + L"\\B\\BV", a + L"\\B\\C\\", a + L"\\B\\C\\CB"};
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Bool(true)), belowB);
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", trueByReference), belowB);
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Bool(false)), Texts{});
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\."), Texts{});
+  EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Missing()), Texts{});
+
+  VARIANT variable = Bool(true);
+  VARIANT variantByReference;
+  V_VT(&variantByReference) = VT_VARIANT | VT_BYREF;
+  V_VARIANTREF(&variantByReference) = &variable;
+  for (VARIANT wrong : {I4(-1), I2(1), variantByReference}) {
+    CallResult result = Search(a + L"\\", L"B", wrong);
+    EXPECT_EQ(result.hr, E_INVALIDARG);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+  }
+}
+
+TEST_F(RegUtilSearchTest, FailuresComeBackAsStatusAlone) {
+  const std::wstring a = scratch_.Path(L"\\A\\");
+  const struct {
+    std::wstring path;
+    const wchar_t* expression;
+    HRESULT hr;
+  } cases[] = {
+      {a, L"(x", static_cast<HRESULT>(0x80040003u)},
+      {a, L"{a", static_cast<HRESULT>(0x80040002u)},
+      {a, L"[z-a]", static_cast<HRESULT>(0x80040008u)},
+      {a, L"(a*)*", static_cast<HRESULT>(0x80040009u)},
+      {scratch_.Path(L"\\A"), L"B", kBadPathname},  // key form required
+      {L"hkcu\\Software\\", L"B", kBadPathname},
+      {scratch_.Path(L"\\Missing\\"), L"B", kNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expression);
+    CallResult result = Search(c.path, c.expression);
+    EXPECT_EQ(result.hr, c.hr);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+    EXPECT_FALSE(TakeErrorRecord().present);
+  }
+}
+
+TEST_F(RegUtilTest, NullResultIsRefused) {
+  Bstr path(scratch_.Path(L"\\"));
+  EXPECT_EQ(direct_->ReadValue(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(direct_->EnumValueNames(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(direct_->EnumSubKeys(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(direct_->SearchSubKeysAndNames(path.Get(), path.Get(), Missing(), nullptr), E_POINTER);
+}
+
+}  // namespace
+}  // namespace calvix::test
