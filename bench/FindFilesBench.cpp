@@ -157,7 +157,7 @@ int Measure(const std::string& root, double fsoSeconds, long fsoFiles) {
         std::vector<std::string> paths;
         walked = WalkWithFindFirstFile(root, paths);
       });
-      std::printf("tree: %s (best of %d runs each; FileSystemObject walk run once)\n", root.c_str(), kRuns);
+      std::printf("tree: %s (best of %d runs each; the FileSystemObject walk once, its start-up subtracted)\n", root.c_str(), kRuns);
       std::printf("  %-44s %9s %8s\n", "", "seconds", "files");
       std::printf("  %-44s %9.3f %8zu\n", "FindFirstFileA walk in C++ (floor)", walk, walked);
       std::printf("  %-44s %9.3f %8ld\n", "FindFiles(root, \"\", True)", findAll, all);

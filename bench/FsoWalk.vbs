@@ -1,21 +1,21 @@
 ' The recursive walk a support script would write with Scripting.FileSystemObject: every file
-' under the folder, with its full path, collected in a list. Prints "<seconds> <files>".
+' under the folder, its full path kept in a dictionary. Prints the number of files. The script
+' host's clock counts whole seconds only, so the driver times the run from outside; with the
+' argument "-" the script walks nothing, which gives the start-up time to subtract.
 Option Explicit
-Dim fso, root, count, started, paths
+Dim fso, paths
 Set fso = CreateObject("Scripting.FileSystemObject")
-root = WScript.Arguments(0)
 Set paths = CreateObject("Scripting.Dictionary")
 
 Sub Walk(folder)
   Dim file, subFolder
   For Each file In folder.Files
-    paths.Add paths.Count, file.Path
+    paths.Add file.Path, 0
   Next
   For Each subFolder In folder.SubFolders
     Walk subFolder
   Next
 End Sub
 
-started = Timer
-Walk fso.GetFolder(root)
-WScript.Echo CStr(Round(Timer - started, 3)) & " " & paths.Count
+If WScript.Arguments(0) <> "-" Then Walk fso.GetFolder(WScript.Arguments(0))
+WScript.Echo paths.Count

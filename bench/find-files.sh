@@ -17,7 +17,17 @@ wine "$(winpath "$bench")" root >"$out" 2>&1 </dev/null
 root="$(tr -d '\r' <"$out" | tail -n 1)"
 wine "$(winpath "$bench")" generate "$root" >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
 tr -d '\r' <"$out"
-wine cscript.exe //nologo "$(winpath "$repo/bench/FsoWalk.vbs")" "$root" >"$out" 2>&1 </dev/null
-read -r fso_seconds fso_files < <(tr -d '\r' <"$out" | tail -n 1)
+# Wall time of a script run, in seconds.
+run_walk() {
+  local start end
+  start="$(date +%s.%N)"
+  wine cscript.exe //nologo "$(winpath "$repo/bench/FsoWalk.vbs")" "$1" >"$out" 2>&1 </dev/null
+  end="$(date +%s.%N)"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+startup="$(run_walk -)"
+walk="$(run_walk "$root")"
+fso_files="$(tr -d '\r' <"$out" | tail -n 1)"
+fso_seconds="$(awk -v a="$startup" -v b="$walk" 'BEGIN { printf "%.3f", b - a }')"
 wine "$(winpath "$bench")" measure "$root" "$fso_seconds" "$fso_files" >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
 tr -d '\r' <"$out"

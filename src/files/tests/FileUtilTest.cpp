@@ -344,6 +344,18 @@ TEST_F(FileUtilTest, WriteTextFileOverwritesFromTheStartWithoutTruncating) {
 TEST_F(FileUtilTest, GetFileSignerSaysWhenAFileIsNotSigned) {
   for (const std::string& path : {root_ + "\\a.txt", ModuleFolder() + "VersionFixed.dll"})
     EXPECT_EQ(TextOf(L"GetFileSigner", path), L"File Not Signed") << path;
+  EXPECT_EQ(OnPath(L"GetFileSigner", root_ + "\\missing.dll").hr, kFileNotFound);
+}
+
+// The test build signs a copy of the fixed-version file with a throw-away root of its own.
+TEST_F(FileUtilTest, GetFileSignerNamesTheIssuerOfTheSignersCertificate) {
+  const std::string signedFile = ModuleFolder() + "VersionSigned.dll";
+  if (::GetFileAttributesA(signedFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no signing tools in this build";
+  EXPECT_EQ(TextOf(L"GetFileSigner", signedFile), L"CN=Calvix Test Root, O=Vandrel Test, C=US");
+  // A signature that no longer matches the file is the verification's failure, not "not signed".
+  CallResult spoiled = OnPath(L"GetFileSigner", ModuleFolder() + "VersionTampered.dll");
+  EXPECT_EQ(spoiled.hr, static_cast<HRESULT>(0x80096010));  // TRUST_E_BAD_DIGEST
 }
 
 // ---- Special folders ----------------------------------------------------------------------
