@@ -1,4 +1,5 @@
 // FindFiles: the system's directory listing bound to the portable search.
+#include <optional>
 #include <string>
 
 #include "files/FileSearch.h"
@@ -39,14 +40,12 @@ class SystemDirectoryLister final : public DirectoryLister {
 };
 
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any
-// directory is read.
-FailureRecord InvalidExpression() { return FailureRecord{kInvalidExpressionStatus, "Invalid Regular Expression"}; }
-
-HRESULT CompileSearchExpression(BSTR searchExpr, NamePattern& pattern) {
+// directory is read. Nothing when the expression can be used.
+std::optional<FailureRecord> CompileSearchExpression(BSTR searchExpr, NamePattern& pattern) {
   const std::optional<SearchExpression> parsed = ParseSearchExpression(FromAutomationString(searchExpr));
-  FailureRecord failure = InvalidExpression();
-  if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == PatternError::Success) return S_OK;
-  return ReportError(CLSID_OrvFileUtil, failure.message.c_str(), IID_IOrvFileUtil, failure.status);
+  if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == PatternError::Success)
+    return std::nullopt;
+  return FailureRecord{kInvalidExpressionStatus, "Invalid Regular Expression"};
 }
 
 // The array is made once, at its final size, and filled in order.
@@ -54,8 +53,11 @@ HRESULT HandOverPaths(const std::vector<std::string>& paths, VARIANT* result) {
   SAFEARRAY* array = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(paths.size()));
   if (!array) return E_OUTOFMEMORY;
   VARIANT* slots = nullptr;
-  ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
-  HRESULT hr = S_OK;
+  HRESULT hr = ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
+  if (FAILED(hr)) {
+    ::SafeArrayDestroy(array);
+    return hr;
+  }
   for (std::size_t i = 0; i < paths.size() && SUCCEEDED(hr); ++i) {
     V_VT(&slots[i]) = VT_BSTR;
     hr = ToAutomationString(paths[i], &V_BSTR(&slots[i]));
@@ -77,7 +79,8 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
   if (!Result) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
     NamePattern pattern;
-    CALVIX_RETURN_IF_FAILED(CompileSearchExpression(SearchExpr, pattern));
+    if (const std::optional<FailureRecord> failure = CompileSearchExpression(SearchExpr, pattern))
+      return ReportError(CLSID_OrvFileUtil, failure->message.c_str(), IID_IOrvFileUtil, failure->status);
     SystemDirectoryLister lister;
     const SearchOutcome outcome = SearchFiles(
         lister, FromAutomationString(RootPath), [&pattern](std::string_view name) { return pattern.Matches(name); },
