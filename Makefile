@@ -2,12 +2,15 @@
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 # make test   build, then run every test lane through ctest
 # make docs   regenerate the object reference from the registered type library
+# make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
 CROSS  := $(BUILD)/win32
+FUZZ   := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps native cross demo test docs clean
+.PHONY: all deps native cross demo test docs fuzz clean
 all: native cross
 
 deps:
@@ -33,6 +36,12 @@ docs: cross
 	scripts/wine-prefix.sh up $(CROSS)/wineprefix $(CROSS)/src/Calvix.dll
 	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/contract/ObjectReference.exe docs/object-reference.md
 	scripts/wine-prefix.sh down $(CROSS)/wineprefix
+
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCALVIX_FUZZ_RUNS=0 -DCALVIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	ctest --test-dir $(FUZZ) -L fuzz --verbose
 
 clean:
 	rm -rf $(BUILD)

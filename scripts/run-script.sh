@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# usage: run-script.sh PREFIX SCRIPT [ARGS...]
-# Runs a VBScript or JScript file with Wine's cscript.exe. cscript exits 0 and prints
-# nothing when a script dies, so a script passes only when it printed its completion line
-# "<n> passed, <m> failed" with m = 0 and exited 0.
+# usage: run-script.sh [--host HOST] PREFIX SCRIPT [ARGS...]
+# Runs a VBScript or JScript file with Wine's cscript.exe, or with the script host program
+# HOST (calvixhost.exe) when given. cscript exits 0 and prints nothing when a script dies, so
+# a script passes only when it printed its completion line "<n> passed, <m> failed" with
+# m = 0 and exited 0.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
+host=""
+if [ "${1:-}" = "--host" ]; then
+  host="$2"
+  shift 2
+fi
 . "$here/wine-env.sh" "$1"
 script="$2"
 shift 2
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-wine cscript.exe //nologo "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
+if [ -n "$host" ]; then
+  wine "$host" "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
+else
+  wine cscript.exe //nologo "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
+fi
 rc=$?
 tr -d '\r' <"$out"
 last="$(tr -d '\r' <"$out" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)"

@@ -7,7 +7,9 @@
 
 namespace calvix {
 
-template <class Interface>
+// Described is the interface the type library describes; Interface may extend it with
+// vtable-only members that late-bound callers cannot reach.
+template <class Interface, class Described = Interface>
 class DispatchImpl : public Interface {
  public:
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
@@ -16,14 +18,14 @@ class DispatchImpl : public Interface {
     return S_OK;
   }
   STDMETHODIMP GetTypeInfo(UINT, LCID locale, ITypeInfo** out) override {
-    return TypeInfoOf<Interface>().GetTypeInfo(locale, out);
+    return TypeInfoOf<Described>().GetTypeInfo(locale, out);
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
-    return TypeInfoOf<Interface>().GetIDsOfNames(names, count, locale, ids);
+    return TypeInfoOf<Described>().GetIDsOfNames(names, count, locale, ids);
   }
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
-    return TypeInfoOf<Interface>().Invoke(static_cast<Interface*>(this), id, locale, flags, params, result,
+    return TypeInfoOf<Described>().Invoke(static_cast<Described*>(this), id, locale, flags, params, result,
                                           exception, argError);
   }
 };

@@ -1,24 +1,31 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// One of the maker's installed devices, as the inventory found it: eight facts fixed when
+// the object was made. Only the inventory makes these objects.
 #include "contract/Contract.h"
 #include "contract/DispatchImpl.h"
+#include "devices/DeviceInventory.h"
 #include "module/ComObject.h"
 
 namespace calvix {
 
-class COrvDevice : public ObjectRoot<>,
-    public DispatchImpl<IOrvDevice> {
+class COrvDevice : public ObjectRoot<>, public DispatchImpl<IOrvDevice> {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvDevice>>;
 
-  STDMETHODIMP get_DeviceNameFriendly(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DriverVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DriverFileName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DriverDate(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DriverDescription(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ClassKey(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MatchingDeviceId(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_SerialNumber(BSTR *) override { return E_NOTIMPL; }
+  COrvDevice() = default;
+  explicit COrvDevice(DeviceRecord facts) : facts_(std::move(facts)) {}
+
+  STDMETHODIMP get_DeviceNameFriendly(BSTR* pVal) override;
+  STDMETHODIMP get_DriverVersion(BSTR* pVal) override;
+  STDMETHODIMP get_DriverFileName(BSTR* pVal) override;
+  STDMETHODIMP get_DriverDate(BSTR* pVal) override;
+  STDMETHODIMP get_DriverDescription(BSTR* pVal) override;
+  STDMETHODIMP get_ClassKey(BSTR* pVal) override;
+  STDMETHODIMP get_MatchingDeviceId(BSTR* pVal) override;
+  STDMETHODIMP get_SerialNumber(BSTR* pVal) override;
+
+ private:
+  DeviceRecord facts_;
 };
 
 }  // namespace calvix

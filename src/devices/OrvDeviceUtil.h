@@ -1,17 +1,17 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// Lists the printers and imaging devices installed from the maker's drivers. Every call
+// reads the registry afresh and returns new device objects.
 #include "contract/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
 
 namespace calvix {
 
-class COrvDeviceUtil : public ObjectRoot<>,
-    public ICalvixObjDispatchImpl<IOrvDeviceUtil> {
+class COrvDeviceUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvDeviceUtil> {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvDeviceUtil>>;
 
-  STDMETHODIMP GetDevices(VARIANT *) override { return E_NOTIMPL; }
+  STDMETHODIMP GetDevices(VARIANT* devices) override;
 };
 
 }  // namespace calvix

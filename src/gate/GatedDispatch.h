@@ -1,10 +1,43 @@
 #pragma once
-// Dispatch for the classes whose extended members are refused until the process is unlocked.
+// Dispatch for the classes whose extended members are refused until the process is
+// unlocked. Which members are extended is read from the type library alone; calls made
+// directly through the interface's slots do not pass here and are not gated.
+#include <windows.h>
+#include <oaidl.h>
+
+#include <atomic>
+
 #include "contract/DispatchImpl.h"
 
 namespace calvix {
 
+// The distance between a member's index as GetFuncIndexOfMemId gives it and its index as
+// GetFuncDesc and GetFuncCustData count: on the dispatch view of a dual interface the former
+// skips the seven IUnknown and IDispatch members that the latter count, on the interface
+// view both agree. Measured on the view itself, so both lookups land on the same member.
+HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset);
+
+// S_OK when the member may run; E_ACCESSDENIED for an extended member while the process is
+// locked; otherwise the failure of a lookup (a DISPID or flags that match no member among
+// them). offsetCache holds the measured offset of this interface, negative until measured.
+HRESULT CheckExtendedMemberOf(TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags);
+
 template <class Interface>
-class ICalvixObjDispatchImpl : public DispatchImpl<Interface> {};
+class ICalvixObjDispatchImpl : public DispatchImpl<Interface> {
+ public:
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argError) override {
+    const HRESULT gate = CheckExtendedMember(id, flags);
+    if (FAILED(gate)) return gate;  // result and exception record stay untouched
+    return DispatchImpl<Interface>::Invoke(id, iid, locale, flags, params, result, exception, argError);
+  }
+
+  // The flags are the call's own: script hosts call a method with the method and the
+  // property-get flags together, and a member matches any of its kinds among them.
+  HRESULT CheckExtendedMember(DISPID id, WORD flags) {
+    static std::atomic<LONG> offset{-1};
+    return CheckExtendedMemberOf(TypeInfoOf<Interface>(), offset, id, flags);
+  }
+};
 
 }  // namespace calvix

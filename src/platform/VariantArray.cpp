@@ -35,7 +35,11 @@ HRESULT VariantArrayBuilder::HandOver(VARIANT* out) {
   SAFEARRAY* array = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items_.size()));
   if (!array) return E_OUTOFMEMORY;
   VARIANT* slots = nullptr;
-  ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
+  const HRESULT hr = ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
+  if (FAILED(hr)) {
+    ::SafeArrayDestroy(array);
+    return hr;
+  }
   for (size_t i = 0; i < items_.size(); ++i) items_[i].MoveTo(&slots[i]);
   ::SafeArrayUnaccessData(array);
   items_.clear();

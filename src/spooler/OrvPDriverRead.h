@@ -1,27 +1,38 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// One installed printer driver of a spooler snapshot.
+#include <string>
+
+#include "spooler/SpoolerItem.h"
 
 namespace calvix {
 
-class COrvPDriverRead : public ObjectRoot<>,
-    public DispatchImpl<IOrvPDriverRead>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPDriverRead>, Also<IObjectWithSite>>;
-
-  STDMETHODIMP get_DriverName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DriverPath(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MonitorName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Environment(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DataFile(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ConfigFile(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_HelpFile(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DependentFiles(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DefaultDataType(BSTR *) override { return E_NOTIMPL; }
+struct DriverItemFields {
+  std::string driverName;
+  std::string driverPath;
+  std::string monitorName;
+  std::string environment;
+  std::string dataFile;
+  std::string configFile;
+  std::string helpFile;
+  std::string dependentFiles;
+  std::string defaultDataType;
 };
+
+class COrvPDriverRead : public SpoolerItem<DriverItemFields, IOrvPDriverRead> {
+ public:
+  using SpoolerItem::SpoolerItem;
+
+  STDMETHODIMP get_DriverName(BSTR* pVal) override;
+  STDMETHODIMP get_DriverPath(BSTR* pVal) override;
+  STDMETHODIMP get_MonitorName(BSTR* pVal) override;
+  STDMETHODIMP get_Environment(BSTR* pVal) override;
+  STDMETHODIMP get_DataFile(BSTR* pVal) override;
+  STDMETHODIMP get_ConfigFile(BSTR* pVal) override;
+  STDMETHODIMP get_HelpFile(BSTR* pVal) override;
+  STDMETHODIMP get_DependentFiles(BSTR* pVal) override;
+  STDMETHODIMP get_DefaultDataType(BSTR* pVal) override;
+};
+
+HRESULT CreateDriverItem(DriverItemFields fields, ComPtr<IOrvPDriverRead>& out);
 
 }  // namespace calvix

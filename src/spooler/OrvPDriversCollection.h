@@ -1,23 +1,27 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The installed printer drivers of a spooler snapshot, looked up by name, filtered by monitor.
+#include "spooler/OrvPDriverRead.h"
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
-class COrvPDriversCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPDriversCollection>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPDriversCollection>, Also<IObjectWithSite>>;
+struct DriverNameKey {
+  using Item = IOrvPDriverRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_DriverName, key); }
+  static HRESULT Blank(ComPtr<Item>& out) { return CreateDriverItem({}, out); }
+};
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP Find(BSTR, IOrvPDriverRead **) override { return E_NOTIMPL; }
-  STDMETHODIMP FindForMonitor(VARIANT, IOrvPDriversCollection **) override { return E_NOTIMPL; }
+struct DriverMonitorKey {
+  using Item = IOrvPDriverRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_MonitorName, key); }
+};
+
+class COrvPDriversCollection : public ItemCollection<COrvPDriversCollection, IOrvPDriversCollection> {
+ public:
+  STDMETHODIMP Find(BSTR Name, IOrvPDriverRead** ppVal) override { return FindByName<DriverNameKey>(Name, ppVal); }
+  STDMETHODIMP FindForMonitor(VARIANT Monitor, IOrvPDriversCollection** ppVal) override {
+    return FilterBy<DriverMonitorKey>(Monitor, ppVal);
+  }
 };
 
 }  // namespace calvix

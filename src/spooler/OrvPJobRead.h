@@ -1,24 +1,34 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// One print job of a spooler snapshot. Its status text is the spooler's own, never made
+// from the status bits.
+#include <cstdint>
+#include <string>
+
+#include "spooler/SpoolerItem.h"
 
 namespace calvix {
 
-class COrvPJobRead : public ObjectRoot<>,
-    public DispatchImpl<IOrvPJobRead>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPJobRead>, Also<IObjectWithSite>>;
-
-  STDMETHODIMP get_PrinterName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_UserName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_DocumentName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_StatusText(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_StatusValue(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_JobId(LONG *) override { return E_NOTIMPL; }
+struct JobItemFields {
+  std::string printerName;
+  std::string userName;
+  std::string documentName;
+  std::string statusText;
+  std::uint32_t statusValue = 0;
+  std::uint32_t jobId = 0;
 };
+
+class COrvPJobRead : public SpoolerItem<JobItemFields, IOrvPJobRead> {
+ public:
+  using SpoolerItem::SpoolerItem;
+
+  STDMETHODIMP get_PrinterName(BSTR* pVal) override;
+  STDMETHODIMP get_UserName(BSTR* pVal) override;
+  STDMETHODIMP get_DocumentName(BSTR* pVal) override;
+  STDMETHODIMP get_StatusText(BSTR* pVal) override;
+  STDMETHODIMP get_StatusValue(LONG* pVal) override;
+  STDMETHODIMP get_JobId(LONG* pVal) override;
+};
+
+HRESULT CreateJobItem(JobItemFields fields, ComPtr<IOrvPJobRead>& out);
 
 }  // namespace calvix

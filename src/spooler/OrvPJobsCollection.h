@@ -1,22 +1,20 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The print jobs of all printers of a spooler snapshot, filtered by printer.
+#include "spooler/OrvPJobRead.h"
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
-class COrvPJobsCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPJobsCollection>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPJobsCollection>, Also<IObjectWithSite>>;
+struct JobPrinterKey {
+  using Item = IOrvPJobRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_PrinterName, key); }
+};
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP FindForPrinter(VARIANT, IOrvPJobsCollection **) override { return E_NOTIMPL; }
+class COrvPJobsCollection : public ItemCollection<COrvPJobsCollection, IOrvPJobsCollection> {
+ public:
+  STDMETHODIMP FindForPrinter(VARIANT Printer, IOrvPJobsCollection** ppVal) override {
+    return FilterBy<JobPrinterKey>(Printer, ppVal);
+  }
 };
 
 }  // namespace calvix

@@ -1,20 +1,24 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// One port monitor of a spooler snapshot.
+#include <string>
+
+#include "spooler/SpoolerItem.h"
 
 namespace calvix {
 
-class COrvPMonitorRead : public ObjectRoot<>,
-    public DispatchImpl<IOrvPMonitorRead>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPMonitorRead>, Also<IObjectWithSite>>;
-
-  STDMETHODIMP get_MonitorName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MonitorDLL(BSTR *) override { return E_NOTIMPL; }
+struct MonitorItemFields {
+  std::string monitorName;
+  std::string monitorLibrary;
 };
+
+class COrvPMonitorRead : public SpoolerItem<MonitorItemFields, IOrvPMonitorRead> {
+ public:
+  using SpoolerItem::SpoolerItem;
+
+  STDMETHODIMP get_MonitorName(BSTR* pVal) override;
+  STDMETHODIMP get_MonitorDLL(BSTR* pVal) override;
+};
+
+HRESULT CreateMonitorItem(MonitorItemFields fields, ComPtr<IOrvPMonitorRead>& out);
 
 }  // namespace calvix

@@ -1,22 +1,19 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The port monitors of a spooler snapshot, looked up by name.
+#include "spooler/OrvPMonitorRead.h"
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
-class COrvPMonitorsCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPMonitorsCollection>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPMonitorsCollection>, Also<IObjectWithSite>>;
+struct MonitorNameKey {
+  using Item = IOrvPMonitorRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_MonitorName, key); }
+  static HRESULT Blank(ComPtr<Item>& out) { return CreateMonitorItem({}, out); }
+};
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP Find(BSTR, IOrvPMonitorRead **) override { return E_NOTIMPL; }
+class COrvPMonitorsCollection : public ItemCollection<COrvPMonitorsCollection, IOrvPMonitorsCollection> {
+ public:
+  STDMETHODIMP Find(BSTR Name, IOrvPMonitorRead** ppVal) override { return FindByName<MonitorNameKey>(Name, ppVal); }
 };
 
 }  // namespace calvix

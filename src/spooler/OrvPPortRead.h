@@ -1,22 +1,33 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// One port of a spooler snapshot.
+#include <windows.h>
+#include <winspool.h>
+
+#include <cstdint>
+#include <string>
+
+#include "spooler/SpoolerItem.h"
 
 namespace calvix {
 
-class COrvPPortRead : public ObjectRoot<>,
-    public DispatchImpl<IOrvPPortRead>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPPortRead>, Also<IObjectWithSite>>;
-
-  STDMETHODIMP get_PortName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PortType(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MonitorName(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PortDescription(BSTR *) override { return E_NOTIMPL; }
+struct PortItemFields {
+  std::string portName;
+  std::string monitorName;
+  std::string description;
+  std::uint32_t portType = 0;
 };
+
+class COrvPPortRead : public SpoolerItem<PortItemFields, IOrvPPortRead> {
+ public:
+  using SpoolerItem::SpoolerItem;
+
+  STDMETHODIMP get_PortName(BSTR* pVal) override;
+  STDMETHODIMP get_PortType(LONG* pVal) override;
+  STDMETHODIMP get_MonitorName(BSTR* pVal) override;
+  STDMETHODIMP get_PortDescription(BSTR* pVal) override;
+};
+
+// The port's texts (null ones empty) and type, taken from the spooler's record.
+HRESULT CreatePortItem(const PORT_INFO_2A& record, ComPtr<IOrvPPortRead>& out);
 
 }  // namespace calvix

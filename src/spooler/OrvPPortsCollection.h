@@ -1,23 +1,27 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The ports of a spooler snapshot, looked up by name, filtered by monitor.
+#include "spooler/OrvPPortRead.h"
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
-class COrvPPortsCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPPortsCollection>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPPortsCollection>, Also<IObjectWithSite>>;
+struct PortNameKey {
+  using Item = IOrvPPortRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_PortName, key); }
+  static HRESULT Blank(ComPtr<Item>& out) { return CreatePortItem(PORT_INFO_2A{}, out); }
+};
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP Find(BSTR, IOrvPPortRead **) override { return E_NOTIMPL; }
-  STDMETHODIMP FindForMonitor(VARIANT, IOrvPPortsCollection **) override { return E_NOTIMPL; }
+struct PortMonitorKey {
+  using Item = IOrvPPortRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_MonitorName, key); }
+};
+
+class COrvPPortsCollection : public ItemCollection<COrvPPortsCollection, IOrvPPortsCollection> {
+ public:
+  STDMETHODIMP Find(BSTR Name, IOrvPPortRead** ppVal) override { return FindByName<PortNameKey>(Name, ppVal); }
+  STDMETHODIMP FindForMonitor(VARIANT Monitor, IOrvPPortsCollection** ppVal) override {
+    return FilterBy<PortMonitorKey>(Monitor, ppVal);
+  }
 };
 
 }  // namespace calvix

@@ -1,21 +1,27 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The print-processor names of a spooler snapshot. Its enumerator walks the collection's
+// own list and keeps the collection alive.
+#include <string>
+#include <vector>
+
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
 class COrvPProcessorsCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPProcessorsCollection>,
-    public ObjectWithSiteImpl {
+                                  public DispatchImpl<IOrvPProcessorsCollection>,
+                                  public ObjectWithSiteImpl {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvPProcessorsCollection>, Also<IObjectWithSite>>;
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
+  STDMETHODIMP get__NewEnum(IUnknown** pVal) override;
+  STDMETHODIMP get_Item(LONG Index, BSTR* pVal) override;
+  STDMETHODIMP get_Count(LONG* pVal) override;
+
+  HRESULT AddProcessorName(const std::string& name);
+
+ private:
+  std::vector<Bstr> names_;
 };
 
 }  // namespace calvix

@@ -1,22 +1,19 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+// The printers of a spooler snapshot, looked up by printer name.
+#include "spooler/OrvPrinterRead.h"
+#include "spooler/SpoolerCollection.h"
 
 namespace calvix {
 
-class COrvPrintersCollection : public ObjectRoot<>,
-    public DispatchImpl<IOrvPrintersCollection>,
-    public ObjectWithSiteImpl {
- public:
-  using Interfaces = InterfaceMap<Dual<IOrvPrintersCollection>, Also<IObjectWithSite>>;
+struct PrinterNameKey {
+  using Item = IOrvPrinterRead;
+  static HRESULT Read(Item* item, std::string& key) { return ReadKey(item, &Item::get_PrinterName, key); }
+  static HRESULT Blank(ComPtr<Item>& out) { return CreatePrinterItem({}, out); }
+};
 
-  STDMETHODIMP get__NewEnum(IUnknown **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Item(LONG, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Count(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP Find(BSTR, IOrvPrinterRead **) override { return E_NOTIMPL; }
+class COrvPrintersCollection : public ItemCollection<COrvPrintersCollection, IOrvPrintersCollection> {
+ public:
+  STDMETHODIMP Find(BSTR Name, IOrvPrinterRead** ppVal) override { return FindByName<PrinterNameKey>(Name, ppVal); }
 };
 
 }  // namespace calvix

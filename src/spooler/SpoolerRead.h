@@ -1,27 +1,51 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// The root of one spooler snapshot. Its builder fills the fields once, before anyone else
+// sees the root; afterwards every member answers from them and nothing asks the spooler.
+#include <string>
+
 #include "contract/Contract.h"
 #include "contract/DispatchImpl.h"
 #include "module/ComObject.h"
 #include "module/ObjectWithSite.h"
+#include "platform/ComPtr.h"
 
 namespace calvix {
 
-class CSpoolerRead : public ObjectRoot<>,
-    public DispatchImpl<IOrvSpoolerRead>,
-    public ObjectWithSiteImpl {
+// Fields in release order: Printers first, DefaultPrinter last.
+struct SpoolerSnapshot {
+  ComPtr<IOrvPrintersCollection> printers;
+  ComPtr<IOrvPJobsCollection> jobs;
+  ComPtr<IOrvPDriversCollection> drivers;
+  ComPtr<IOrvPMonitorsCollection> monitors;
+  ComPtr<IOrvPPortsCollection> ports;
+  ComPtr<IOrvPProcessorsCollection> printProcessors;
+  ComPtr<IOrvPrinterRead> defaultPrinter;
+  std::string driverDirectory;
+};
+
+// A field that holds nothing (a root made through its class factory, or a build that stopped
+// early) is answered with OLE_E_BLANK and a null result.
+class CSpoolerRead : public ObjectRoot<>, public DispatchImpl<IOrvSpoolerRead>, public ObjectWithSiteImpl {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvSpoolerRead>, Also<IObjectWithSite>>;
 
-  STDMETHODIMP get_Printers(IOrvPrintersCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Jobs(IOrvPJobsCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Drivers(IOrvPDriversCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Monitors(IOrvPMonitorsCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Ports(IOrvPPortsCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PrintProcessors(IOrvPProcessorsCollection **) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDefaultPrinter(IOrvPrinterRead **) override { return E_NOTIMPL; }
-  STDMETHODIMP GetPrinterDriverDirectory(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetDeviceCapabilities(VARIANT, VARIANT *) override { return E_NOTIMPL; }
+  void FinalRelease();
+
+  STDMETHODIMP get_Printers(IOrvPrintersCollection** pVal) override;
+  STDMETHODIMP get_Jobs(IOrvPJobsCollection** pVal) override;
+  STDMETHODIMP get_Drivers(IOrvPDriversCollection** pVal) override;
+  STDMETHODIMP get_Monitors(IOrvPMonitorsCollection** pVal) override;
+  STDMETHODIMP get_Ports(IOrvPPortsCollection** pVal) override;
+  STDMETHODIMP get_PrintProcessors(IOrvPProcessorsCollection** pVal) override;
+  STDMETHODIMP GetDefaultPrinter(IOrvPrinterRead** ppVal) override;
+  STDMETHODIMP GetPrinterDriverDirectory(BSTR* pVal) override;
+  STDMETHODIMP GetDeviceCapabilities(VARIANT DevCapParam, VARIANT* pVal) override;
+
+  // For the builder only, while the root is private to it.
+  SpoolerSnapshot& Snapshot() { return snapshot_; }
+
+ private:
+  SpoolerSnapshot snapshot_;
 };
 
 }  // namespace calvix

@@ -1,34 +1,43 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// Which Windows the script runs on: version records, the user's language, product and browser
+// names, and environment variables. Version-derived reads refresh the records first; locale,
+// registry and environment are asked at every call.
 #include "contract/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
+#include "sysinfo/OperatingSystemFacts.h"
 
 namespace calvix {
 
-class COrvOperatingSystem : public ObjectRoot<>,
-    public ICalvixObjDispatchImpl<IOrvOperatingSystem> {
+class COrvOperatingSystem : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvOperatingSystem> {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvOperatingSystem>>;
 
-  STDMETHODIMP get_MajorVersion(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_MinorVersion(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BuildNumber(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_CSDVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PlatformId(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ServicePackMajorVersion(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ServicePackMinorVersion(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_SuiteMask(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_ProductType(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_LangId(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PrimaryLangId(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_SublangId(LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_IsoCountryCode2(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Iso639A(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Name(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_Version(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_IEVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetEnvironmentVariable(BSTR, BSTR *) override { return E_NOTIMPL; }
+  STDMETHODIMP get_MajorVersion(LONG* pVal) override;
+  STDMETHODIMP get_MinorVersion(LONG* pVal) override;
+  STDMETHODIMP get_BuildNumber(LONG* pVal) override;
+  STDMETHODIMP get_CSDVersion(BSTR* pVal) override;
+  STDMETHODIMP get_PlatformId(LONG* pVal) override;
+  STDMETHODIMP get_ServicePackMajorVersion(LONG* pVal) override;
+  STDMETHODIMP get_ServicePackMinorVersion(LONG* pVal) override;
+  STDMETHODIMP get_SuiteMask(LONG* pVal) override;
+  STDMETHODIMP get_ProductType(LONG* pVal) override;
+  STDMETHODIMP get_LangId(LONG* pVal) override;
+  STDMETHODIMP get_PrimaryLangId(LONG* pVal) override;
+  STDMETHODIMP get_SublangId(LONG* pVal) override;
+  STDMETHODIMP get_IsoCountryCode2(BSTR* pVal) override;
+  STDMETHODIMP get_Iso639A(BSTR* pVal) override;
+  STDMETHODIMP get_Name(BSTR* pVal) override;
+  STDMETHODIMP get_Version(BSTR* pVal) override;
+  STDMETHODIMP get_IEVersion(BSTR* pVal) override;
+  STDMETHODIMP GetEnvironmentVariable(BSTR Name, BSTR* pVal) override;
+
+ private:
+  void Refresh();
+  template <class Pick>
+  HRESULT VersionNumber(LONG* out, Pick pick);
+
+  OsVersionRecords version_;
 };
 
 }  // namespace calvix

@@ -1,30 +1,31 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// The machine, its firmware and its processor, as a support script asks for them. Every read
+// gathers its fact afresh: firmware facts from the SMBIOS tables, processor facts from the registry.
 #include "contract/Contract.h"
 #include "contract/DispatchImpl.h"
 #include "module/ComObject.h"
 
 namespace calvix {
 
-class COrvSystemBoardInfo : public ObjectRoot<>,
-    public DispatchImpl<IOrvSystemBoardInfo2> {
+// IOrvSystemBoardInfo2 extends IOrvSystemBoardInfo, so one vtable answers both.
+class COrvSystemBoardInfo : public ObjectRoot<>, public DispatchImpl<IOrvSystemBoardInfo2> {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvSystemBoardInfo2, IOrvSystemBoardInfo>>;
 
-  STDMETHODIMP get_PcModel(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PcManufacturer(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PcSerialNumber(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PcFormFactor(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BIOSVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BIOSDate(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_CPUModel(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_CPUIdentifier(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_CPUSpeed(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BoardId(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BoardVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_BoardSerialNumber(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_PcVersion(BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP get_OEMString(BSTR *) override { return E_NOTIMPL; }
+  STDMETHODIMP get_PcModel(BSTR* pVal) override;
+  STDMETHODIMP get_PcManufacturer(BSTR* pVal) override;
+  STDMETHODIMP get_PcSerialNumber(BSTR* pVal) override;
+  STDMETHODIMP get_PcFormFactor(BSTR* pVal) override;
+  STDMETHODIMP get_BIOSVersion(BSTR* pVal) override;
+  STDMETHODIMP get_BIOSDate(BSTR* pVal) override;
+  STDMETHODIMP get_CPUModel(BSTR* pVal) override;
+  STDMETHODIMP get_CPUIdentifier(BSTR* pVal) override;
+  STDMETHODIMP get_CPUSpeed(BSTR* pVal) override;
+  STDMETHODIMP get_BoardId(BSTR* pVal) override;
+  STDMETHODIMP get_BoardVersion(BSTR* pVal) override;
+  STDMETHODIMP get_BoardSerialNumber(BSTR* pVal) override;
+  STDMETHODIMP get_PcVersion(BSTR* pVal) override;
+  STDMETHODIMP get_OEMString(BSTR* pVal) override;
 };
 
 }  // namespace calvix

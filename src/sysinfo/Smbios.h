@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "sysinfo/SmbiosTable.h"
+#include "sysinfo/SystemSources.h"
 
 namespace calvix {
-
-inline constexpr std::uint32_t kPlatformWin32Nt = 2;  // VER_PLATFORM_WIN32_NT
 
 struct PlatformVersion {
     std::uint32_t platformId = 0;

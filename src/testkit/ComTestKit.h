@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "Calvix_h.h"
+#include "contract/Contract.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 

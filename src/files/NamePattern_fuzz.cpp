@@ -1,0 +1,30 @@
+// Fuzz target for the pattern compiler and matcher. The first byte chooses the mode, the rest is
+// the expression up to the first zero byte and the text after it (which may hold zero bytes of
+// its own). The sanitizers catch any read outside the expression, the text or the program, and a
+// hang or runaway memory shows up as a timeout or an out-of-memory report.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "files/NamePattern.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const bool caseSensitive = (data[0] & 1) == 0;
+    const bool rememberFromStart = (data[0] & 2) != 0;
+    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::size_t separator = input.find('\0');
+    const std::string_view expression = input.substr(0, separator);
+    const std::string_view text = separator == std::string_view::npos ? std::string_view() : input.substr(separator + 1);
+
+    calvix::NamePattern pattern(rememberFromStart ? calvix::kRememberFromStart : calvix::MemoTuning{});
+    if (pattern.Compile(expression, caseSensitive) != calvix::PatternError::Success) {
+        if (pattern.Matches(text)) __builtin_trap();  // a failed compilation must match nothing
+        return 0;
+    }
+    const bool first = pattern.Matches(text);
+    if (pattern.Matches(text) != first) __builtin_trap();  // state left by one call must not leak
+    pattern.Matches(expression);
+    return 0;
+}

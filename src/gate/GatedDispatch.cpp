@@ -1,0 +1,58 @@
+#include "gate/GatedDispatch.h"
+
+#include "contract/Contract.h"
+#include "gate/ExtendedUnlock.h"
+#include "platform/Bstr.h"
+#include "platform/ComPtr.h"
+#include "platform/Status.h"
+
+namespace calvix {
+
+// Own members come last on either view, so the last function tells the distance.
+HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset) {
+  *offset = 0;
+  TYPEATTR* attributes = nullptr;
+  CALVIX_RETURN_IF_FAILED(info->GetTypeAttr(&attributes));
+  const UINT functions = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  if (functions == 0) return S_OK;
+
+  FUNCDESC* last = nullptr;
+  CALVIX_RETURN_IF_FAILED(info->GetFuncDesc(functions - 1, &last));
+  const MEMBERID id = last->memid;
+  const INVOKEKIND kind = last->invkind;
+  info->ReleaseFuncDesc(last);
+  UINT index = 0;
+  CALVIX_RETURN_IF_FAILED(info->GetFuncIndexOfMemId(id, kind, &index));
+  if (index > functions - 1) return E_UNEXPECTED;
+  *offset = functions - 1 - index;
+  return S_OK;
+}
+
+HRESULT CheckExtendedMemberOf(TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags) {
+  ITypeInfo* info = nullptr;
+  CALVIX_RETURN_IF_FAILED(holder.Load(LOCALE_USER_DEFAULT, &info));
+  ComPtr<ITypeInfo2> extended;
+  if (FAILED(info->QueryInterface(IID_ITypeInfo2, extended.PutVoid())) || !extended) return E_NOINTERFACE;
+
+  UINT index = 0;
+  CALVIX_RETURN_IF_FAILED(extended->GetFuncIndexOfMemId(id, static_cast<INVOKEKIND>(flags), &index));
+
+  LONG offset = offsetCache.load(std::memory_order_relaxed);
+  if (offset < 0) {
+    UINT measured = 0;
+    CALVIX_RETURN_IF_FAILED(FuncDescOffset(extended.Get(), &measured));
+    offset = static_cast<LONG>(measured);
+    offsetCache.store(offset, std::memory_order_relaxed);
+  }
+
+  // A datum of any value marks the member; at an index past the member list the lookup
+  // answers S_OK and an empty datum, which is why the offset must be right.
+  Variant datum;
+  CALVIX_RETURN_IF_FAILED(extended->GetFuncCustData(index + static_cast<UINT>(offset), GUID_ExtendedMember,
+                                                    datum.Get()));
+  if (datum.Type() == VT_EMPTY) return S_OK;
+  return ExtendedMembersUnlocked() ? S_OK : E_ACCESSDENIED;
+}
+
+}  // namespace calvix

@@ -1,0 +1,260 @@
+// The gate of a process that never gave an accepted answer. Nothing here may unlock it:
+// every answer given is checked to be a wrong one first.
+#include "gate/tests/GateTestHost.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace calvix::test {
+namespace {
+
+class GateLockedTest : public ComTest {};
+
+// Kept first: the very first dispatched call of the process, made by DISPID without any
+// name lookup, goes through the same check as every later one.
+TEST_F(GateLockedTest, FirstCallByDispidIsChecked) {
+  ComPtr<IDispatch> registry = CreateByProgId(L"Vandrel.OrvRegUtil");
+  ASSERT_TRUE(registry);
+  Variant result;
+  const std::vector<ExtendedMember> members = ExtendedMembers();
+  EXPECT_EQ(InvokeWith(registry.Get(), 5, DISPATCH_METHOD, members[3].args, result.Get(), nullptr), E_ACCESSDENIED);
+}
+
+TEST_F(GateLockedTest, ClassObjectAnswersItsThreeInterfacesWithOnePointer) {
+  for (const wchar_t* progId : kGatedProgIds) {
+    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId);
+    ASSERT_TRUE(factory) << progId;
+    ComPtr<IUnknown> unknown;
+    ComPtr<IClassFactory> classFactory;
+    ASSERT_HRESULT_SUCCEEDED(factory.As(unknown));
+    ASSERT_HRESULT_SUCCEEDED(factory.As(classFactory));
+    EXPECT_EQ(static_cast<void*>(unknown.Get()), static_cast<void*>(factory.Get())) << progId;
+    EXPECT_EQ(static_cast<void*>(classFactory.Get()), static_cast<void*>(factory.Get())) << progId;
+  }
+  CLSID clsid;
+  ASSERT_HRESULT_SUCCEEDED(::CLSIDFromProgID(L"Vandrel.OrvPrinterRead", &clsid));
+  ComPtr<IUnknown> standard;
+  EXPECT_EQ(::CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_ICalvixObjClassFactory, standard.PutVoid()),
+            E_NOINTERFACE);
+}
+
+TEST_F(GateLockedTest, PadHas255CodesFrom1To127) {
+  for (const wchar_t* progId : kGatedProgIds) {
+    if (std::wstring_view(progId) == L"Vandrel.OrvDeviceUtil") continue;  // kept without a pad, see below
+    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId);
+    ASSERT_TRUE(factory) << progId;
+    const std::wstring pad = TakePad(factory.Get());
+    ASSERT_EQ(pad.size(), 255u) << progId;
+    for (wchar_t c : pad) {
+      EXPECT_GE(c, 1) << progId;
+      EXPECT_LE(c, 127) << progId;
+    }
+  }
+}
+
+TEST_F(GateLockedTest, NullOutPointersAreRefused) {
+  ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvRegUtil");
+  ASSERT_TRUE(factory);
+  EXPECT_EQ(factory->GetOneTimePad(nullptr), E_POINTER);
+  EXPECT_EQ(factory->CreateInstanceWithKey(nullptr, IID_IDispatch, nullptr, nullptr), E_POINTER);
+}
+
+// The pad depends on the clock second alone: the C library generator seeded with it.
+TEST_F(GateLockedTest, PadsOfOneSecondAreEqualOnAnyClassObjectAndThread) {
+  ComPtr<ICalvixObjClassFactory> registry = GatedClassObject(L"Vandrel.OrvRegUtil");
+  ASSERT_TRUE(registry);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::time_t before = std::time(nullptr);
+    const std::wstring first = TakePad(registry.Get());
+    std::wstring second;
+    std::thread other([&second] {
+      // Apartment-threaded classes: an STA of its own gets the class object itself, not a proxy.
+      ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      if (ComPtr<ICalvixObjClassFactory> files = GatedClassObject(L"Vandrel.OrvFileUtil"))
+        second = TakePad(files.Get());
+      ::CoUninitialize();
+    });
+    other.join();
+    if (std::time(nullptr) != before) continue;  // the clock moved: try again within one second
+
+    ASSERT_EQ(first.size(), 255u);
+    EXPECT_EQ(first, second);
+    std::srand(static_cast<unsigned>(before));
+    std::wstring expected;
+    for (int i = 0; i < 255; ++i) expected += static_cast<wchar_t>(std::rand() % 127 + 1);
+    EXPECT_EQ(first, expected);
+    return;
+  }
+  FAIL() << "no two pads within one clock second";
+}
+
+// Each class object tests an answer against its own pad.
+TEST_F(GateLockedTest, AnswerToAnotherClassObjectsPadIsRejected) {
+  ComPtr<ICalvixObjClassFactory> registry = GatedClassObject(L"Vandrel.OrvRegUtil");
+  ComPtr<ICalvixObjClassFactory> files = GatedClassObject(L"Vandrel.OrvFileUtil");
+  ASSERT_TRUE(registry && files);
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::wstring registryPad = TakePad(registry.Get());
+    const std::wstring filesPad = TakePadAfter(files.Get(), std::time(nullptr));
+    const wchar_t registryAnswer = RightAnswer(registryPad);
+    if (registryAnswer == RightAnswer(filesPad)) continue;  // both pads want the same answer
+    Bstr answer = AnswerText(registryAnswer);
+    ComPtr<IDispatch> fileUtil = CreateWithAnswer(files.Get(), answer.Get());
+    ASSERT_TRUE(fileUtil);
+    const std::vector<ExtendedMember> members = ExtendedMembers();
+    EXPECT_EQ(InvokeByName(fileUtil.Get(), L"WriteTextFile", DISPATCH_METHOD, members[0].args), E_ACCESSDENIED);
+    return;
+  }
+  FAIL() << "no two pads with different answers";
+}
+
+// Only the first character counts; a wrong one is wrong whatever follows, even the right one.
+TEST_F(GateLockedTest, RejectedAnswerStillCreatesAnObjectThatStaysLocked) {
+  ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(factory);
+  const std::wstring pad = TakePad(factory.Get());
+  const wchar_t right = RightAnswer(pad);
+  const wchar_t wrong = right == L'A' ? L'B' : L'A';
+  const std::wstring rightText(1, right);
+  Bstr answer = AnswerText(wrong, rightText.c_str());
+  ComPtr<IDispatch> spooler = CreateWithAnswer(factory.Get(), answer.Get());
+  ASSERT_TRUE(spooler);
+  const std::vector<ExtendedMember> members = ExtendedMembers();
+  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD, members[6].args), E_ACCESSDENIED);
+  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD, members[6].args), E_ACCESSDENIED);
+}
+
+TEST_F(GateLockedTest, EmptyAndNullAnswersCountAsByteZero) {
+  ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvIniFileUtil");
+  ASSERT_TRUE(factory);
+  std::wstring pad = TakePad(factory.Get());
+  // Byte 0 would be the right answer for this pad: take one that wants another.
+  while (RightAnswer(pad) == 0) pad = TakePadAfter(factory.Get(), std::time(nullptr));
+  Bstr empty(L"");
+  for (BSTR answer : {empty.Get(), static_cast<BSTR>(nullptr)}) {
+    ComPtr<IDispatch> ini = CreateWithAnswer(factory.Get(), answer);
+    ASSERT_TRUE(ini);
+    const std::vector<ExtendedMember> members = ExtendedMembers();
+    EXPECT_EQ(InvokeByName(ini.Get(), L"WriteProfileString", DISPATCH_METHOD, members[1].args), E_ACCESSDENIED);
+  }
+}
+
+// This program never asks OrvDeviceUtil's class object for a pad: it accepts nothing, not
+// even the answers that a zeroed pad would want.
+TEST_F(GateLockedTest, ClassObjectWithoutAPadAcceptsNothing) {
+  ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvDeviceUtil");
+  ASSERT_TRUE(factory);
+  ComPtr<IDispatch> created = CreateWithAnswer(factory.Get(), nullptr);
+  EXPECT_TRUE(created);
+  for (wchar_t first = 0; first < 256; ++first) {
+    Bstr answer = AnswerText(first);
+    EXPECT_TRUE(CreateWithAnswer(factory.Get(), answer.Get()));
+  }
+  ComPtr<IDispatch> registry = CreateByProgId(L"Vandrel.OrvRegUtil");
+  ASSERT_TRUE(registry);
+  const std::vector<ExtendedMember> members = ExtendedMembers();
+  EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args), E_ACCESSDENIED);
+}
+
+TEST_F(GateLockedTest, RefusedAggregationCreatesNothing) {
+  ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(L"Vandrel.OrvRegUtil");
+  ComPtr<IDispatch> outer = CreateByProgId(L"Vandrel.OrvPrinterRead");
+  ASSERT_TRUE(factory && outer);
+  ComPtr<IUnknown> created;
+  EXPECT_EQ(factory->CreateInstanceWithKey(outer.Get(), IID_IDispatch, nullptr, created.PutVoid()),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_FALSE(created);
+}
+
+// Every extended member, by name and by DISPID, as a method and as a script host calls a
+// method: refused before it runs, with the caller's result and exception record untouched,
+// no error record and nothing changed.
+TEST_F(GateLockedTest, ExtendedMembersAreRefusedAndChangeNothing) {
+  PrepareSideEffects();
+  const SideEffects before = ReadSideEffects();
+  ASSERT_TRUE(before.keptKey);
+  for (const ExtendedMember& member : ExtendedMembers()) {
+    ComPtr<IDispatch> object = CreateByProgId(member.progId);
+    ASSERT_TRUE(object) << member.progId;
+    for (WORD flags : {WORD{DISPATCH_METHOD}, WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}}) {
+      EXPECT_EQ(IdOf(object.Get(), member.name), member.id) << member.name;
+      EXPECT_EQ(InvokeByName(object.Get(), member.name, flags, member.args), E_ACCESSDENIED) << member.name;
+
+      Variant result;
+      V_VT(result.Get()) = VT_I4;
+      V_I4(result.Get()) = 4711;
+      EXCEPINFO exception{};
+      exception.scode = 0x1234;
+      ::SetErrorInfo(0, nullptr);
+      EXPECT_EQ(InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), &exception), E_ACCESSDENIED)
+          << member.name << " flags " << flags;
+      EXPECT_EQ(result.Type(), VT_I4);
+      EXPECT_EQ(V_I4(result.Get()), 4711) << member.name;
+      EXPECT_EQ(exception.scode, 0x1234) << member.name;
+      EXPECT_EQ(exception.bstrDescription, nullptr) << member.name;
+      EXPECT_FALSE(TakeErrorRecord().present) << member.name;
+    }
+  }
+  EXPECT_EQ(ReadSideEffects(), before);
+  CleanSideEffects();
+}
+
+// Members that are not extended run (those not built yet answer E_NOTIMPL, from their own code).
+TEST_F(GateLockedTest, OtherMembersPassTheGate) {
+  struct Member {
+    const wchar_t* progId;
+    DISPID id;
+    WORD flags;
+    std::vector<Arg> args;
+  };
+  const Member members[] = {
+      {L"Vandrel.OrvRegUtil", 1, DISPATCH_METHOD, {{Arg::Text, L"HKCU\\Software\\Vandrel\\CalvixGateTest\\None"}}},
+      {L"Vandrel.OrvSpoolerEnum", 2, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}},
+      {L"Vandrel.OrvFileUtil", 7, DISPATCH_METHOD, {{Arg::Text, L"C:\\"}}},
+      {L"Vandrel.OrvIniFileUtil", 1, DISPATCH_METHOD, {{Arg::Text, L"C:\\calvix-gate-none.ini"}}},
+      {L"Vandrel.OrvDeviceUtil", 1, DISPATCH_METHOD, {}},
+      {L"Vandrel.OrvOperatingSystem", 1, DISPATCH_PROPERTYGET, {}},
+      {L"Vandrel.OrvLogicalDriveInfo", 4, DISPATCH_PROPERTYGET, {}},
+      {L"Vandrel.OrvSystemBoardInfo", 1, DISPATCH_PROPERTYGET, {}},
+  };
+  for (const Member& member : members) {
+    ComPtr<IDispatch> object = CreateByProgId(member.progId);
+    ASSERT_TRUE(object) << member.progId;
+    Variant result;
+    EXCEPINFO exception{};
+    EXPECT_TRUE(MemberRan(InvokeWith(object.Get(), member.id, member.flags, member.args, result.Get(), &exception)))
+        << member.progId << " DISPID " << member.id;
+    ::SysFreeString(exception.bstrSource);
+    ::SysFreeString(exception.bstrDescription);
+    ::SysFreeString(exception.bstrHelpFile);
+  }
+}
+
+// The member lookup answers first, before the dispatcher could say DISP_E_MEMBERNOTFOUND.
+TEST_F(GateLockedTest, UnknownMemberGivesTheLookupFailure) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ComPtr<IDispatch> registry = CreateByProgId(L"Vandrel.OrvRegUtil");
+  ASSERT_TRUE(spooler && registry);
+  Variant result;
+  EXPECT_EQ(InvokeWith(spooler.Get(), 4, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, result.Get(), nullptr),
+            TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(InvokeWith(registry.Get(), 99, DISPATCH_METHOD, {}, result.Get(), nullptr), TYPE_E_ELEMENTNOTFOUND);
+  // A kind the member does not have.
+  EXPECT_EQ(InvokeWith(registry.Get(), 1, DISPATCH_PROPERTYPUT, {}, result.Get(), nullptr), TYPE_E_ELEMENTNOTFOUND);
+}
+
+// Calls straight through the dual interface's slots do not pass through Invoke.
+TEST_F(GateLockedTest, DirectInterfaceCallsAreNotGated) {
+  ComPtr<IDispatch> object = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(object);
+  ComPtr<IOrvSpoolerEnum> spooler;
+  ASSERT_HRESULT_SUCCEEDED(object.As(spooler));
+  Bstr name(L"Calvix Gate Test Printer");
+  VARIANT printer;
+  V_VT(&printer) = VT_BSTR;
+  V_BSTR(&printer) = name.Get();
+  EXPECT_TRUE(MemberRan(spooler->ClearPrintQueue(printer)));
+}
+
+}  // namespace
+}  // namespace calvix::test

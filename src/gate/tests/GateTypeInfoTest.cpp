@@ -1,0 +1,157 @@
+// The two type-information lookups of the gate, checked member by member on the views
+// the server holds: a wrong offset would read an empty datum and let a member through.
+#include "testkit/ComTestKit.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "contract/Contract.h"
+#include "contract/TypeInfoHolder.h"
+#include "gate/GatedDispatch.h"
+
+namespace calvix::test {
+namespace {
+
+struct GatedInterface {
+  const char* name;
+  TypeInfoHolder& (*holder)();
+  std::set<std::wstring> extended;
+};
+
+const std::vector<GatedInterface>& GatedInterfaces() {
+  static const std::vector<GatedInterface> interfaces = {
+      {"IOrvDeviceUtil", &TypeInfoOf<IOrvDeviceUtil>, {}},
+      {"IOrvFileUtil", &TypeInfoOf<IOrvFileUtil>, {L"WriteTextFile"}},
+      {"IOrvIniFileUtil", &TypeInfoOf<IOrvIniFileUtil>, {L"WriteProfileString", L"WriteIniFromXml"}},
+      {"IOrvLogicalDriveInfo", &TypeInfoOf<IOrvLogicalDriveInfo>, {}},
+      {"IOrvRegUtil", &TypeInfoOf<IOrvRegUtil>, {L"WriteValue", L"CreateKey", L"DeleteRegPath"}},
+      {"IOrvOperatingSystem", &TypeInfoOf<IOrvOperatingSystem>, {}},
+      {"IOrvSpoolerEnum", &TypeInfoOf<IOrvSpoolerEnum>,
+       {L"SetDefaultPrinter", L"RemovePrinter", L"AddPrinter", L"ClearPrintQueue"}},
+  };
+  return interfaces;
+}
+
+ComPtr<ITypeInfo2> DispatchView(TypeInfoHolder& holder) {
+  ITypeInfo* info = nullptr;
+  ComPtr<ITypeInfo2> extended;
+  if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info)))
+    info->QueryInterface(IID_ITypeInfo2, extended.PutVoid());
+  return extended;
+}
+
+ComPtr<ITypeInfo2> InterfaceView(ITypeInfo2* dispatchView) {
+  HREFTYPE reference = 0;
+  ComPtr<ITypeInfo> view;
+  ComPtr<ITypeInfo2> extended;
+  if (SUCCEEDED(dispatchView->GetRefTypeOfImplType(static_cast<UINT>(-1), &reference)) &&
+      SUCCEEDED(dispatchView->GetRefTypeInfo(reference, view.Put())))
+    view.As(extended);
+  return extended;
+}
+
+TYPEKIND KindOf(ITypeInfo2* info) {
+  TYPEKIND kind = TKIND_MAX;
+  info->GetTypeKind(&kind);
+  return kind;
+}
+
+// Walks every function of the view: the member lookup plus the offset must give back the
+// function's own position, and the datum must be there exactly on the extended members.
+// Returns the names found extended.
+std::set<std::wstring> CheckEveryMemberLands(ITypeInfo2* view, UINT offset, const char* where) {
+  std::set<std::wstring> extended;
+  TYPEATTR* attributes = nullptr;
+  EXPECT_HRESULT_SUCCEEDED(view->GetTypeAttr(&attributes));
+  if (!attributes) return extended;
+  const UINT functions = attributes->cFuncs;
+  view->ReleaseTypeAttr(attributes);
+  for (UINT position = offset; position < functions; ++position) {
+    FUNCDESC* function = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(view->GetFuncDesc(position, &function));
+    if (!function) continue;
+    const MEMBERID id = function->memid;
+    const INVOKEKIND kind = function->invkind;
+    view->ReleaseFuncDesc(function);
+    Bstr name;
+    view->GetDocumentation(id, name.Put(), nullptr, nullptr, nullptr);
+
+    UINT index = 0;
+    EXPECT_EQ(view->GetFuncIndexOfMemId(id, kind, &index), S_OK) << where << ": member " << id;
+    EXPECT_EQ(index + offset, position) << where << ": member " << id;
+    // A script host's method call names two kinds at once.
+    UINT both = 0;
+    EXPECT_EQ(view->GetFuncIndexOfMemId(id, static_cast<INVOKEKIND>(DISPATCH_METHOD | DISPATCH_PROPERTYGET), &both),
+              S_OK);
+    EXPECT_EQ(both, index) << where << ": member " << id;
+
+    Variant datum;
+    EXPECT_EQ(view->GetFuncCustData(index + offset, GUID_ExtendedMember, datum.Get()), S_OK);
+    if (datum.Type() != VT_EMPTY) extended.insert(std::wstring(name.View()));
+  }
+  return extended;
+}
+
+class GateTypeInfoTest : public ComTest {};
+
+TEST_F(GateTypeInfoTest, DispatchViewNumbersTheMemberLookupWithoutTheSevenInheritedMembers) {
+  for (const GatedInterface& gated : GatedInterfaces()) {
+    ComPtr<ITypeInfo2> view = DispatchView(gated.holder());
+    ASSERT_TRUE(view) << gated.name;
+    EXPECT_EQ(KindOf(view.Get()), TKIND_DISPATCH) << gated.name;
+    UINT offset = 99;
+    ASSERT_HRESULT_SUCCEEDED(FuncDescOffset(view.Get(), &offset));
+    EXPECT_EQ(offset, 7u) << gated.name;
+    EXPECT_EQ(CheckEveryMemberLands(view.Get(), offset, gated.name), gated.extended) << gated.name;
+  }
+}
+
+TEST_F(GateTypeInfoTest, InterfaceViewNumbersBothLookupsAlike) {
+  for (const GatedInterface& gated : GatedInterfaces()) {
+    ComPtr<ITypeInfo2> dispatchView = DispatchView(gated.holder());
+    ASSERT_TRUE(dispatchView) << gated.name;
+    ComPtr<ITypeInfo2> view = InterfaceView(dispatchView.Get());
+    ASSERT_TRUE(view) << gated.name;
+    EXPECT_EQ(KindOf(view.Get()), TKIND_INTERFACE) << gated.name;
+    UINT offset = 99;
+    ASSERT_HRESULT_SUCCEEDED(FuncDescOffset(view.Get(), &offset));
+    EXPECT_EQ(offset, 0u) << gated.name;
+    EXPECT_EQ(CheckEveryMemberLands(view.Get(), offset, gated.name), gated.extended) << gated.name;
+  }
+}
+
+// Why the offset matters: without it the datum lookup reads another function and answers
+// S_OK with nothing, which would let the member through.
+TEST_F(GateTypeInfoTest, DatumLookupAtTheBareMemberIndexFindsNothing) {
+  ComPtr<ITypeInfo2> view = DispatchView(TypeInfoOf<IOrvRegUtil>());
+  ASSERT_TRUE(view);
+  UINT index = 0;
+  ASSERT_EQ(view->GetFuncIndexOfMemId(5, INVOKE_FUNC, &index), S_OK);  // WriteValue
+  Variant datum;
+  EXPECT_EQ(view->GetFuncCustData(index, GUID_ExtendedMember, datum.Get()), S_OK);
+  EXPECT_EQ(datum.Type(), VT_EMPTY);
+}
+
+// The system board's interface derives from another dual interface, so its dispatch view
+// puts the base's ten members before its own as well; the gate is not used on it, and its
+// type library marks none of its members.
+TEST_F(GateTypeInfoTest, SystemBoardInterfaceHasNoExtendedMembers) {
+  ComPtr<ITypeInfo2> view = DispatchView(TypeInfoOf<IOrvSystemBoardInfo2>());
+  ASSERT_TRUE(view);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(view->GetTypeAttr(&attributes));
+  const UINT functions = attributes->cFuncs;
+  view->ReleaseTypeAttr(attributes);
+  UINT offset = 0;
+  ASSERT_HRESULT_SUCCEEDED(FuncDescOffset(view.Get(), &offset));
+  EXPECT_EQ(offset, 7u + 10u);
+  for (UINT position = 0; position < functions; ++position) {
+    Variant datum;
+    EXPECT_EQ(view->GetFuncCustData(position, GUID_ExtendedMember, datum.Get()), S_OK);
+    EXPECT_EQ(datum.Type(), VT_EMPTY) << "function " << position;
+  }
+}
+
+}  // namespace
+}  // namespace calvix::test

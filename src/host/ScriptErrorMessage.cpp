@@ -1,0 +1,26 @@
+#include "host/ScriptErrorMessage.h"
+
+namespace calvix {
+
+std::wstring HexStatus(std::uint32_t status) {
+  static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+  std::wstring text = L"0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(status >> shift) & 0xF];
+  return text;
+}
+
+std::wstring ScriptErrorMessage(const ScriptErrorFacts& facts) {
+  std::wstring message = facts.scriptPath;
+  if (facts.hasPosition)
+    message += L"(" + std::to_wstring(facts.line + 1ull) + L", " + std::to_wstring(facts.column + 1ll) + L")";
+  message += L" ";
+  if (facts.source.empty() && facts.description.empty()) message += L"error";
+  message += facts.source;
+  if (!facts.source.empty() && !facts.description.empty()) message += L": ";
+  message += facts.description;
+  message += L" (" + HexStatus(facts.number) + L")";
+  if (!facts.lineText.empty()) message += L"\n    " + facts.lineText;
+  return message;
+}
+
+}  // namespace calvix

@@ -1,0 +1,30 @@
+#pragma once
+// What calvixhost reads from a script's path and bytes before any engine is involved.
+// Portable: no Windows headers.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace calvix {
+
+enum class ScriptLanguage { VBScript, JScript };
+
+// By the file's extension, in any case: .vbs is VBScript, .js is JScript.
+std::optional<ScriptLanguage> LanguageOfScript(std::wstring_view path);
+
+// The ProgID of the platform's engine for the language.
+const wchar_t* EngineProgId(ScriptLanguage language);
+
+// The part of path after its last '\', '/' or drive colon.
+std::wstring_view ScriptFileName(std::wstring_view path);
+
+// How a script file's bytes are to be read: a byte-order mark says UTF-16 (little-endian)
+// or UTF-8; without one the text is in the ANSI code page, as Windows script hosts read it.
+enum class ScriptEncoding { Ansi, Utf8, Utf16 };
+struct ScriptTextLayout {
+  ScriptEncoding encoding = ScriptEncoding::Ansi;
+  std::size_t textOffset = 0;  // the length of the byte-order mark
+};
+ScriptTextLayout LayoutOfScriptText(std::string_view bytes);
+
+}  // namespace calvix

@@ -1,0 +1,267 @@
+#include "host/WScriptObject.h"
+
+#include <algorithm>
+
+#include "host/MessagePump.h"
+#include "host/ScriptFile.h"
+#include "platform/Status.h"
+
+namespace calvix {
+
+namespace {
+
+enum WScriptId : DISPID {
+  kName = DISPID_VALUE,
+  kEcho = 1,
+  kQuit,
+  kArguments,
+  kScriptName,
+  kScriptFullName,
+  kSleep,
+  kCreateObject,
+  kConnectObject,
+  kDisconnectObject,
+  kFullName,
+  kPath,
+};
+
+constexpr DispatchMember kWScriptMembers[] = {
+    {L"Name", kName},
+    {L"Echo", kEcho},
+    {L"Quit", kQuit},
+    {L"Arguments", kArguments},
+    {L"ScriptName", kScriptName},
+    {L"ScriptFullName", kScriptFullName},
+    {L"Sleep", kSleep},
+    {L"CreateObject", kCreateObject},
+    {L"ConnectObject", kConnectObject},
+    {L"DisconnectObject", kDisconnectObject},
+    {L"FullName", kFullName},
+    {L"Path", kPath},
+};
+
+enum ArgumentsId : DISPID { kItem = DISPID_VALUE, kCount = 1, kLength, kNewEnum = DISPID_NEWENUM };
+
+constexpr DispatchMember kArgumentsMembers[] = {
+    {L"Item", kItem}, {L"Count", kCount}, {L"length", kLength}, {L"_NewEnum", kNewEnum},
+};
+
+constexpr wchar_t kHostName[] = L"Calvix Script Host";
+
+// For Each over the arguments: a copy of the texts, so the enumerator outlives nothing.
+class ArgumentEnumerator : public ObjectRoot<MultiThreadedCount>, public IEnumVARIANT {
+ public:
+  using Interfaces = InterfaceMap<Also<IEnumVARIANT>>;
+  ArgumentEnumerator(std::vector<std::wstring> texts, std::size_t next) : texts_(std::move(texts)), next_(next) {}
+
+  STDMETHODIMP Next(ULONG wanted, VARIANT* values, ULONG* fetched) override {
+    if (!values && wanted > 0) return E_POINTER;
+    ULONG count = 0;
+    for (; count < wanted && next_ < texts_.size(); ++count, ++next_) {
+      ::VariantInit(&values[count]);
+      if (FAILED(ReturnText(texts_[next_], &values[count]))) {
+        for (ULONG i = 0; i < count; ++i) ::VariantClear(&values[i]);
+        if (fetched) *fetched = 0;
+        return E_OUTOFMEMORY;
+      }
+    }
+    if (fetched) *fetched = count;
+    return count == wanted ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG count) override {
+    const std::size_t left = texts_.size() - next_;
+    next_ += std::min<std::size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnumVARIANT** out) override {
+    CALVIX_RETURN_IF_NULL(out);
+    *out = nullptr;
+    auto copy = MakeHostObject<ArgumentEnumerator>(texts_, next_);
+    if (!copy) return E_OUTOFMEMORY;
+    *out = copy.Detach();
+    return S_OK;
+  }
+
+ protected:
+  virtual ~ArgumentEnumerator() = default;
+
+ private:
+  std::vector<std::wstring> texts_;
+  std::size_t next_;
+};
+
+HRESULT ReturnObject(IUnknown* object, VARTYPE type, VARIANT* result) {
+  if (!result) return S_OK;
+  ::VariantInit(result);
+  V_VT(result) = type;
+  V_UNKNOWN(result) = object;
+  object->AddRef();
+  return S_OK;
+}
+
+std::wstring EchoText(const VARIANT& value, HRESULT* status) {
+  *status = S_OK;
+  if (V_VT(&value) == VT_EMPTY) return {};
+  if (V_VT(&value) == VT_NULL) return L"Null";
+  Bstr text;
+  *status = ArgumentAsText(value, &text);
+  return std::wstring(text.View());
+}
+
+}  // namespace
+
+HRESULT ReturnText(std::wstring_view text, VARIANT* result) {
+  if (!result) return S_OK;
+  ::VariantInit(result);
+  BSTR copy = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+  if (!copy) return E_OUTOFMEMORY;
+  V_VT(result) = VT_BSTR;
+  V_BSTR(result) = copy;
+  return S_OK;
+}
+
+std::span<const DispatchMember> ScriptArguments::Members() const { return kArgumentsMembers; }
+
+HRESULT ScriptArguments::InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
+  switch (id) {
+    case kItem:
+      return Item(args, result, exception);
+    case kCount:
+    case kLength:
+      if (result) {
+        V_VT(result) = VT_I4;
+        V_I4(result) = static_cast<LONG>(arguments_.size());
+      }
+      return S_OK;
+    case kNewEnum: {
+      auto enumerator = MakeHostObject<ArgumentEnumerator>(arguments_, 0);
+      if (!enumerator) return E_OUTOFMEMORY;
+      return ReturnObject(static_cast<IEnumVARIANT*>(enumerator.Get()), VT_UNKNOWN, result);
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT ScriptArguments::Item(const DispatchArguments& args, VARIANT* result, EXCEPINFO*) const {
+  if (args.Count() != 1) return DISP_E_BADPARAMCOUNT;
+  LONG index = 0;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsLong(*args.At(0), &index));
+  if (index < 0 || static_cast<std::size_t>(index) >= arguments_.size()) return DISP_E_BADINDEX;
+  return ReturnText(arguments_[static_cast<std::size_t>(index)], result);
+}
+
+std::span<const DispatchMember> WScriptObject::Members() const { return kWScriptMembers; }
+
+HRESULT WScriptObject::InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
+  if (!host_) return E_UNEXPECTED;
+  switch (id) {
+    case kName: return ReturnText(kHostName, result);
+    case kEcho: return Echo(args, exception);
+    case kQuit: return Quit(args);
+    case kArguments: return Arguments(args, result, exception);
+    case kScriptName: return ReturnText(ScriptFileName(identity_.fullName), result);
+    case kScriptFullName: return ReturnText(identity_.fullName, result);
+    case kSleep: return Sleep(args);
+    case kCreateObject: return CreateObject(args, result, exception);
+    case kConnectObject: return ConnectObject(args, exception);
+    case kDisconnectObject: return DisconnectObject(args);
+    case kFullName: return ReturnText(identity_.hostFullName, result);
+    case kPath: {
+      const std::wstring_view full = identity_.hostFullName;
+      return ReturnText(full.substr(0, full.size() - ScriptFileName(full).size()), result);
+    }
+    default: return DISP_E_MEMBERNOTFOUND;
+  }
+}
+
+HRESULT WScriptObject::Echo(const DispatchArguments& args, EXCEPINFO* exception) {
+  std::wstring line;
+  for (std::size_t i = 0; i < args.Count(); ++i) {
+    HRESULT status = S_OK;
+    const std::wstring text = EchoText(*args.At(i), &status);
+    if (FAILED(status)) return RaiseScriptException(exception, status, L"WScript.Echo cannot print this value");
+    if (i > 0) line += L' ';
+    line += text;
+  }
+  host_->WriteLine(line);
+  return S_OK;
+}
+
+HRESULT WScriptObject::Quit(const DispatchArguments& args) {
+  LONG code = 0;
+  if (!args.IsMissing(0)) CALVIX_RETURN_IF_FAILED(ArgumentAsLong(*args.At(0), &code));
+  host_->Quit(static_cast<int>(code));
+  return S_OK;
+}
+
+HRESULT WScriptObject::Arguments(const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
+  if (!arguments_) {
+    auto arguments = MakeHostObject<ScriptArguments>(identity_.arguments);
+    if (!arguments) return E_OUTOFMEMORY;
+    arguments_ = ComPtr<IDispatch>(static_cast<IDispatch*>(arguments.Get()));
+  }
+  if (args.Count() == 0) return ReturnObject(arguments_.Get(), VT_DISPATCH, result);
+  // WScript.Arguments(0): the engines pass the index to this property; it goes on to the
+  // collection's default member, as automation does for a property that takes no arguments.
+  DISPPARAMS params{const_cast<VARIANT*>(args.Raw()->rgvarg), nullptr, args.Raw()->cArgs, 0};
+  UINT argumentError = 0;
+  return arguments_->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                            &params, result, exception, &argumentError);
+}
+
+HRESULT WScriptObject::Sleep(const DispatchArguments& args) {
+  if (args.Count() != 1) return DISP_E_BADPARAMCOUNT;
+  LONG milliseconds = 0;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsLong(*args.At(0), &milliseconds));
+  if (milliseconds < 0) return E_INVALIDARG;
+  PumpMessagesFor(static_cast<DWORD>(milliseconds));
+  return S_OK;
+}
+
+HRESULT WScriptObject::CreateObject(const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
+  if (args.Count() < 1 || args.Count() > 2) return DISP_E_BADPARAMCOUNT;
+  Bstr progId;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsText(*args.At(0), &progId));
+  CLSID clsid;
+  HRESULT hr = ::CLSIDFromProgID(progId.Get(), &clsid);
+  ComPtr<IDispatch> object;
+  if (SUCCEEDED(hr))
+    hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, object.PutVoid());
+  if (FAILED(hr)) {
+    const std::wstring message = L"WScript.CreateObject could not create \"" + std::wstring(progId.View()) + L"\"";
+    return RaiseScriptException(exception, hr, message);
+  }
+  if (!args.IsMissing(1)) CALVIX_RETURN_IF_FAILED(Connect(object.Get(), args.At(1), exception));
+  return ReturnObject(object.Get(), VT_DISPATCH, result);
+}
+
+HRESULT WScriptObject::ConnectObject(const DispatchArguments& args, EXCEPINFO* exception) {
+  if (args.Count() != 2) return DISP_E_BADPARAMCOUNT;
+  ComPtr<IUnknown> object;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsObject(*args.At(0), object.Put()));
+  return Connect(object.Get(), args.At(1), exception);
+}
+
+HRESULT WScriptObject::DisconnectObject(const DispatchArguments& args) {
+  if (args.Count() != 1) return DISP_E_BADPARAMCOUNT;
+  ComPtr<IUnknown> object;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsObject(*args.At(0), object.Put()));
+  host_->DisconnectObject(object.Get());
+  return S_OK;
+}
+
+HRESULT WScriptObject::Connect(IUnknown* object, const VARIANT* prefix, EXCEPINFO* exception) {
+  Bstr text;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsText(*prefix, &text));
+  if (text.View().empty()) return S_OK;  // an empty prefix asks for no events
+  const HRESULT hr = host_->ConnectObject(object, text.View());
+  if (FAILED(hr)) return RaiseScriptException(exception, hr, L"The object's events cannot be connected");
+  return S_OK;
+}
+
+}  // namespace calvix

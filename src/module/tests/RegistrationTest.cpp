@@ -1,0 +1,413 @@
+// Self-registration against the prefix's real registry. Every test leaves the library
+// registered from its build location again, whatever happens, so that other tests work.
+#include "testkit/ComTestKit.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "module/Identifiers.h"
+#include "platform/Handles.h"
+
+namespace calvix::test {
+namespace {
+
+struct RegisteredClass {
+  const CLSID& clsid;
+  const char* versionedProgId;
+  const char* progId;
+  const char* description;
+  bool gated;  // implements the server's component category
+};
+
+const RegisteredClass kClasses[] = {
+    {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", false},
+    {CLSID_OrvDeviceUtil, "Vandrel.OrvDeviceUtil.1", "Vandrel.OrvDeviceUtil", "OrvDeviceUtil Class", true},
+    {CLSID_OrvFileUtil, "Vandrel.OrvFileUtil.1", "Vandrel.OrvFileUtil", "OrvFileUtil Class", true},
+    {CLSID_OrvIniFileUtil, "Vandrel.OrvIniFileUtil.1", "Vandrel.OrvIniFileUtil", "OrvIniFileUtil Class", true},
+    {CLSID_OrvLogicalDriveInfo, "Vandrel.OrvLogicalDriveInfo.1", "Vandrel.OrvLogicalDriveInfo",
+     "OrvLogicalDriveInfo Class", true},
+    {CLSID_OrvPDriverRead, "Vandrel.OrvPDriverRead.1", "Vandrel.OrvPDriverRead", "OrvPDriverRead Class", false},
+    {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
+     "OrvPDriversCollection Class", false},
+    {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", false},
+    {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection", "OrvPJobsCollection Class",
+     false},
+    {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class", false},
+    {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
+     "OrvPMonitorsCollection Class", false},
+    {CLSID_OrvPPortRead, "Vandrel.OrvPPortRead.1", "Vandrel.OrvPPortRead", "OrvPPortRead Class", false},
+    {CLSID_OrvPPortsCollection, "Vandrel.OrvPPortsCollection.1", "Vandrel.OrvPPortsCollection",
+     "OrvPPortsCollection Class", false},
+    {CLSID_OrvPProcessorsCollection, "Vandrel.OrvPProcessorsCollectio.1", "Vandrel.OrvPProcessorsCollection",
+     "OrvPProcessorsCollection Class", false},
+    {CLSID_OrvPrinterRead, "Vandrel.OrvPrinterRead.1", "Vandrel.OrvPrinterRead", "OrvPrinterRead Class", false},
+    {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
+     "OrvPrintersCollection Class", false},
+    {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", true},
+    {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo", "OrvSystemBoardInfo Class",
+     true},
+    {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem", "OrvOperatingSystem Class",
+     true},
+    {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", true},
+    {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", false},
+};
+
+std::string ClassKey(const RegisteredClass& entry) { return "CLSID\\" + GuidText(entry.clsid); }
+
+std::string CategoryKey(const RegisteredClass& entry) {
+  return ClassKey(entry) + "\\Implemented Categories\\" + GuidText(kCalvixCategory);
+}
+
+std::string TypeLibKey() { return "TypeLib\\" + GuidText(LIBID_CalvixLib); }
+
+// ---- Registry snapshots -------------------------------------------------------------------
+
+// Every key (as "path\") and every value (as "path|name") below the given roots, with its data.
+using RegistrySnapshot = std::map<std::string, std::string>;
+
+void SnapshotValues(HKEY key, const std::string& path, RegistrySnapshot& snapshot) {
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof name;
+    BYTE data[2048];
+    DWORD dataSize = sizeof data;
+    DWORD type = 0;
+    if (::RegEnumValueA(key, index, name, &nameLength, nullptr, &type, data, &dataSize) != ERROR_SUCCESS) break;
+    snapshot[path + "|" + std::string(name, nameLength)] =
+        std::to_string(type) + ":" + std::string(reinterpret_cast<char*>(data), dataSize);
+  }
+}
+
+void SnapshotKey(HKEY parent, const std::string& path, RegistrySnapshot& snapshot) {
+  UniqueHkey key;
+  if (::RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return;
+  snapshot[path + "\\"] = "";
+  SnapshotValues(key.Get(), path, snapshot);
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof name;
+    if (::RegEnumKeyExA(key.Get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    SnapshotKey(parent, path + "\\" + std::string(name, nameLength), snapshot);
+  }
+}
+
+std::vector<std::string> InterfaceKeys() {
+  std::vector<std::string> keys;
+  ComPtr<ITypeLib> library;
+  if (FAILED(::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, library.Put()))) return keys;
+  for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+    ComPtr<ITypeInfo> info;
+    TYPEATTR* attr = nullptr;
+    if (FAILED(library->GetTypeInfo(i, info.Put())) || FAILED(info->GetTypeAttr(&attr))) continue;
+    if (attr->typekind != TKIND_COCLASS) keys.push_back("Interface\\" + GuidText(attr->guid));
+    info->ReleaseTypeAttr(attr);
+  }
+  return keys;
+}
+
+// All that the library writes: its classes, ProgIDs, AppID, type library and interfaces.
+std::vector<std::string> LibraryKeys() {
+  std::vector<std::string> keys{"AppID\\" + GuidText(kAppId), "AppID\\Calvix.DLL", TypeLibKey()};
+  for (const RegisteredClass& entry : kClasses) {
+    keys.push_back(ClassKey(entry));
+    keys.push_back(entry.versionedProgId);
+    keys.push_back(entry.progId);
+  }
+  for (std::string& key : InterfaceKeys()) keys.push_back(std::move(key));
+  return keys;
+}
+
+RegistrySnapshot Snapshot(const std::vector<std::string>& keys) {
+  RegistrySnapshot snapshot;
+  for (const std::string& key : keys) SnapshotKey(HKEY_CLASSES_ROOT, key, snapshot);
+  return snapshot;
+}
+
+std::vector<std::string> TopLevelKeysStartingWith(const std::string& prefix) {
+  std::vector<std::string> found;
+  for (DWORD index = 0;; ++index) {
+    char name[512];
+    DWORD nameLength = sizeof name;
+    if (::RegEnumKeyExA(HKEY_CLASSES_ROOT, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
+      break;
+    const std::string key(name, nameLength);
+    if (key.compare(0, prefix.size(), prefix) == 0) found.push_back(key);
+  }
+  return found;
+}
+
+std::optional<CLSID> ClassOfProgId(const char* progId) {
+  CLSID clsid;
+  const std::wstring wide(progId, progId + std::char_traits<char>::length(progId));
+  if (FAILED(::CLSIDFromProgID(wide.c_str(), &clsid))) return std::nullopt;
+  return clsid;
+}
+
+// ---- A copy of the library elsewhere ------------------------------------------------------
+
+template <class Function>
+Function Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}
+
+using ServerEntry = HRESULT(STDAPICALLTYPE*)();
+
+// Calvix.dll copied into a folder of its own, removed again when done.
+class LibraryCopy {
+ public:
+  LibraryCopy(const std::string& original, const std::string& folder)
+      : folder_(folder), path_(folder + "\\Calvix.dll") {
+    ::CreateDirectoryA(folder_.c_str(), nullptr);
+    if (::CopyFileA(original.c_str(), path_.c_str(), FALSE)) module_.Reset(::LoadLibraryA(path_.c_str()));
+  }
+  ~LibraryCopy() {
+    module_.Reset();
+    ::DeleteFileA(path_.c_str());
+    ::RemoveDirectoryA(folder_.c_str());
+  }
+  LibraryCopy(const LibraryCopy&) = delete;
+  LibraryCopy& operator=(const LibraryCopy&) = delete;
+
+  bool Loaded() const { return module_.Get() != nullptr; }
+  const std::string& Path() const { return path_; }
+  HRESULT Register() const { return Export<ServerEntry>(module_.Get(), "DllRegisterServer")(); }
+  HRESULT Unregister() const { return Export<ServerEntry>(module_.Get(), "DllUnregisterServer")(); }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  UniqueLibrary module_;
+};
+
+// ---- Tests ---------------------------------------------------------------------------------
+
+class RegistrationTest : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    ASSERT_TRUE(library_.Loaded()) << "Calvix.dll is not registered";
+    ASSERT_EQ(library_.Register(), S_OK);
+  }
+  void TearDown() override {
+    if (library_.Loaded()) {
+      EXPECT_EQ(library_.Register(), S_OK) << "could not register the library again";
+    }
+    ComTest::TearDown();
+  }
+
+  CalvixLibrary library_;
+};
+
+TEST_F(RegistrationTest, ClassKeysNameTheModuleAndTheirProgIds) {
+  for (const RegisteredClass& entry : kClasses) {
+    SCOPED_TRACE(entry.progId);
+    const std::string key = ClassKey(entry);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key), entry.description);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\InprocServer32"), library_.Path());
+    EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\ProgID"), entry.versionedProgId);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\VersionIndependentProgID"), entry.progId);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, key + "\\Programmable"));
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\Programmable"), std::nullopt);
+    EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, key, "AppID"), GuidText(kAppId));
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\TypeLib"), GuidText(LIBID_CalvixLib));
+  }
+}
+
+TEST_F(RegistrationTest, BothProgIdsResolveToTheClass) {
+  for (const RegisteredClass& entry : kClasses) {
+    SCOPED_TRACE(entry.progId);
+    const std::string clsid = GuidText(entry.clsid);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, entry.versionedProgId), entry.description);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.versionedProgId) + "\\CLSID"), clsid);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, entry.progId), entry.description);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.progId) + "\\CLSID"), clsid);
+    EXPECT_EQ(ClassOfProgId(entry.versionedProgId), entry.clsid);
+    EXPECT_EQ(ClassOfProgId(entry.progId), entry.clsid);
+  }
+}
+
+TEST_F(RegistrationTest, EveryCurVerNamesARegisteredProgIdOfTheSameClass) {
+  for (const RegisteredClass& entry : kClasses) {
+    SCOPED_TRACE(entry.progId);
+    const std::optional<std::string> current =
+        RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.progId) + "\\CurVer");
+    ASSERT_EQ(current, entry.versionedProgId);
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, *current + "\\CLSID"), GuidText(entry.clsid));
+  }
+}
+
+TEST_F(RegistrationTest, ProcessorsVersionedProgIdIsOneLetterShort) {
+  EXPECT_EQ(ClassOfProgId("Vandrel.OrvPProcessorsCollectio.1"), CLSID_OrvPProcessorsCollection);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Vandrel.OrvPProcessorsCollection.1"));
+  EXPECT_EQ(ClassOfProgId("Vandrel.OrvPProcessorsCollection.1"), std::nullopt);
+}
+
+TEST_F(RegistrationTest, AppIdKeysNameTheServer) {
+  const std::string appId = GuidText(kAppId);
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, "AppID\\" + appId), "Calvix");
+  EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, "AppID\\Calvix.DLL", "AppID"), appId);
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, "AppID\\Calvix.DLL"), std::nullopt);
+}
+
+TEST_F(RegistrationTest, OnlyTheGatedClassesImplementTheCategory) {
+  for (const RegisteredClass& entry : kClasses) {
+    SCOPED_TRACE(entry.progId);
+    EXPECT_EQ(RegistryKeyExists(HKEY_CLASSES_ROOT, CategoryKey(entry)), entry.gated);
+    if (!entry.gated) {
+      EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Implemented Categories"));
+    }
+  }
+}
+
+TEST_F(RegistrationTest, TypeLibraryIsRegisteredFromTheModule) {
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0"), "Calvix 1.0 Type Library");
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\0\\win32"), library_.Path());
+  const std::string& path = library_.Path();
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\HELPDIR"),
+            path.substr(0, path.find_last_of("\\/:") + 1));
+  const std::vector<std::string> interfaces = InterfaceKeys();
+  EXPECT_EQ(interfaces.size(), 23u);
+  for (const std::string& key : interfaces) {
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key + "\\TypeLib"), GuidText(LIBID_CalvixLib)) << key;
+  }
+}
+
+TEST_F(RegistrationTest, RegisteringAgainChangesNothing) {
+  const std::vector<std::string> keys = LibraryKeys();
+  const RegistrySnapshot once = Snapshot(keys);
+  ASSERT_GT(once.size(), 21u * 10);
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(Snapshot(keys), once);
+}
+
+TEST_F(RegistrationTest, UnregisteringLeavesOnlyTheSharedKeys) {
+  const std::vector<std::string> keys = LibraryKeys();
+  ASSERT_EQ(library_.Unregister(), S_OK);
+
+  EXPECT_EQ(Snapshot(keys), RegistrySnapshot{});
+  EXPECT_EQ(TopLevelKeysStartingWith("Vandrel."), std::vector<std::string>{});
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "Component Categories\\" + GuidText(kCalvixCategory)));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "CLSID"));
+  EXPECT_TRUE(RegistryKeyExists(HKEY_CLASSES_ROOT, "AppID"));
+  ComPtr<ITypeLib> library;
+  EXPECT_HRESULT_FAILED(::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, library.Put()));
+}
+
+// The type library is gone by then, so the platform refuses to unregister it again and the
+// status is a failure; what matters is that nothing comes back.
+TEST_F(RegistrationTest, UnregisteringAgainLeavesNothingBehind) {
+  const std::vector<std::string> keys = LibraryKeys();
+  ASSERT_EQ(library_.Unregister(), S_OK);
+  library_.Unregister();
+  EXPECT_EQ(Snapshot(keys), RegistrySnapshot{});
+  EXPECT_EQ(TopLevelKeysStartingWith("Vandrel."), std::vector<std::string>{});
+}
+
+TEST_F(RegistrationTest, RegisteringAfterUnregisteringRestoresTheSameEntries) {
+  const std::vector<std::string> keys = LibraryKeys();
+  const RegistrySnapshot registered = Snapshot(keys);
+  ASSERT_EQ(library_.Unregister(), S_OK);
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(Snapshot(keys), registered);
+}
+
+void CreateForeignKey(const std::string& path) {
+  UniqueHkey key;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr),
+            ERROR_SUCCESS);
+}
+
+void SetForeignValue(const std::string& path, const char* name) {
+  UniqueHkey key;
+  ASSERT_EQ(::RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_WRITE, key.Put()), ERROR_SUCCESS);
+  const char data[] = "foreign";
+  ASSERT_EQ(::RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data),
+            ERROR_SUCCESS);
+}
+
+TEST_F(RegistrationTest, RegisteringReplacesClassKeysWholeAndKeepsOthersValues) {
+  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  CreateForeignKey(ClassKey(entry) + "\\Foreign");
+  CreateForeignKey(ClassKey(entry) + "\\Programmable\\Foreign");
+  SetForeignValue(entry.progId, "Foreign");
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Foreign"));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Programmable\\Foreign"));
+  EXPECT_EQ(RegistryString(HKEY_CLASSES_ROOT, entry.progId, "Foreign"), "foreign");
+  ::RegDeleteKeyValueA(HKEY_CLASSES_ROOT, entry.progId, "Foreign");
+}
+
+// A key that someone else added to is left in place; values alone do not keep a key.
+TEST_F(RegistrationTest, UnregisteringKeepsKeysOthersAddedTo) {
+  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  CreateForeignKey(ClassKey(entry) + "\\Foreign");
+  SetForeignValue(entry.progId, "Foreign");
+  ASSERT_EQ(library_.Unregister(), S_OK);
+
+  // Named values go; the default value stays with the key, as the registrar leaves it.
+  const std::string key = ClassKey(entry);
+  const RegistrySnapshot left = Snapshot({key});
+  EXPECT_EQ(left, (RegistrySnapshot{{key + "\\", ""},
+                                    {key + "|", std::to_string(REG_SZ) + ":" + std::string("OrvRegUtil Class", 17)},
+                                    {key + "\\Foreign\\", ""}}));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, entry.progId));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, entry.versionedProgId));
+  ::RegDeleteTreeA(HKEY_CLASSES_ROOT, ClassKey(entry).c_str());
+}
+
+TEST_F(RegistrationTest, RegistrationRestoresTheThreadLocale) {
+  const LCID saved = ::GetThreadLocale();
+  const LCID russian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);
+  ASSERT_TRUE(::SetThreadLocale(russian));
+  EXPECT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(::GetThreadLocale(), russian);
+  EXPECT_EQ(library_.Unregister(), S_OK);
+  EXPECT_EQ(::GetThreadLocale(), russian);
+  ::SetThreadLocale(saved);
+}
+
+// Objects can be created without the registry, but they answer names only from the
+// registered library; the next call after registration finds it.
+TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegistered) {
+  ASSERT_EQ(library_.Unregister(), S_OK);
+  ComPtr<ITypeLib> missing;
+  const HRESULT loading = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put());
+  ASSERT_HRESULT_FAILED(loading);
+
+  ComPtr<IClassFactory> factory;
+  ASSERT_HRESULT_SUCCEEDED(library_.GetClassObject(CLSID_OrvLogicalDriveInfo, IID_IClassFactory, factory.PutVoid()));
+  ComPtr<IDispatch> drive;
+  ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, drive.PutVoid()));
+  factory.Reset();
+
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"MainDrivePath")};
+  DISPID id = 0;
+  EXPECT_EQ(drive->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), loading);
+  ComPtr<ITypeInfo> info;
+  EXPECT_EQ(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()), loading);
+  EXPECT_EQ(CallId(drive.Get(), 4).hr, loading);
+
+  ASSERT_EQ(library_.Register(), S_OK);
+  EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
+}
+
+// Written into a registrar script, a quote in the path must come out as one quote.
+TEST_F(RegistrationTest, AModulePathWithASingleQuoteIsWrittenExactly) {
+  LibraryCopy copy(library_.Path(), "C:\\calvix 'quote'");
+  ASSERT_TRUE(copy.Loaded()) << copy.Path();
+  ASSERT_EQ(copy.Register(), S_OK);
+  for (const RegisteredClass& entry : kClasses) {
+    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\InprocServer32"), copy.Path()) << entry.progId;
+  }
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\0\\win32"), copy.Path());
+  EXPECT_EQ(copy.Unregister(), S_OK);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(kClasses[0])));
+}
+
+}  // namespace
+}  // namespace calvix::test

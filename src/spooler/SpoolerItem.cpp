@@ -1,0 +1,15 @@
+#include "spooler/SpoolerItem.h"
+
+#include "platform/Strings.h"
+
+namespace calvix {
+
+HRESULT ReadTextField(const std::string& field, BSTR* out) {
+  if (!out) return E_POINTER;
+  BSTR text = nullptr;
+  const HRESULT hr = ToAutomationString(field, &text);
+  if (SUCCEEDED(hr)) *out = text;
+  return hr;
+}
+
+}  // namespace calvix

@@ -1,0 +1,209 @@
+#include "FakeSpooler.h"
+
+#include <cstring>
+
+namespace calvix::test {
+
+namespace {
+
+// Lays texts and device modes out behind the record array. With no base it only measures.
+class Packer {
+ public:
+  Packer(BYTE* base, std::size_t recordBytes) : base_(base), used_(recordBytes) {}
+
+  char* Text(const calvix::test::Text& text) { return text ? Raw(*text + '\0') : nullptr; }
+  char* Raw(const std::string& bytes) {
+    char* at = base_ ? reinterpret_cast<char*>(base_ + used_) : nullptr;
+    if (at) std::memcpy(at, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return at;
+  }
+  DEVMODEA* DevMode(const std::optional<WORD>& driverVersion) {
+    if (!driverVersion) return nullptr;
+    used_ = (used_ + 7) & ~std::size_t{7};
+    auto* mode = base_ ? reinterpret_cast<DEVMODEA*>(base_ + used_) : nullptr;
+    if (mode) {
+      *mode = DEVMODEA{};
+      mode->dmSize = sizeof(DEVMODEA);
+      mode->dmDriverVersion = *driverVersion;
+    }
+    used_ += sizeof(DEVMODEA);
+    return mode;
+  }
+  std::size_t Used() const { return used_; }
+
+ private:
+  BYTE* base_;
+  std::size_t used_;
+};
+
+// One enumeration answered the spooler's way: the size needed, then the records.
+template <class Record, class Source, class Fill>
+BOOL Deliver(const std::vector<Source>& sources, Fill fill, CallFault fault, LPBYTE buffer, DWORD size,
+             LPDWORD needed, LPDWORD returned) {
+  const std::size_t recordBytes = sources.size() * sizeof(Record);
+  Packer measure(nullptr, recordBytes);
+  for (const Source& source : sources) {
+    Record record{};
+    fill(measure, source, record);
+  }
+  const DWORD total = sources.empty() ? 0 : static_cast<DWORD>(measure.Used());
+  *needed = fault.sizingReportsZero ? 0 : total;
+  *returned = 0;
+  if (!buffer || size < total) {
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (fault.secondCallFails) {
+    ::SetLastError(ERROR_INVALID_DATA);
+    return FALSE;
+  }
+  Packer write(buffer, recordBytes);
+  auto* records = reinterpret_cast<Record*>(buffer);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    records[i] = Record{};
+    fill(write, sources[i], records[i]);
+  }
+  *returned = static_cast<DWORD>(sources.size());
+  return TRUE;
+}
+
+void FillPrinter(Packer& pack, const FakePrinter& source, PRINTER_INFO_2A& record) {
+  record.pPrinterName = pack.Text(source.name);
+  record.pPortName = pack.Text(source.port);
+  record.pDriverName = pack.Text(source.driver);
+  record.pPrintProcessor = pack.Text(source.processor);
+  record.pComment = pack.Text(source.comment);
+  record.pDevMode = pack.DevMode(source.driverVersion);
+  record.cJobs = source.jobs;
+}
+
+}  // namespace
+
+BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                               LPDWORD returned) {
+  printerFlags.push_back(flags);
+  if (level != 2) return FALSE;
+  const auto& listed = flags == PRINTER_ENUM_DEFAULT ? defaultRecords : printers;
+  return Deliver<PRINTER_INFO_2A>(listed, FillPrinter, faults[Enumeration::Printers], buffer, size, needed,
+                                  returned);
+}
+
+BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA) {
+  const std::string name = printerName ? printerName : "";
+  opened.push_back(name);
+  if (!queues.count(name)) {
+    ::SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return FALSE;
+  }
+  handles_.push_back(name);
+  *printer = reinterpret_cast<HANDLE>(handles_.size());
+  ++openQueues;
+  return TRUE;
+}
+
+BOOL FakeSpooler::EnumJobs(HANDLE printer, DWORD, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
+                           LPDWORD needed, LPDWORD returned) {
+  jobCountsAsked.push_back(count);
+  const auto index = reinterpret_cast<std::size_t>(printer);
+  if (level != 2 || index == 0 || index > handles_.size()) return FALSE;
+  std::vector<FakeJob> jobs = queues[handles_[index - 1]];
+  if (jobs.size() > count) jobs.resize(count);
+  auto fill = [](Packer& pack, const FakeJob& source, JOB_INFO_2A& record) {
+    record.pPrinterName = pack.Text(source.printer);
+    record.pUserName = pack.Text(source.user);
+    record.pDocument = pack.Text(source.document);
+    record.pStatus = pack.Text(source.status);
+    record.Status = source.statusBits;
+    record.JobId = source.id;
+  };
+  return Deliver<JOB_INFO_2A>(jobs, fill, faults[Enumeration::Jobs], buffer, size, needed, returned);
+}
+
+BOOL FakeSpooler::ClosePrinter(HANDLE) {
+  --openQueues;
+  return TRUE;
+}
+
+BOOL FakeSpooler::EnumPrinterDrivers(LPSTR, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                     LPDWORD returned) {
+  if (level != 3) return FALSE;
+  auto fill = [](Packer& pack, const FakeDriver& source, DRIVER_INFO_3A& record) {
+    record.cVersion = 3;
+    record.pName = pack.Text(source.name);
+    record.pEnvironment = pack.Text(source.environment);
+    record.pDriverPath = pack.Text(source.path);
+    record.pDataFile = pack.Text(source.dataFile);
+    record.pConfigFile = pack.Text(source.configFile);
+    record.pHelpFile = pack.Text(source.helpFile);
+    record.pDependentFiles = source.dependentFiles ? pack.Raw(*source.dependentFiles) : nullptr;
+    record.pMonitorName = pack.Text(source.monitor);
+    record.pDefaultDataType = pack.Text(source.defaultDataType);
+  };
+  return Deliver<DRIVER_INFO_3A>(drivers, fill, faults[Enumeration::Drivers], buffer, size, needed, returned);
+}
+
+BOOL FakeSpooler::EnumMonitors(LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  monitorLevels.push_back(level);
+  const CallFault fault = faults[Enumeration::Monitors];
+  if (level == 1) {
+    auto fill = [](Packer& pack, const FakeMonitor& source, MONITOR_INFO_1A& record) {
+      record.pName = pack.Text(source.name);
+    };
+    return Deliver<MONITOR_INFO_1A>(monitors, fill, fault, buffer, size, needed, returned);
+  }
+  auto fill = [](Packer& pack, const FakeMonitor& source, MONITOR_INFO_2A& record) {
+    record.pName = pack.Text(source.name);
+    record.pEnvironment = pack.Text(std::string("Windows NT x86"));
+    record.pDLLName = pack.Text(source.library);
+  };
+  return Deliver<MONITOR_INFO_2A>(monitors, fill, fault, buffer, size, needed, returned);
+}
+
+BOOL FakeSpooler::EnumPorts(LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  if (level != 2) return FALSE;
+  auto fill = [](Packer& pack, const FakePort& source, PORT_INFO_2A& record) {
+    record.pPortName = pack.Text(source.name);
+    record.pMonitorName = pack.Text(source.monitor);
+    record.pDescription = pack.Text(source.description);
+    record.fPortType = source.type;
+  };
+  return Deliver<PORT_INFO_2A>(ports, fill, faults[Enumeration::Ports], buffer, size, needed, returned);
+}
+
+BOOL FakeSpooler::EnumPrintProcessors(LPSTR, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                                      LPDWORD returned) {
+  if (level != 1) return FALSE;
+  auto fill = [](Packer& pack, const Text& source, PRINTPROCESSOR_INFO_1A& record) {
+    record.pName = pack.Text(source);
+  };
+  return Deliver<PRINTPROCESSOR_INFO_1A>(processors, fill, faults[Enumeration::Processors], buffer, size, needed,
+                                         returned);
+}
+
+BOOL FakeSpooler::GetPrinterDriverDirectory(LPSTR, LPSTR, DWORD, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  if (!driverDirectory) return FALSE;
+  *needed = static_cast<DWORD>(driverDirectory->size() + 1);
+  if (size < *needed) return FALSE;
+  std::memcpy(buffer, driverDirectory->c_str(), *needed);
+  return TRUE;
+}
+
+BOOL FakeSpooler::GetDefaultPrinter(LPSTR buffer, LPDWORD size) {
+  if (!defaultName) {
+    *size = 0;
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const DWORD wanted = static_cast<DWORD>(defaultName->size() + 1);
+  if (!buffer || *size < wanted) {
+    *size = wanted;
+    ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(buffer, defaultName->c_str(), wanted);
+  *size = wanted;
+  return TRUE;
+}
+
+}  // namespace calvix::test

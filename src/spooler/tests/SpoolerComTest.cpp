@@ -1,0 +1,176 @@
+// The spooler classes through the registered server, as a script host reaches them, and a
+// snapshot of the private prefix's real spooler (the test printers come from AddTestPrinters).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+class SpoolerComTest : public ComTest {};
+
+ComPtr<IDispatch> ObjectOf(const CallResult& result) {
+  if (result.value.Type() != VT_DISPATCH) return {};
+  return ComPtr<IDispatch>(V_DISPATCH(result.value.Get()));
+}
+
+std::wstring TextOf(IDispatch* object, const wchar_t* name) {
+  CallResult result = Call(object, name);
+  EXPECT_EQ(result.hr, S_OK) << name;
+  EXPECT_EQ(result.value.Type(), VT_BSTR) << name;
+  return ToText(*result.value.Get());
+}
+
+LONG CountOf(IDispatch* collection) {
+  CallResult result = Call(collection, L"Count");
+  EXPECT_EQ(result.hr, S_OK);
+  return result.value.Type() == VT_I4 ? V_I4(result.value.Get()) : -1;
+}
+
+// Every text of each record returned by name.
+std::vector<std::wstring> Texts(IDispatch* item, std::initializer_list<const wchar_t*> names) {
+  std::vector<std::wstring> texts;
+  for (const wchar_t* name : names) texts.push_back(TextOf(item, name));
+  return texts;
+}
+
+TEST_F(SpoolerComTest, ItemsMadeThroughTheirProgIdsAreBlank) {
+  struct Case {
+    const wchar_t* progId;
+    std::vector<const wchar_t*> texts;
+    std::vector<const wchar_t*> numbers;
+  };
+  const Case cases[] = {
+      {L"Vandrel.OrvPrinterRead", {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"},
+       {L"NumberOfJobs"}},
+      {L"Vandrel.OrvPJobRead", {L"PrinterName", L"UserName", L"DocumentName", L"StatusText"},
+       {L"StatusValue", L"JobId"}},
+      {L"Vandrel.OrvPDriverRead",
+       {L"DriverName", L"DriverPath", L"MonitorName", L"Environment", L"DataFile", L"ConfigFile", L"HelpFile",
+        L"DependentFiles", L"DefaultDataType"},
+       {}},
+      {L"Vandrel.OrvPMonitorRead", {L"MonitorName", L"MonitorDLL"}, {}},
+      {L"Vandrel.OrvPPortRead", {L"PortName", L"MonitorName", L"PortDescription"}, {L"PortType"}},
+  };
+  for (const Case& c : cases) {
+    ComPtr<IDispatch> item = CreateByProgId(c.progId);
+    ASSERT_TRUE(item) << c.progId;
+    for (const wchar_t* name : c.texts) EXPECT_EQ(TextOf(item.Get(), name), L"") << c.progId << " " << name;
+    for (const wchar_t* name : c.numbers) {
+      CallResult number = Call(item.Get(), name);
+      ASSERT_EQ(number.value.Type(), VT_I4) << name;
+      EXPECT_EQ(V_I4(number.value.Get()), 0) << name;
+    }
+    ComPtr<IObjectWithSite> site;
+    EXPECT_EQ(item->QueryInterface(IID_IObjectWithSite, site.PutVoid()), S_OK);
+    ComPtr<ISupportErrorInfo> errorInfo;
+    EXPECT_EQ(item->QueryInterface(IID_ISupportErrorInfo, errorInfo.PutVoid()), E_NOINTERFACE);
+  }
+}
+
+TEST_F(SpoolerComTest, ThePrintersDriverVersionIsNotInTheTypeLibrary) {
+  ComPtr<IDispatch> printer = CreateByProgId(L"Vandrel.OrvPrinterRead");
+  ASSERT_TRUE(printer);
+  LPOLESTR name = const_cast<LPOLESTR>(L"DriverVersion");
+  DISPID id = 0;
+  EXPECT_EQ(printer->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_NE(CallId(printer.Get(), 7).hr, S_OK);
+}
+
+TEST_F(SpoolerComTest, CollectionsMadeThroughTheirProgIdsAreEmpty) {
+  for (const wchar_t* progId : {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection",
+                                L"Vandrel.OrvPDriversCollection", L"Vandrel.OrvPMonitorsCollection",
+                                L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
+    ComPtr<IDispatch> collection = CreateByProgId(progId);
+    ASSERT_TRUE(collection) << progId;
+    EXPECT_EQ(CountOf(collection.Get()), 0) << progId;
+    EXPECT_EQ(Call(collection.Get(), L"Item", {I4(1)}).hr, E_FAIL) << progId;
+    EXPECT_EQ(Call(collection.Get(), L"Item", {I4(0)}).hr, E_INVALIDARG) << progId;
+    // _NewEnum and Item carry DISPIDs 1 and 2, not the enumeration and default members.
+    EXPECT_EQ(CallId(collection.Get(), DISPID_NEWENUM).hr, DISP_E_MEMBERNOTFOUND) << progId;
+    EXPECT_EQ(CallId(collection.Get(), DISPID_VALUE, {I4(1)}).hr, DISP_E_MEMBERNOTFOUND) << progId;
+    CallResult enumerator = Call(collection.Get(), L"_NewEnum");
+    EXPECT_EQ(enumerator.hr, S_OK) << progId;
+    EXPECT_EQ(enumerator.value.Type(), VT_UNKNOWN) << progId;
+  }
+  ComPtr<IDispatch> printers = CreateByProgId(L"Vandrel.OrvPrintersCollection");
+  Bstr name(L"Anything");
+  CallResult blank = Call(printers.Get(), L"Find", {Str(name)});
+  ASSERT_EQ(blank.hr, S_OK);
+  ComPtr<IDispatch> item = ObjectOf(blank);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(TextOf(item.Get(), L"PrinterName"), L"");
+}
+
+// Loading the spooler library is slow with many printers; only a snapshot may pay for it.
+TEST_F(SpoolerComTest, TheSpoolerLibraryIsLoadedOnlyBySnapshots) {
+  ASSERT_EQ(::GetModuleHandleA("winspool.drv"), nullptr);
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<IDispatch> printer = CreateByProgId(L"Vandrel.OrvPrinterRead");
+  EXPECT_EQ(::GetModuleHandleA("winspool.drv"), nullptr);
+  CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(snapshot.hr, S_OK);
+  EXPECT_NE(::GetModuleHandleA("winspool.drv"), nullptr);
+}
+
+TEST_F(SpoolerComTest, ASnapshotOfThePrefixShowsTheTestPrinters) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  CallResult taken = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(taken.hr, S_OK);
+  ComPtr<IDispatch> snapshot = ObjectOf(taken);
+  ASSERT_TRUE(snapshot);
+
+  ComPtr<IDispatch> printers = ObjectOf(Call(snapshot.Get(), L"Printers"));
+  ASSERT_TRUE(printers);
+  EXPECT_GE(CountOf(printers.Get()), 3);
+  Bstr laserName(L"CALVIX TEST LASER");
+  ComPtr<IDispatch> laser = ObjectOf(Call(printers.Get(), L"Find", {Str(laserName)}));
+  ASSERT_TRUE(laser);
+  EXPECT_EQ(Texts(laser.Get(), {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"}),
+            std::vector<std::wstring>({L"Calvix Test Laser", L"LPT1:", L"Calvix Test PostScript", L"winprint",
+                                       L"Second floor, by the window"}));
+  // Wine's spooler never lists a queue's jobs.
+  EXPECT_EQ(CountOf(ObjectOf(Call(snapshot.Get(), L"Jobs")).Get()), 0);
+
+  ComPtr<IDispatch> drivers = ObjectOf(Call(snapshot.Get(), L"Drivers"));
+  Bstr driverName(L"Calvix Test PostScript");
+  ComPtr<IDispatch> driver = ObjectOf(Call(drivers.Get(), L"Find", {Str(driverName)}));
+  EXPECT_EQ(TextOf(driver.Get(), L"DriverName"), L"Calvix Test PostScript");
+  EXPECT_NE(TextOf(driver.Get(), L"DriverPath").find(L"wineps"), std::wstring::npos);
+
+  ComPtr<IDispatch> monitors = ObjectOf(Call(snapshot.Get(), L"Monitors"));
+  Bstr localPort(L"Local Port");
+  EXPECT_EQ(TextOf(ObjectOf(Call(monitors.Get(), L"Find", {Str(localPort)})).Get(), L"MonitorName"),
+            L"Local Port");
+  ComPtr<IDispatch> ports = ObjectOf(Call(snapshot.Get(), L"Ports"));
+  EXPECT_GE(CountOf(ports.Get()), 1);
+  Bstr lpt(L"LPT1:");
+  EXPECT_EQ(TextOf(ObjectOf(Call(ports.Get(), L"Find", {Str(lpt)})).Get(), L"PortName"), L"LPT1:");
+  ComPtr<IDispatch> processors = ObjectOf(Call(snapshot.Get(), L"PrintProcessors"));
+  std::vector<std::wstring> names;
+  for (LONG i = 1; i <= CountOf(processors.Get()); ++i)
+    names.push_back(ToText(*Call(processors.Get(), L"Item", {I4(i)}).value.Get()));
+  EXPECT_NE(std::find(names.begin(), names.end(), L"winprint"), names.end());
+
+  ComPtr<IDispatch> defaultPrinter = ObjectOf(Call(snapshot.Get(), L"GetDefaultPrinter"));
+  ASSERT_TRUE(defaultPrinter);
+  const std::wstring defaultName = TextOf(defaultPrinter.Get(), L"PrinterName");
+  if (!defaultName.empty()) {
+    Bstr wanted(defaultName.c_str());
+    ComPtr<IDispatch> listed = ObjectOf(Call(printers.Get(), L"Find", {Str(wanted)}));
+    ComPtr<IUnknown> a, b;
+    defaultPrinter->QueryInterface(IID_IUnknown, a.PutVoid());
+    listed->QueryInterface(IID_IUnknown, b.PutVoid());
+    EXPECT_EQ(a.Get(), b.Get());  // on NT the default is the collection's own item
+  }
+  EXPECT_NE(TextOf(snapshot.Get(), L"GetPrinterDriverDirectory").find(L"spool\\drivers"), std::wstring::npos);
+  Variant anything;
+  EXPECT_EQ(Call(snapshot.Get(), L"GetDeviceCapabilities", {I4(0)}).hr, E_NOTIMPL);
+}
+
+}  // namespace
+}  // namespace calvix::test
