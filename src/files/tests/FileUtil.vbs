@@ -70,6 +70,29 @@ Check Err.Number = &H80070002, "GetFileSize of a missing file: &H80070002, got "
 Err.Clear
 On Error GoTo 0
 
+' A search as a script reads it: a sorted array of full paths
+Dim found
+' A bar joins single items: longer alternatives need their own parentheses.
+found = util.FindFiles(root, "/\.((txt)|(md))$/i", True)
+Check UBound(found) = 2, "three files found, got " & (UBound(found) + 1)
+If UBound(found) = 2 Then
+  Check found(0) = root & "\ReadMe.md" And found(1) = root & "\a.txt" And found(2) = root & "\sub\b.txt", _
+        "sorted by byte value: " & found(0) & " " & found(1) & " " & found(2)
+End If
+found = util.FindFiles(root, "txt", False)
+Check UBound(found) = 0, "without recursion only the root is read"
+found = util.FindFiles(root, "nothing matches this", True)
+Check UBound(found) = -1, "no match is an empty array"
+On Error Resume Next
+found = util.FindFiles(root, "/abc", True)
+Check Err.Number = &H80070057, "a malformed wrapper fails with &H80070057, got " & Hex(Err.Number)
+Check Err.Description = "Invalid Regular Expression", "its description, got " & Err.Description
+Err.Clear
+found = util.FindFiles(root & "\missing", "txt", True)
+Check Err.Number = &H80070003, "a missing root fails with &H80070003, got " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+
 ' The extended member is refused under cscript, and the file stays as it was
 On Error Resume Next
 util.WriteTextFile root & "\a.txt", "abc"

@@ -211,7 +211,7 @@ TEST_F(FileUtilTest, FindFilesDescendsOnlyWhenAskedAndNeverReturnsDirectories) {
 }
 
 TEST_F(FileUtilTest, FindFilesJoinsWithOneBackslashAndKeepsTheRootAsGiven) {
-  CallResult result = Find(root_ + "\\sub\\", L"e", false);
+  CallResult result = Find(root_ + "\\sub\\", L"/e/i", false);
   ASSERT_EQ(result.hr, S_OK);
   EXPECT_EQ(ArrayTexts(*result.value.Get()),
             (Names{Wide(root_ + "\\sub\\\\README"), Wide(root_ + "\\sub\\\\deep.txt")}));
