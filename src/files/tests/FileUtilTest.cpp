@@ -358,6 +358,20 @@ TEST_F(FileUtilTest, GetFileSignerNamesTheIssuerOfTheSignersCertificate) {
   EXPECT_EQ(spoiled.hr, static_cast<HRESULT>(0x80096010));  // TRUST_E_BAD_DIGEST
 }
 
+TEST_F(FileUtilTest, EveryMemberRefusesANullResultLocation) {
+  const Bstr path(Wide(root_ + "\\a.txt")), text(L"WINDOWS");
+  IOrvFileUtil* util = direct_.Get();
+  EXPECT_EQ(util->FindFiles(path.Get(), text.Get(), VARIANT_TRUE, nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileDate(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileVersion(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileSize(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileAttributesA(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileSigner(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->FileExist(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetSpecialFolder(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->ReadTextFile(path.Get(), nullptr), E_POINTER);
+}
+
 // ---- Special folders ----------------------------------------------------------------------
 
 TEST_F(FileUtilTest, GetSpecialFolderReadsNamesInAnyCase) {
