@@ -16,8 +16,7 @@ class Wow64Facilities {
   void SwitchRedirectionOffForThread() const;
   // True only when the query exists and says this process runs under the 32-bit-on-64-bit subsystem.
   bool IsWow64() const;
-  // The text of the 32-bit system folder, or "" when the system has no such folder.
-  bool HasSystemWow64Directory() const { return systemWow64Directory_ != nullptr; }
+  // Writes the 32-bit system folder as GetSystemWow64DirectoryA does; 0 when the system has none.
   UINT SystemWow64Directory(char* buffer, UINT size) const;
 
   bool KernelLoaded() const { return kernel32_.Valid(); }
