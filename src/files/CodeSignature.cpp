@@ -12,6 +12,7 @@
 #include "platform/ComPtr.h"
 #include "platform/Strings.h"
 #include "platform/Handles.h"
+#include "platform/ProcAddress.h"
 
 namespace calvix {
 
@@ -97,27 +98,21 @@ class CapicomSignature {
 // Looked up at run time: the import libraries of wintrust.dll and crypt32.dll also export the
 // registration entry points, and linking them would hand those out as this library's own.
 
-template <class Function>
-Function Lookup(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
-
 struct SignatureFunctions {
   UniqueLibrary wintrust{::LoadLibraryA("wintrust.dll")};
   UniqueLibrary crypt32{::LoadLibraryA("crypt32.dll")};
-  decltype(&::WinVerifyTrust) verifyTrust = Lookup<decltype(&::WinVerifyTrust)>(wintrust.Get(), "WinVerifyTrust");
+  decltype(&::WinVerifyTrust) verifyTrust = ProcAddress<decltype(&::WinVerifyTrust)>(wintrust.Get(), "WinVerifyTrust");
   decltype(&::CryptQueryObject) queryObject =
-      Lookup<decltype(&::CryptQueryObject)>(crypt32.Get(), "CryptQueryObject");
+      ProcAddress<decltype(&::CryptQueryObject)>(crypt32.Get(), "CryptQueryObject");
   decltype(&::CryptMsgGetParam) messageParameter =
-      Lookup<decltype(&::CryptMsgGetParam)>(crypt32.Get(), "CryptMsgGetParam");
-  decltype(&::CryptMsgClose) closeMessage = Lookup<decltype(&::CryptMsgClose)>(crypt32.Get(), "CryptMsgClose");
-  decltype(&::CertCloseStore) closeStore = Lookup<decltype(&::CertCloseStore)>(crypt32.Get(), "CertCloseStore");
+      ProcAddress<decltype(&::CryptMsgGetParam)>(crypt32.Get(), "CryptMsgGetParam");
+  decltype(&::CryptMsgClose) closeMessage = ProcAddress<decltype(&::CryptMsgClose)>(crypt32.Get(), "CryptMsgClose");
+  decltype(&::CertCloseStore) closeStore = ProcAddress<decltype(&::CertCloseStore)>(crypt32.Get(), "CertCloseStore");
   decltype(&::CertFindCertificateInStore) findCertificate =
-      Lookup<decltype(&::CertFindCertificateInStore)>(crypt32.Get(), "CertFindCertificateInStore");
+      ProcAddress<decltype(&::CertFindCertificateInStore)>(crypt32.Get(), "CertFindCertificateInStore");
   decltype(&::CertFreeCertificateContext) freeCertificate =
-      Lookup<decltype(&::CertFreeCertificateContext)>(crypt32.Get(), "CertFreeCertificateContext");
-  decltype(&::CertNameToStrW) nameToText = Lookup<decltype(&::CertNameToStrW)>(crypt32.Get(), "CertNameToStrW");
+      ProcAddress<decltype(&::CertFreeCertificateContext)>(crypt32.Get(), "CertFreeCertificateContext");
+  decltype(&::CertNameToStrW) nameToText = ProcAddress<decltype(&::CertNameToStrW)>(crypt32.Get(), "CertNameToStrW");
 
   bool Complete() const {
     return verifyTrust && queryObject && messageParameter && closeMessage && closeStore && findCertificate &&

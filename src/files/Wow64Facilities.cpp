@@ -1,24 +1,16 @@
 #include "files/Wow64Facilities.h"
 
-namespace calvix {
+#include "platform/ProcAddress.h"
 
-namespace {
-// GetProcAddress hands out a generic function pointer; going through void(*)() tells the
-// compiler the cast to the real signature is intended.
-template <class Function>
-Function Lookup(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
-}  // namespace
+namespace calvix {
 
 Wow64Facilities::Wow64Facilities() : kernel32_(::LoadLibraryA("Kernel32.dll")) {
   const HMODULE module = kernel32_.Get();
-  disableRedirection_ = Lookup<DisableRedirection>(module, "Wow64DisableWow64FsRedirection");
-  enableRedirection_ = Lookup<EnableRedirection>(module, "Wow64EnableWow64FsRedirection");
-  revertRedirection_ = Lookup<RevertRedirection>(module, "Wow64RevertWow64FsRedirection");
-  systemWow64Directory_ = Lookup<SystemWow64DirectoryQuery>(module, "GetSystemWow64DirectoryA");
-  isWow64Process_ = Lookup<IsWow64ProcessQuery>(module, "IsWow64Process");
+  disableRedirection_ = ProcAddress<DisableRedirection>(module, "Wow64DisableWow64FsRedirection");
+  enableRedirection_ = ProcAddress<EnableRedirection>(module, "Wow64EnableWow64FsRedirection");
+  revertRedirection_ = ProcAddress<RevertRedirection>(module, "Wow64RevertWow64FsRedirection");
+  systemWow64Directory_ = ProcAddress<SystemWow64DirectoryQuery>(module, "GetSystemWow64DirectoryA");
+  isWow64Process_ = ProcAddress<IsWow64ProcessQuery>(module, "IsWow64Process");
 }
 
 void Wow64Facilities::SwitchRedirectionOffForThread() const {
