@@ -8,6 +8,7 @@ packages=(
   libgtest-dev googletest
   g++-mingw-w64-i686 mingw-w64-tools
   libwine-dev wine wine32:i386
+  openssl osslsigncode
   chromium libpcre2-dev
 )
 

@@ -1,26 +1,37 @@
 #pragma once
-// Not built yet: every member answers E_NOTIMPL.
+// Facts about files, file search, text files and special folders for support scripts.
+// Creating an object switches file-system redirection off for the creating thread, so that on a
+// 64-bit system every member sees the real system folders.
 #include "contract/Contract.h"
+#include "files/CodeSignature.h"
+#include "files/Wow64Facilities.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
 
 namespace calvix {
 
-class COrvFileUtil : public ObjectRoot<>,
-    public ICalvixObjDispatchImpl<IOrvFileUtil> {
+class COrvFileUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvFileUtil> {
  public:
   using Interfaces = InterfaceMap<Dual<IOrvFileUtil>>;
 
-  STDMETHODIMP FindFiles(BSTR, BSTR, VARIANT_BOOL, VARIANT *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetFileDate(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetFileVersion(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetFileSize(BSTR, LONG *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetFileAttributes(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetFileSigner(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP FileExist(BSTR, VARIANT_BOOL *) override { return E_NOTIMPL; }
-  STDMETHODIMP GetSpecialFolder(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP ReadTextFile(BSTR, BSTR *) override { return E_NOTIMPL; }
-  STDMETHODIMP WriteTextFile(BSTR, BSTR) override { return E_NOTIMPL; }
+  HRESULT FinalConstruct();
+
+  STDMETHODIMP FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOOL Recurse, VARIANT* Result) override;
+  STDMETHODIMP GetFileDate(BSTR Path, BSTR* Date) override;
+  STDMETHODIMP GetFileVersion(BSTR Path, BSTR* Version) override;
+  STDMETHODIMP GetFileSize(BSTR Path, LONG* Size) override;
+  STDMETHODIMP GetFileAttributes(BSTR Path, BSTR* Attributes) override;
+  STDMETHODIMP GetFileSigner(BSTR Path, BSTR* Signer) override;
+  STDMETHODIMP FileExist(BSTR Path, VARIANT_BOOL* Exist) override;
+  STDMETHODIMP GetSpecialFolder(BSTR FolderName, BSTR* FolderPath) override;
+  STDMETHODIMP ReadTextFile(BSTR FilePath, BSTR* Content) override;
+  STDMETHODIMP WriteTextFile(BSTR FilePath, BSTR Content) override;
+
+ private:
+  HRESULT ResolveSpecialFolder(const std::string& name, BSTR* path) const;
+
+  Wow64Facilities wow64_;
+  CodeSignatureSource* signatures_ = &DefaultCodeSignatureSource();
 };
 
 }  // namespace calvix

@@ -3,17 +3,15 @@
 #include <windows.h>
 
 #include "platform/Handles.h"
+#include "platform/RegistryOpen.h"
 
 namespace calvix {
 
 namespace {
 
-// The 64-bit view first, where 64-bit tools write on 64-bit Windows; then this process's own view.
 UniqueHkey OpenGateKey() {
   UniqueHkey key;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGateKeyPath, 0, KEY_READ | KEY_WOW64_64KEY, key.Put()) == ERROR_SUCCESS)
-    return key;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kGateKeyPath, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) key = UniqueHkey();
+  if (OpenKeyForReading(HKEY_LOCAL_MACHINE, kGateKeyPath, key) != ERROR_SUCCESS) key.Reset();
   return key;
 }
 

@@ -12,7 +12,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     if (Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
     Module().SetInstance(instance);
-    ::DisableThreadLibraryCalls(instance);
   }
   return TRUE;
 }

@@ -1,13 +1,12 @@
 #include "registry/RegistryKeys.h"
 
+#include "platform/RegistryOpen.h"
 #include "platform/Status.h"
 
 namespace calvix {
 
 namespace {
 
-constexpr REGSAM kRead64 = KEY_READ | KEY_WOW64_64KEY;  // 0x20119
-constexpr REGSAM kRead = KEY_READ;                       // 0x20019
 constexpr REGSAM kReadWrite64 = KEY_READ | KEY_WRITE | KEY_WOW64_64KEY;
 
 // The ANSI registry calls convert names with the process code page, where one character may
@@ -48,9 +47,7 @@ HKEY RootKey(RegistryRoot root) {
 }
 
 LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess) {
-  const LONG error = ::RegOpenKeyExA(RootKey(root), keyPath.c_str(), 0, kRead64 | extraAccess, key.Put());
-  if (error == ERROR_SUCCESS) return error;
-  return ::RegOpenKeyExA(RootKey(root), keyPath.c_str(), 0, kRead | extraAccess, key.Put());
+  return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess);
 }
 
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key) {

@@ -7,8 +7,9 @@ namespace calvix {
 STDMETHODIMP COrvPProcessorsCollection::get__NewEnum(IUnknown** pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
+  // The enumerator walks the live list, so it keeps the collection itself alive.
   ComPtr<IUnknown> self(static_cast<IOrvPProcessorsCollection*>(this));
-  return EntryEnumerator<Bstr>::Make(self, &names_, 0, pVal);
+  return EntryEnumerator<Bstr>::Make(KeepAlive(self), &names_, 0, pVal);
 }
 
 STDMETHODIMP COrvPProcessorsCollection::get_Item(LONG Index, BSTR* pVal) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/ProcAddress.h"
+
 namespace calvix {
 
 namespace {
@@ -44,7 +46,7 @@ struct WinspoolEntries {
 
 template <class Fn>
 void Resolve(HMODULE library, LPCSTR name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(library, name)));
+  slot = ProcAddress<Fn>(library, name);
 }
 
 void LoadEntries(WinspoolEntries& entries) {

@@ -63,7 +63,7 @@ class ItemCollection : public ObjectRoot<>, public DispatchImpl<Interface>, publ
         CALVIX_RETURN_IF_FAILED(copied.CopyFrom(*entry.Get()));
         copy->entries.push_back(std::move(copied));
       }
-      return EntryEnumerator<Variant>::Make(ComPtr<IUnknown>(copy->Unknown()), &copy->entries, 0, pVal);
+      return EntryEnumerator<Variant>::Make(KeepAlive(ComPtr<IUnknown>(copy->Unknown())), &copy->entries, 0, pVal);
     });
   }
 

@@ -103,7 +103,7 @@ STDMETHODIMP CSpoolerEnum::EnumConnectionPoints(IEnumConnectionPoints** out) {
   return NoThrow([&] {
     auto points = std::make_shared<ConnectionPointEnumerator::Items>();
     points->emplace_back(static_cast<IConnectionPoint*>(this));
-    return ConnectionPointEnumerator::Make(std::move(points), 0, out);
+    return ConnectionPointEnumerator::Make(std::move(points), out);
   });
 }
 
@@ -139,7 +139,7 @@ STDMETHODIMP CSpoolerEnum::EnumConnections(IEnumConnections** out) {
   return NoThrow([&] {
     auto connections = std::make_shared<ConnectionEnumerator::Items>();
     CALVIX_RETURN_IF_FAILED(events_->Connections(*connections));
-    return ConnectionEnumerator::Make(std::move(connections), 0, out);
+    return ConnectionEnumerator::Make(std::move(connections), out);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Handles.h"
+#include "platform/ProcAddress.h"
 
 namespace calvix {
 
@@ -32,8 +33,7 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1
 
 template <class Fn>
 bool Resolve(HMODULE module, const char* name, Fn& out) {
-  const FARPROC found = ::GetProcAddress(module, name);
-  out = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(found));
+  out = ProcAddress<Fn>(module, name);
   return out != nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "platform/ProcAddress.h"
 
 namespace calvix::test {
 
@@ -140,7 +141,7 @@ CalvixLibrary::~CalvixLibrary() {
 namespace {
 template <class Function>
 Function Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+  return ProcAddress<Function>(module, name);
 }
 }  // namespace
 

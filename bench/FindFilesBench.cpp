@@ -1,0 +1,190 @@
+// FindFiles on a generated tree of 50,000 files in 2,000 directories, side by side with a plain
+// FindFirstFileA walk (the floor) and with the time a FileSystemObject walk took in VBScript.
+//
+//   FindFilesBench root                      prints the tree's folder (in the temporary folder)
+//   FindFilesBench generate ROOT             builds the tree (once; kept between runs)
+//   FindFilesBench measure ROOT FSO_SECONDS FSO_FILES
+//                                           times FindFiles and the walk, prints the table
+#include <windows.h>
+#include <oleauto.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTopDirectories = 40;
+constexpr int kSubdirectoriesEach = 49;  // 40 + 40 * 49 = 2,000 directories
+constexpr int kFilesPerDirectory = 25;   // 2,000 * 25 = 50,000 files
+constexpr int kRuns = 3;
+
+std::string Name(const char* stem, int n) { return stem + std::to_string(n); }
+
+bool CreateEmptyFile(const std::string& path) {
+  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(file);
+  return true;
+}
+
+bool FillDirectory(const std::string& directory) {
+  if (!::CreateDirectoryA(directory.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  for (int f = 0; f < kFilesPerDirectory; ++f) {
+    // Every fifth file is a text file, so the search selects a fifth of the tree.
+    const std::string name = Name("file", f) + (f % 5 == 0 ? ".txt" : ".dat");
+    if (!CreateEmptyFile(directory + "\\" + name)) return false;
+  }
+  return true;
+}
+
+int Generate(const std::string& root) {
+  const std::string done = root + ".complete";
+  if (::GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    std::printf("tree already present: %s\n", root.c_str());
+    return 0;
+  }
+  ::CreateDirectoryA(root.c_str(), nullptr);
+  for (int t = 0; t < kTopDirectories; ++t) {
+    const std::string top = root + "\\" + Name("top", t);
+    if (!FillDirectory(top)) return std::fprintf(stderr, "cannot fill %s\n", top.c_str()), 1;
+    for (int s = 0; s < kSubdirectoriesEach; ++s)
+      if (!FillDirectory(top + "\\" + Name("sub", s))) return std::fprintf(stderr, "cannot fill under %s\n", top.c_str()), 1;
+  }
+  CreateEmptyFile(done);
+  std::printf("generated %d files in %d directories under %s\n",
+              kTopDirectories * (1 + kSubdirectoriesEach) * kFilesPerDirectory,
+              kTopDirectories * (1 + kSubdirectoriesEach), root.c_str());
+  return 0;
+}
+
+// The floor: the same listing calls, the same joined paths, no matcher, no array.
+std::size_t WalkWithFindFirstFile(const std::string& root, std::vector<std::string>& paths) {
+  std::vector<std::string> pending{root};
+  while (!pending.empty()) {
+    const std::string directory = pending.back();
+    pending.pop_back();
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = ::FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::string name = entry.cFileName;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (name != "." && name != "..") pending.push_back(directory + "\\" + name);
+      } else {
+        paths.push_back(directory + "\\" + name);
+      }
+    } while (::FindNextFileA(listing, &entry));
+    ::FindClose(listing);
+  }
+  return paths.size();
+}
+
+struct FindFilesCall {
+  IDispatch* util = nullptr;
+  DISPID id = DISPID_UNKNOWN;
+
+  bool Open() {
+    CLSID clsid;
+    if (FAILED(::CLSIDFromProgID(L"Vandrel.OrvFileUtil", &clsid))) return false;
+    if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&util))))
+      return false;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"FindFiles")};
+    return SUCCEEDED(util->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
+  }
+  ~FindFilesCall() {
+    if (util) util->Release();
+  }
+
+  // Called by name through IDispatch, as a script calls it; returns the element count or -1.
+  long Run(const std::wstring& root, const wchar_t* expression) {
+    VARIANT args[3];
+    V_VT(&args[2]) = VT_BSTR;
+    V_BSTR(&args[2]) = ::SysAllocString(root.c_str());
+    V_VT(&args[1]) = VT_BSTR;
+    V_BSTR(&args[1]) = ::SysAllocString(expression);
+    V_VT(&args[0]) = VT_BOOL;
+    V_BOOL(&args[0]) = VARIANT_TRUE;
+    DISPPARAMS params{args, nullptr, 3, 0};
+    VARIANT result;
+    ::VariantInit(&result);
+    const HRESULT hr = util->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    long count = -1;
+    if (SUCCEEDED(hr) && V_VT(&result) == (VT_ARRAY | VT_VARIANT)) {
+      LONG upper = -1;
+      ::SafeArrayGetUBound(V_ARRAY(&result), 1, &upper);
+      count = upper + 1;
+    } else {
+      std::fprintf(stderr, "FindFiles failed: 0x%08lx\n", static_cast<unsigned long>(hr));
+    }
+    ::VariantClear(&result);
+    ::VariantClear(&args[1]);
+    ::VariantClear(&args[2]);
+    return count;
+  }
+};
+
+template <class Body>
+double BestSeconds(Body body) {
+  double best = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    best = std::min(best, elapsed.count());
+  }
+  return best;
+}
+
+int Measure(const std::string& root, double fsoSeconds, long fsoFiles) {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  int status = 0;
+  {
+    FindFilesCall findFiles;
+    if (!findFiles.Open()) {
+      std::fprintf(stderr, "cannot create Vandrel.OrvFileUtil (is Calvix.dll registered?)\n");
+      status = 1;
+    } else {
+      const std::wstring wideRoot(root.begin(), root.end());
+      long all = 0, text = 0;
+      std::size_t walked = 0;
+      const double findAll = BestSeconds([&] { all = findFiles.Run(wideRoot, L""); });
+      const double findText = BestSeconds([&] { text = findFiles.Run(wideRoot, L"\\.txt$"); });
+      const double walk = BestSeconds([&] {
+        std::vector<std::string> paths;
+        walked = WalkWithFindFirstFile(root, paths);
+      });
+      std::printf("tree: %s (best of %d runs each; the FileSystemObject walk once, its start-up subtracted)\n", root.c_str(), kRuns);
+      std::printf("  %-44s %9s %8s\n", "", "seconds", "files");
+      std::printf("  %-44s %9.3f %8zu\n", "FindFirstFileA walk in C++ (floor)", walk, walked);
+      std::printf("  %-44s %9.3f %8ld\n", "FindFiles(root, \"\", True)", findAll, all);
+      std::printf("  %-44s %9.3f %8ld\n", "FindFiles(root, \"\\.txt$\", True)", findText, text);
+      std::printf("  %-44s %9.3f %8ld\n", "FileSystemObject recursive walk (VBScript)", fsoSeconds, fsoFiles);
+      std::printf("ratios:\n");
+      std::printf("  FindFiles all / floor          %7.2f\n", findAll / walk);
+      std::printf("  FindFiles .txt / floor         %7.2f\n", findText / walk);
+      std::printf("  FileSystemObject / FindFiles   %7.2f\n", fsoSeconds / findAll);
+      std::printf("  FileSystemObject / floor       %7.2f\n", fsoSeconds / walk);
+    }
+  }
+  ::CoUninitialize();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "root") {
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    std::printf("%scalvix-bench-tree\n", temp);
+    return 0;
+  }
+  if (argc >= 3 && std::string(argv[1]) == "generate") return Generate(argv[2]);
+  if (argc >= 5 && std::string(argv[1]) == "measure") return Measure(argv[2], std::atof(argv[3]), std::atol(argv[4]));
+  std::fprintf(stderr, "usage: FindFilesBench root | generate ROOT | measure ROOT FSO_SECONDS FSO_FILES\n");
+  return 2;
+}

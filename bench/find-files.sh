@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# usage: bench/find-files.sh [BUILD_DIR]   (default build/win32; run `make cross` first)
+# Registers Calvix.dll in the build's private prefix, generates 50,000 files in 2,000
+# directories in the prefix's temporary folder (once), and prints the time of FindFiles next to
+# a plain FindFirstFileA walk and a FileSystemObject walk in VBScript, with the ratios.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${1:-$repo/build/win32}")"
+bench="$build/bench/FindFilesBench.exe"
+[ -f "$bench" ] || { echo "missing $bench: run make cross first" >&2; exit 1; }
+"$repo/scripts/wine-prefix.sh" up "$build/wineprefix" "$build/src/Calvix.dll"
+. "$repo/scripts/wine-env.sh" "$build/wineprefix"
+out="$(mktemp)"
+trap 'rm -f "$out"; "$repo/scripts/wine-prefix.sh" down "$build/wineprefix"' EXIT
+
+wine "$(winpath "$bench")" root >"$out" 2>&1 </dev/null
+root="$(tr -d '\r' <"$out" | tail -n 1)"
+wine "$(winpath "$bench")" generate "$root" >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
+tr -d '\r' <"$out"
+# Wall time of a script run, in seconds.
+run_walk() {
+  local start end
+  start="$(date +%s.%N)"
+  wine cscript.exe //nologo "$(winpath "$repo/bench/FsoWalk.vbs")" "$1" >"$out" 2>&1 </dev/null
+  end="$(date +%s.%N)"
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+startup="$(run_walk -)"
+walk="$(run_walk "$root")"
+fso_files="$(tr -d '\r' <"$out" | tail -n 1)"
+fso_seconds="$(awk -v a="$startup" -v b="$walk" 'BEGIN { printf "%.3f", b - a }')"
+wine "$(winpath "$bench")" measure "$root" "$fso_seconds" "$fso_files" >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
+tr -d '\r' <"$out"

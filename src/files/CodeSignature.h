@@ -1,0 +1,30 @@
+#pragma once
+// Who signed a file: the name of the authority that issued the signer's certificate. Behind this
+// seam sits CAPICOM's signed-code object where it is registered, and the platform's own
+// code-signature functions otherwise.
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+namespace calvix {
+
+// The signed-code component's report that a file carries no code signature.
+constexpr HRESULT kNoCodeSignature = static_cast<HRESULT>(0x80880361);
+
+class CodeSignatureSource {
+ public:
+  virtual ~CodeSignatureSource() = default;
+  // S_OK with the issuer's name; kNoCodeSignature for a file without a signature; any other
+  // failure of the verification passes through. E_POINTER when no signature facility exists.
+  virtual HRESULT SignerIssuer(BSTR path, std::wstring& issuer) = 0;
+};
+
+// CAPICOM when it can be created, the platform's signature functions otherwise.
+CodeSignatureSource& DefaultCodeSignatureSource();
+
+// The member's result: "File Not Signed" for an unsigned file; the issuer's name as the thread's
+// code page can hold it. *out is written only on success.
+HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out);
+
+}  // namespace calvix

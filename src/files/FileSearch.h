@@ -1,0 +1,48 @@
+#pragma once
+// The file search: the slash-delimited form of a search expression, and the walk of a directory
+// tree over a lister that the shipped server binds to the system's directory listing.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace calvix {
+
+struct SearchExpression {
+  std::string expression;
+  bool caseSensitive = true;
+};
+
+// Text that does not start with "/" is the expression itself. "/expr/flags" is cut at the last
+// "/" after the first byte; an "i" among the flags makes it case-insensitive and other flags are
+// ignored. Nothing when the closing "/" is missing ("/", "//", "/abc").
+std::optional<SearchExpression> ParseSearchExpression(std::string_view text);
+
+struct DirectoryEntry {
+  std::string_view name;
+  bool isDirectory = false;
+};
+
+class DirectoryLister {
+ public:
+  virtual ~DirectoryLister() = default;
+  // Hands every entry of the directory, "." and ".." included, to onEntry. Returns 0, or the
+  // system error number that stopped the listing (a directory that cannot be opened, a listing
+  // that breaks off).
+  virtual std::uint32_t List(const std::string& directory,
+                             const std::function<void(const DirectoryEntry&)>& onEntry) = 0;
+};
+
+struct SearchOutcome {
+  std::uint32_t error = 0;         // 0, or the error of the first directory that could not be listed
+  std::vector<std::string> paths;  // sorted by unsigned byte value; empty when error is set
+};
+
+// Walks root (and, when recurse is set, every directory below it, junctions included) with an
+// explicit stack, and collects directory + "\" + name of every file whose name alone matches.
+SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
+                          const std::function<bool(std::string_view)>& matches, bool recurse);
+
+}  // namespace calvix

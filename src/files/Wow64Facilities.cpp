@@ -1,0 +1,30 @@
+#include "files/Wow64Facilities.h"
+
+#include "platform/ProcAddress.h"
+
+namespace calvix {
+
+Wow64Facilities::Wow64Facilities() : kernel32_(::LoadLibraryA("Kernel32.dll")) {
+  const HMODULE module = kernel32_.Get();
+  disableRedirection_ = ProcAddress<DisableRedirection>(module, "Wow64DisableWow64FsRedirection");
+  enableRedirection_ = ProcAddress<EnableRedirection>(module, "Wow64EnableWow64FsRedirection");
+  revertRedirection_ = ProcAddress<RevertRedirection>(module, "Wow64RevertWow64FsRedirection");
+  systemWow64Directory_ = ProcAddress<SystemWow64DirectoryQuery>(module, "GetSystemWow64DirectoryA");
+  isWow64Process_ = ProcAddress<IsWow64ProcessQuery>(module, "IsWow64Process");
+}
+
+void Wow64Facilities::SwitchRedirectionOffForThread() const {
+  // A 32-bit system answers FALSE (error 1): there is nothing to switch off, and nothing to report.
+  if (enableRedirection_) enableRedirection_(FALSE);
+}
+
+bool Wow64Facilities::IsWow64() const {
+  BOOL wow64 = FALSE;
+  return isWow64Process_ && isWow64Process_(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+UINT Wow64Facilities::SystemWow64Directory(char* buffer, UINT size) const {
+  return systemWow64Directory_ ? systemWow64Directory_(buffer, size) : 0;
+}
+
+}  // namespace calvix

@@ -1,0 +1,79 @@
+// Inside the file utility object: the signer result over a signature source the test controls,
+// and the run-time lookup of the 32-bit-on-64-bit functions.
+#include "files/CodeSignature.h"
+#include "files/Wow64Facilities.h"
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+class RecordedSignatures final : public CodeSignatureSource {
+ public:
+  HRESULT status = S_OK;
+  std::wstring issuer;
+  std::wstring askedFor;
+  HRESULT SignerIssuer(BSTR path, std::wstring& out) override {
+    askedFor.assign(path, ::SysStringLen(path));
+    if (SUCCEEDED(status)) out = issuer;
+    return status;
+  }
+};
+
+TEST(SignerText, TellsUnsignedFilesAndPassesOtherFailuresThrough) {
+  const Bstr path(L"C:\\x\\signed.dll");
+  const struct {
+    HRESULT status;
+    const wchar_t* issuer;
+    HRESULT result;
+    const wchar_t* text;
+  } cases[] = {
+      {kNoCodeSignature, L"", S_OK, L"File Not Signed"},
+      {S_OK, L"CN=Vandrel Code Signing CA, O=Vandrel, C=US", S_OK, L"CN=Vandrel Code Signing CA, O=Vandrel, C=US"},
+      {static_cast<HRESULT>(0x800B0109), L"", static_cast<HRESULT>(0x800B0109), nullptr},  // untrusted root
+      {E_POINTER, L"", E_POINTER, nullptr},  // no signature facility at all
+  };
+  for (const auto& c : cases) {
+    RecordedSignatures source;
+    source.status = c.status;
+    source.issuer = c.issuer;
+    BSTR text = nullptr;
+    EXPECT_EQ(SignerText(source, path.Get(), &text), c.result) << std::hex << c.status;
+    Bstr owned = Bstr::Attach(text);
+    EXPECT_EQ(source.askedFor, L"C:\\x\\signed.dll");
+    if (c.text) {
+      EXPECT_EQ(owned.View(), c.text);
+    } else {
+      EXPECT_EQ(text, nullptr);
+    }
+  }
+}
+
+TEST(SignerText, GivesTheIssuerAsTheThreadsCodePageHoldsIt) {
+  RecordedSignatures source;
+  source.issuer = L"CN=\x4E00\x4E01 Root";
+  const Bstr path(L"x.dll");
+  BSTR text = nullptr;
+  ASSERT_EQ(SignerText(source, path.Get(), &text), S_OK);
+  Bstr owned = Bstr::Attach(text);
+  EXPECT_EQ(owned.View(), L"CN=?? Root");
+  EXPECT_EQ(SignerText(source, path.Get(), nullptr), E_POINTER);
+}
+
+TEST(Wow64Facilities, FindsTheKernelFunctionsAtRunTime) {
+  const Wow64Facilities facilities;
+  EXPECT_TRUE(facilities.KernelLoaded());
+  // Windows 7 and later, and Wine, export all of them; Wine runs this process as plain 32-bit.
+  EXPECT_TRUE(facilities.HasRedirectionSwitch());
+  EXPECT_TRUE(facilities.HasWow64Query());
+  BOOL wow64 = TRUE;
+  ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
+  EXPECT_EQ(facilities.IsWow64(), wow64 != FALSE);
+  facilities.SwitchRedirectionOffForThread();  // harmless where there is nothing to switch off
+  char buffer[MAX_PATH] = {};
+  if (!wow64) {
+    EXPECT_EQ(facilities.SystemWow64Directory(buffer, MAX_PATH), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace calvix::test

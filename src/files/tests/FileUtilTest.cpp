@@ -1,0 +1,444 @@
+// The file utility object against the real file system of the prefix, on a tree each run builds
+// under the temporary folder. Members are called by name, as a script does; the extended
+// WriteTextFile through the dual interface, which the dispatcher's gate does not see.
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
+constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003);
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Letters(std::size_t count) {
+  std::string text(count, 'a');
+  for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string ModuleFolder() {
+  char path[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+void RemoveTree(const std::string& directory) {
+  WIN32_FIND_DATAA entry;
+  HANDLE listing = ::FindFirstFileA((directory + "\\*").c_str(), &entry);
+  if (listing != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = entry.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = directory + "\\" + name;
+      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path);
+      else
+        ::DeleteFileA(path.c_str());
+    } while (::FindNextFileA(listing, &entry));
+    ::FindClose(listing);
+  }
+  ::RemoveDirectoryA(directory.c_str());
+}
+
+std::vector<std::wstring> ArrayTexts(const VARIANT& value) {
+  std::vector<std::wstring> texts;
+  EXPECT_EQ(V_VT(&value), VT_ARRAY | VT_VARIANT);
+  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return texts;
+  SAFEARRAY* array = V_ARRAY(&value);
+  EXPECT_EQ(::SafeArrayGetDim(array), 1u);
+  LONG lower = 1, upper = 0;
+  ::SafeArrayGetLBound(array, 1, &lower);
+  ::SafeArrayGetUBound(array, 1, &upper);
+  EXPECT_EQ(lower, 0);
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant item;
+    ::SafeArrayGetElement(array, &i, item.Get());
+    EXPECT_EQ(item.Type(), VT_BSTR);
+    texts.push_back(ToText(*item.Get()));
+  }
+  return texts;
+}
+
+// What the dispatcher copied from the member's error record into the exception information.
+struct Reported {
+  std::wstring source;
+  std::wstring description;
+  bool present() const { return !description.empty() || !source.empty(); }
+};
+Reported ReportedBy(const CallResult& result) {
+  const EXCEPINFO& e = result.exception;
+  return Reported{e.bstrSource ? e.bstrSource : L"", e.bstrDescription ? e.bstrDescription : L""};
+}
+
+// The tree every test reads:
+//   a.txt  txt.doc  mytxtfile  readme.md  ReadMe.txt  notes.TXT  star.bin
+//   match.txt\inner.txt      (a directory whose name matches)
+//   sub\deep.txt  sub\README  sub\sub2\z.txt
+//   empty (a directory with nothing in it)
+class FileUtilTest : public ComTest {
+ protected:
+  static void SetUpTestSuite() {
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    std::ostringstream root;
+    root << temp << "calvix-files-" << ::GetCurrentProcessId();
+    root_ = root.str();
+    RemoveTree(root_);
+    for (const char* directory : {"", "\\match.txt", "\\sub", "\\sub\\sub2", "\\empty", "\\facts"})
+      ::CreateDirectoryA((root_ + directory).c_str(), nullptr);
+    for (const char* file : {"a.txt", "txt.doc", "mytxtfile", "readme.md", "ReadMe.txt", "notes.TXT", "star.bin",
+                             "match.txt\\inner.txt", "sub\\deep.txt", "sub\\README", "sub\\sub2\\z.txt"})
+      WriteFileBytes(root_ + "\\" + file, file);
+  }
+  static void TearDownTestSuite() { RemoveTree(root_); }
+
+  void SetUp() override {
+    ComTest::SetUp();
+    util_ = CreateByProgId(L"Vandrel.OrvFileUtil");
+    ASSERT_TRUE(util_);
+    ASSERT_HRESULT_SUCCEEDED(util_->QueryInterface(IID_IOrvFileUtil, direct_.PutVoid()));
+  }
+  void TearDown() override {
+    direct_.Reset();
+    util_.Reset();
+    ComTest::TearDown();
+  }
+
+  // A file of the facts folder with the given bytes.
+  static std::string FactFile(const std::string& name, const std::string& bytes) {
+    const std::string path = root_ + "\\facts\\" + name;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+
+  CallResult CallText(const wchar_t* member, const std::wstring& text) {
+    const Bstr argument(text);
+    return Call(util_.Get(), member, {Str(argument)});
+  }
+  CallResult OnPath(const wchar_t* member, const std::string& path) { return CallText(member, Wide(path)); }
+  std::wstring TextOf(const wchar_t* member, const std::string& path) {
+    CallResult result = OnPath(member, path);
+    EXPECT_EQ(result.hr, S_OK) << member << " " << path;
+    EXPECT_EQ(result.value.Type(), VT_BSTR) << member << " " << path;
+    return ToText(*result.value.Get());
+  }
+
+  CallResult Find(const std::string& root, const std::wstring& expression, bool recurse) {
+    const Bstr rootText(Wide(root)), expressionText(expression);
+    VARIANT recurseFlag;
+    V_VT(&recurseFlag) = VT_BOOL;
+    V_BOOL(&recurseFlag) = recurse ? VARIANT_TRUE : VARIANT_FALSE;
+    return Call(util_.Get(), L"FindFiles", {Str(rootText), Str(expressionText), recurseFlag});
+  }
+  // Paths of a successful search with the root cut off.
+  std::vector<std::wstring> Found(const std::wstring& expression, bool recurse) {
+    CallResult result = Find(root_, expression, recurse);
+    EXPECT_EQ(result.hr, S_OK) << expression;
+    std::vector<std::wstring> names;
+    for (const std::wstring& path : ArrayTexts(*result.value.Get())) {
+      EXPECT_EQ(path.substr(0, root_.size() + 1), Wide(root_ + "\\")) << path;
+      names.push_back(path.substr(root_.size() + 1));
+    }
+    return names;
+  }
+
+  HRESULT Write(const std::string& path, const std::wstring& content) {
+    const Bstr file(Wide(path)), text(content);
+    return direct_->WriteTextFile(file.Get(), text.Get());
+  }
+
+  static std::string root_;
+  ComPtr<IDispatch> util_;
+  ComPtr<IOrvFileUtil> direct_;
+};
+
+std::string FileUtilTest::root_;
+
+using Names = std::vector<std::wstring>;
+
+// ---- FindFiles ----------------------------------------------------------------------------
+
+TEST_F(FileUtilTest, FindFilesMatchesNamesWithTheDialectAndItsSlashForm) {
+  const struct {
+    const wchar_t* expression;
+    Names found;
+  } cases[] = {
+      {L"txt", {L"ReadMe.txt", L"a.txt", L"mytxtfile", L"txt.doc"}},  // anywhere in the name, case-sensitive
+      {L"\\.txt$", {L"ReadMe.txt", L"a.txt"}},
+      {L"*.txt", {}},  // a literal asterisk, not a wildcard
+      {L"/README/i", {L"ReadMe.txt", L"readme.md"}},
+      {L"/README/", {}},
+      {L"/txt$/xiz", {L"ReadMe.txt", L"a.txt", L"notes.TXT"}},
+      {L"/^[a-m]/", {L"a.txt", L"mytxtfile"}},
+      {L"", {L"ReadMe.txt", L"a.txt", L"mytxtfile", L"notes.TXT", L"readme.md", L"star.bin", L"txt.doc"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Found(c.expression, false), c.found) << c.expression;
+}
+
+TEST_F(FileUtilTest, FindFilesDescendsOnlyWhenAskedAndNeverReturnsDirectories) {
+  EXPECT_EQ(Found(L"\\.txt$", true),
+            (Names{L"ReadMe.txt", L"a.txt", L"match.txt\\inner.txt", L"sub\\deep.txt", L"sub\\sub2\\z.txt"}));
+  EXPECT_EQ(Found(L"^README$", true), (Names{L"sub\\README"}));
+  EXPECT_EQ(Found(L"^sub", true), Names{});
+  // Only the automation value true recurses; a caller of the dual interface may pass 1.
+  const Bstr root(Wide(root_)), expression(L"z");
+  Variant result;
+  ASSERT_EQ(direct_->FindFiles(root.Get(), expression.Get(), static_cast<VARIANT_BOOL>(1), result.Put()), S_OK);
+  EXPECT_EQ(ArrayTexts(*result.Get()), Names{});
+  ASSERT_EQ(direct_->FindFiles(root.Get(), expression.Get(), VARIANT_TRUE, result.Put()), S_OK);
+  EXPECT_EQ(ArrayTexts(*result.Get()), (Names{Wide(root_ + "\\sub\\sub2\\z.txt")}));
+}
+
+TEST_F(FileUtilTest, FindFilesJoinsWithOneBackslashAndKeepsTheRootAsGiven) {
+  CallResult result = Find(root_ + "\\sub\\", L"/e/i", false);
+  ASSERT_EQ(result.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*result.value.Get()),
+            (Names{Wide(root_ + "\\sub\\\\README"), Wide(root_ + "\\sub\\\\deep.txt")}));
+
+  CallResult none = Find(root_ + "\\empty", L"", true);
+  ASSERT_EQ(none.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*none.value.Get()), Names{});  // no match is an empty array, not a failure
+}
+
+TEST_F(FileUtilTest, FindFilesFailsForAMissingRootWithoutARecord) {
+  for (const std::string& root : {root_ + "\\missing", root_ + "\\missing\\deeper"}) {
+    CallResult result = Find(root, L"txt", true);
+    EXPECT_EQ(result.hr, kPathNotFound) << root;
+    EXPECT_EQ(result.value.Type(), VT_EMPTY) << root;
+    EXPECT_FALSE(ReportedBy(result).present()) << root;
+  }
+  CallResult fileAsRoot = Find(root_ + "\\a.txt", L"txt", false);
+  EXPECT_TRUE(FAILED(fileAsRoot.hr));
+  EXPECT_EQ(HRESULT_FACILITY(fileAsRoot.hr), FACILITY_WIN32);
+}
+
+TEST_F(FileUtilTest, FindFilesRefusesMalformedExpressionsWithARecord) {
+  for (const wchar_t* malformed : {L"/", L"//", L"/abc", L"(a", L"[z-a]", L"(a*)*", L"/[]/i"}) {
+    CallResult result = Find(root_ + "\\missing", malformed, true);  // refused before any directory is read
+    EXPECT_EQ(result.hr, E_INVALIDARG) << malformed;
+    EXPECT_EQ(result.value.Type(), VT_EMPTY) << malformed;
+    const Reported record = ReportedBy(result);
+    EXPECT_EQ(record.description, L"Invalid Regular Expression") << malformed;
+    EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1") << malformed;
+  }
+}
+
+// ---- File facts ---------------------------------------------------------------------------
+
+TEST_F(FileUtilTest, GetFileVersionPrefersTheStringTableOverTheFixedNumbers) {
+  EXPECT_EQ(TextOf(L"GetFileVersion", ModuleFolder() + "VersionStrings.dll"), L"1.2.3.4 (test build)");
+  EXPECT_EQ(TextOf(L"GetFileVersion", ModuleFolder() + "VersionFixed.dll"), L"6,0,0,1");
+  for (const std::string& path : {root_ + "\\a.txt", root_ + "\\missing.dll"}) {
+    CallResult none = OnPath(L"GetFileVersion", path);
+    EXPECT_TRUE(FAILED(none.hr)) << path;
+    EXPECT_EQ(HRESULT_FACILITY(none.hr), FACILITY_WIN32) << path;
+  }
+}
+
+TEST_F(FileUtilTest, GetFileAttributesNamesTheBitsWithATrailingSpace) {
+  const std::string hidden = FactFile("hidden.txt", "x");
+  ASSERT_TRUE(::SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  // Wine keeps the archive bit on every file whatever is set.
+  const bool archive = (::GetFileAttributesA(hidden.c_str()) & FILE_ATTRIBUTE_ARCHIVE) != 0;
+  EXPECT_EQ(TextOf(L"GetFileAttributes", hidden), archive ? L"archive,hidden,read only " : L"hidden,read only ");
+  EXPECT_EQ(TextOf(L"GetFileAttributes", root_ + "\\empty"), L"directory ");
+  EXPECT_EQ(OnPath(L"GetFileAttributes", root_ + "\\missing").hr, kFileNotFound);
+}
+
+TEST_F(FileUtilTest, FileExistIsFalseForWhatCannotBeReadOpened) {
+  const std::string held = FactFile("held.txt", "x");
+  UniqueHandle writer(::CreateFileA(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  const struct {
+    std::string path;
+    bool exists;
+  } cases[] = {
+      {root_ + "\\a.txt", true}, {root_ + "\\empty", true}, {root_ + "\\missing", false}, {held, false}};
+  for (const auto& c : cases) {
+    CallResult result = OnPath(L"FileExist", c.path);
+    EXPECT_EQ(result.hr, S_OK) << c.path;
+    ASSERT_EQ(result.value.Type(), VT_BOOL) << c.path;
+    EXPECT_EQ(V_BOOL(result.value.Get()), c.exists ? VARIANT_TRUE : VARIANT_FALSE) << c.path;
+  }
+  writer.Reset();
+  EXPECT_EQ(V_BOOL(OnPath(L"FileExist", held).value.Get()), VARIANT_TRUE);
+}
+
+TEST_F(FileUtilTest, GetFileDateGivesTheLocalDateOfTheLastWrite) {
+  const std::string dated = FactFile("dated.txt", "x");
+  SYSTEMTIME noon{2006, 12, 0, 6, 12, 0, 0, 0};
+  FILETIME local, universal;
+  ASSERT_TRUE(::SystemTimeToFileTime(&noon, &local));
+  ASSERT_TRUE(::LocalFileTimeToFileTime(&local, &universal));
+  {
+    UniqueHandle file(::CreateFileA(dated.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(::SetFileTime(file.Get(), nullptr, nullptr, &universal));
+  }
+  EXPECT_EQ(TextOf(L"GetFileDate", dated), L"2006-12-06");
+  const std::wstring directoryDate = TextOf(L"GetFileDate", root_ + "\\sub");  // backup semantics open directories
+  EXPECT_EQ(directoryDate.size(), 10u);
+  EXPECT_EQ(directoryDate[4], L'-');
+  EXPECT_EQ(OnPath(L"GetFileDate", root_ + "\\missing").hr, kFileNotFound);
+}
+
+TEST_F(FileUtilTest, GetFileSizeAndReadTextFile) {
+  const std::string large = FactFile("large.txt", Letters(70000));
+  const std::string empty = FactFile("empty.txt", "");
+  using namespace std::string_literals;
+  const std::string zero = FactFile("zero.txt", "ab\0cd"s);
+
+  CallResult size = OnPath(L"GetFileSize", large);
+  ASSERT_EQ(size.hr, S_OK);
+  ASSERT_EQ(size.value.Type(), VT_I4);
+  EXPECT_EQ(V_I4(size.value.Get()), 70000);
+  EXPECT_EQ(V_I4(OnPath(L"GetFileSize", empty).value.Get()), 0);
+  EXPECT_EQ(OnPath(L"GetFileSize", root_ + "\\missing").hr, kFileNotFound);
+
+  EXPECT_EQ(TextOf(L"ReadTextFile", large), Wide(Letters(65535)));
+  EXPECT_EQ(TextOf(L"ReadTextFile", empty), L"");
+  EXPECT_EQ(TextOf(L"ReadTextFile", zero), L"ab");
+  EXPECT_EQ(OnPath(L"ReadTextFile", root_ + "\\missing").hr, kFileNotFound);
+}
+
+TEST_F(FileUtilTest, WriteTextFileOverwritesFromTheStartWithoutTruncating) {
+  const std::string path = FactFile("written.txt", "xyzuvw");
+  EXPECT_EQ(Write(path, L"abc"), S_OK);
+  EXPECT_EQ(ReadFileBytes(path), "abcuvw");
+  EXPECT_EQ(Write(path, L""), S_OK);
+  EXPECT_EQ(ReadFileBytes(path), "abcuvw");
+
+  const std::string created = root_ + "\\facts\\created.txt";
+  ::DeleteFileA(created.c_str());
+  EXPECT_EQ(Write(created, L""), S_OK);
+  EXPECT_EQ(::GetFileAttributesA(created.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(ReadFileBytes(created), "");
+  // Written in the thread's code page, line ends untouched, no byte-order mark.
+  EXPECT_EQ(Write(created, L"a\r\nb\n\x4E00"), S_OK);
+  EXPECT_EQ(ReadFileBytes(created), "a\r\nb\n?");
+  EXPECT_EQ(Write(root_ + "\\missing\\x.txt", L"abc"), kPathNotFound);
+}
+
+TEST_F(FileUtilTest, GetFileSignerSaysWhenAFileIsNotSigned) {
+  for (const std::string& path : {root_ + "\\a.txt", ModuleFolder() + "VersionFixed.dll"})
+    EXPECT_EQ(TextOf(L"GetFileSigner", path), L"File Not Signed") << path;
+  EXPECT_EQ(OnPath(L"GetFileSigner", root_ + "\\missing.dll").hr, kFileNotFound);
+}
+
+// The test build signs a copy of the fixed-version file with a throw-away root of its own.
+TEST_F(FileUtilTest, GetFileSignerNamesTheIssuerOfTheSignersCertificate) {
+  const std::string signedFile = ModuleFolder() + "VersionSigned.dll";
+  if (::GetFileAttributesA(signedFile.c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "no signing tools in this build";
+  EXPECT_EQ(TextOf(L"GetFileSigner", signedFile), L"CN=Calvix Test Root, O=Vandrel Test, C=US");
+  // A signature that no longer matches the file is the verification's failure, not "not signed".
+  CallResult spoiled = OnPath(L"GetFileSigner", ModuleFolder() + "VersionTampered.dll");
+  EXPECT_EQ(spoiled.hr, static_cast<HRESULT>(0x80096010));  // TRUST_E_BAD_DIGEST
+}
+
+TEST_F(FileUtilTest, EveryMemberRefusesANullResultLocation) {
+  const Bstr path(Wide(root_ + "\\a.txt")), text(L"WINDOWS");
+  IOrvFileUtil* util = direct_.Get();
+  EXPECT_EQ(util->FindFiles(path.Get(), text.Get(), VARIANT_TRUE, nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileDate(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileVersion(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileSize(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileAttributesA(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetFileSigner(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->FileExist(path.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->GetSpecialFolder(text.Get(), nullptr), E_POINTER);
+  EXPECT_EQ(util->ReadTextFile(path.Get(), nullptr), E_POINTER);
+}
+
+// ---- Special folders ----------------------------------------------------------------------
+
+TEST_F(FileUtilTest, GetSpecialFolderReadsNamesInAnyCase) {
+  char windows[MAX_PATH] = {}, system[MAX_PATH] = {};
+  ::GetWindowsDirectoryA(windows, MAX_PATH);
+  ::GetSystemDirectoryA(system, MAX_PATH);
+  for (const wchar_t* name : {L"windows", L"Windows", L"WINDOWS"})
+    EXPECT_EQ(ToText(*CallText(L"GetSpecialFolder", name).value.Get()), Wide(windows)) << name;
+  EXPECT_EQ(ToText(*CallText(L"GetSpecialFolder", L"system").value.Get()), Wide(system));
+
+  const std::wstring temp = ToText(*CallText(L"GetSpecialFolder", L"TEMP").value.Get());
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(temp.back(), L'\\');
+  EXPECT_NE(Wide(windows).back(), L'\\');
+
+  const std::wstring desktop = ToText(*CallText(L"GetSpecialFolder", L"Desktop").value.Get());
+  EXPECT_FALSE(desktop.empty());
+  EXPECT_EQ(desktop, ToText(*CallText(L"GetSpecialFolder", L"DESKTOPDIRECTORY").value.Get()));
+
+  // A 32-bit system has no 32-bit system folder of its own: empty, and no failure.
+  CallResult x86 = CallText(L"GetSpecialFolder", L"SYSTEMX86");
+  EXPECT_EQ(x86.hr, S_OK);
+  EXPECT_EQ(ToText(*x86.value.Get()), L"");
+}
+
+TEST_F(FileUtilTest, GetSpecialFolderRefusesUnknownNamesWithInvalidArgument) {
+  for (const wchar_t* name : {L"FOO", L"", L"WINDOWS ", L"TEMP\\"}) {
+    CallResult result = CallText(L"GetSpecialFolder", name);
+    EXPECT_EQ(result.hr, E_INVALIDARG) << name;
+    const Reported record = ReportedBy(result);
+    EXPECT_EQ(record.description, L"Special Folder Id not Recognized") << name;
+    EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1") << name;
+  }
+}
+
+TEST_F(FileUtilTest, GetSpecialFolderAnswersEveryNameOfTheTable) {
+  const wchar_t* names[] = {
+      L"ADMINTOOLS", L"ALTSTARTUP", L"APPDATA", L"BITBUCKET", L"COMMON_ADMINTOOLS", L"COMMON_ALTSTARTUP",
+      L"COMMON_APPDATA", L"COMMON_DESKTOPDIRECTORY", L"COMMON_DOCUMENTS", L"COMMON_FAVORITES", L"COMMON_PROGRAMS",
+      L"COMMON_STARTMENU", L"COMMON_STARTUP", L"COMMON_TEMPLATES", L"CONTROLS", L"COOKIES", L"DESKTOP",
+      L"DESKTOPDIRECTORY", L"DRIVES", L"FAVORITES", L"FONTS", L"HISTORY", L"INTERNET", L"INTERNET_CACHE",
+      L"LOCAL_APPDATA", L"MYMUSIC", L"MYPICTURES", L"NETHOOD", L"NETWORK", L"PERSONAL", L"PRINTERS", L"PRINTHOOD",
+      L"PROFILE", L"PROGRAM_FILES", L"PROGRAM_FILESX86", L"PROGRAM_FILES_COMMON", L"PROGRAM_FILES_COMMONX86",
+      L"PROGRAMS", L"RECENT", L"SENDTO", L"STARTMENU", L"STARTUP", L"SYSTEM", L"SYSTEMX86", L"TEMPLATES",
+      L"WINDOWS", L"TEMP"};
+  ASSERT_EQ(std::size(names), 47u);
+  for (const wchar_t* name : names) {
+    CallResult result = CallText(L"GetSpecialFolder", name);
+    const Reported record = ReportedBy(result);
+    // A folder either resolves, or fails with the shell's reason in a record.
+    if (SUCCEEDED(result.hr)) {
+      EXPECT_EQ(result.hr, S_OK) << name;
+      EXPECT_EQ(result.value.Type(), VT_BSTR) << name;
+    } else {
+      EXPECT_NE(result.hr, E_INVALIDARG) << name;
+      EXPECT_FALSE(record.description.empty()) << name;
+      EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1") << name;
+    }
+  }
+  // Virtual folders have no path; the shell fails them without an error number, and the call
+  // still fails.
+  for (const wchar_t* name : {L"INTERNET", L"BITBUCKET", L"DRIVES", L"NETWORK"})
+    EXPECT_TRUE(FAILED(CallText(L"GetSpecialFolder", name).hr)) << name;
+  // Real folders resolve.
+  for (const wchar_t* name : {L"APPDATA", L"FONTS", L"PROGRAM_FILES", L"PERSONAL", L"PROFILE"})
+    EXPECT_EQ(CallText(L"GetSpecialFolder", name).hr, S_OK) << name;
+}
+
+}  // namespace
+}  // namespace calvix::test
