@@ -20,7 +20,9 @@ WScript.Echo "Key: " & Base
 reg.CreateKey Base, "made by the Calvix example" : Report "CreateKey with a default value"
 reg.WriteValue Base & "Greeting", "hello" : Report "WriteValue Greeting (string)"
 reg.WriteValue Base & "Count", CLng(3) : Report "WriteValue Count (number)"
-value = reg.ReadValue(Base & "Greeting") : Report "ReadValue Greeting: " & value
-value = reg.ReadValue(Base & "Count") : Report "ReadValue Count: " & value
+value = reg.ReadValue(Base & "Greeting") : Report "ReadValue Greeting"
+WScript.Echo "    Greeting = " & value
+value = reg.ReadValue(Base & "Count") : Report "ReadValue Count"
+WScript.Echo "    Count = " & value & " (" & TypeName(value) & ")"
 reg.DeleteRegPath Base : Report "DeleteRegPath"
 WScript.Echo "End of example"
