@@ -23,6 +23,7 @@ reg.WriteValue Base & "Count", CLng(3) : Report "WriteValue Count (number)"
 value = reg.ReadValue(Base & "Greeting") : Report "ReadValue Greeting"
 WScript.Echo "    Greeting = " & value
 value = reg.ReadValue(Base & "Count") : Report "ReadValue Count"
-WScript.Echo "    Count = " & value & " (" & TypeName(value) & ")"
+' A 32-bit number comes back as an unsigned 32-bit integer, which VBScript reads through CLng.
+WScript.Echo "    Count = " & CLng(value)
 reg.DeleteRegPath Base : Report "DeleteRegPath"
 WScript.Echo "End of example"
