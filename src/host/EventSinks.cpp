@@ -84,18 +84,6 @@ HRESULT CallScriptProcedure(IDispatch* script, std::wstring_view name, DISPPARAM
                         exception, &argumentError);
 }
 
-STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
-  CALVIX_RETURN_IF_NULL(count);
-  *count = 0;
-  return S_OK;
-}
-
-STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  CALVIX_RETURN_IF_NULL(info);
-  *info = nullptr;
-  return DISP_E_BADINDEX;
-}
-
 STDMETHODIMP EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
 STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,

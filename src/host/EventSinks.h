@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/HostObject.h"
+#include "host/NamedDispatch.h"
 #include "platform/ComPtr.h"
 
 namespace calvix {
@@ -43,7 +44,7 @@ HRESULT FindDefaultEventSource(IUnknown* object, EventSource* out);
 // procedure of that name: an event without a handler is not an error.
 HRESULT CallScriptProcedure(IDispatch* script, std::wstring_view name, DISPPARAMS* args, EXCEPINFO* exception);
 
-class EventSink : public ObjectRoot<MultiThreadedCount>, public IDispatch {
+class EventSink : public ObjectRoot<MultiThreadedCount>, public UntypedDispatch {
  public:
   // Answers the source interface as well as IDispatch, as a connection point asks for it.
   struct SourceEntry {
@@ -61,8 +62,6 @@ class EventSink : public ObjectRoot<MultiThreadedCount>, public IDispatch {
   // Later events are dropped: a call already on its way may still arrive after Unadvise.
   void Detach() { target_ = nullptr; }
 
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
   STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argumentError) override;

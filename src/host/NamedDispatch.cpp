@@ -60,13 +60,13 @@ HRESULT RaiseScriptException(EXCEPINFO* exception, HRESULT status, std::wstring_
   return DISP_E_EXCEPTION;
 }
 
-STDMETHODIMP NamedDispatch::GetTypeInfoCount(UINT* count) {
+STDMETHODIMP UntypedDispatch::GetTypeInfoCount(UINT* count) {
   CALVIX_RETURN_IF_NULL(count);
   *count = 0;
   return S_OK;
 }
 
-STDMETHODIMP NamedDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+STDMETHODIMP UntypedDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   CALVIX_RETURN_IF_NULL(info);
   *info = nullptr;
   return DISP_E_BADINDEX;

@@ -41,10 +41,18 @@ HRESULT ArgumentAsObject(const VARIANT& value, IUnknown** out);
 // caller gave no exception to fill.
 HRESULT RaiseScriptException(EXCEPINFO* exception, HRESULT status, std::wstring_view description);
 
-class NamedDispatch : public IDispatch {
+// An IDispatch without type information: the host's objects answer names from their own tables.
+class UntypedDispatch : public IDispatch {
  public:
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
+
+ protected:
+  virtual ~UntypedDispatch() = default;
+};
+
+class NamedDispatch : public UntypedDispatch {
+ public:
   STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argumentError) override;

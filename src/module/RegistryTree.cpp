@@ -22,29 +22,29 @@ bool HasSubkeys(HKEY key) {
 
 }  // namespace
 
-HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& spec) {
-  if (spec.removal == Removal::ForceRemove) ::RegDeleteTreeA(parent, spec.name.c_str());
+HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& tree) {
+  if (tree.removal == Removal::ForceRemove) ::RegDeleteTreeA(parent, tree.name.c_str());
   UniqueHkey key;
-  LONG rc = ::RegCreateKeyExA(parent, spec.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.Put(),
+  LONG rc = ::RegCreateKeyExA(parent, tree.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.Put(),
                               nullptr);
   if (rc != ERROR_SUCCESS) return StatusFromWin32(rc);
-  if (spec.defaultValue) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), nullptr, *spec.defaultValue));
-  for (const RegistryValue& value : spec.values) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), value.name.c_str(), value.data));
-  for (const RegistryKey& subkey : spec.subkeys) CALVIX_RETURN_IF_FAILED(WriteRegistryTree(key.Get(), subkey));
+  if (tree.defaultValue) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), nullptr, *tree.defaultValue));
+  for (const RegistryValue& value : tree.values) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), value.name.c_str(), value.data));
+  for (const RegistryKey& subkey : tree.subkeys) CALVIX_RETURN_IF_FAILED(WriteRegistryTree(key.Get(), subkey));
   return S_OK;
 }
 
-HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& spec) {
+HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& tree) {
   {
     UniqueHkey key;
-    const LONG rc = ::RegOpenKeyExA(parent, spec.name.c_str(), 0, KEY_READ | KEY_WRITE, key.Put());
+    const LONG rc = ::RegOpenKeyExA(parent, tree.name.c_str(), 0, KEY_READ | KEY_WRITE, key.Put());
     if (rc == ERROR_FILE_NOT_FOUND) return S_OK;
     if (rc != ERROR_SUCCESS) return StatusFromWin32(rc);
-    for (const RegistryValue& value : spec.values) ::RegDeleteValueA(key.Get(), value.name.c_str());
-    for (const RegistryKey& subkey : spec.subkeys) CALVIX_RETURN_IF_FAILED(RemoveRegistryTree(key.Get(), subkey));
-    if (spec.removal == Removal::NoRemove || HasSubkeys(key.Get())) return S_OK;
+    for (const RegistryValue& value : tree.values) ::RegDeleteValueA(key.Get(), value.name.c_str());
+    for (const RegistryKey& subkey : tree.subkeys) CALVIX_RETURN_IF_FAILED(RemoveRegistryTree(key.Get(), subkey));
+    if (tree.removal == Removal::NoRemove || HasSubkeys(key.Get())) return S_OK;
   }
-  const LONG rc = ::RegDeleteKeyA(parent, spec.name.c_str());
+  const LONG rc = ::RegDeleteKeyA(parent, tree.name.c_str());
   return rc == ERROR_FILE_NOT_FOUND ? S_OK : StatusFromWin32(rc);
 }
 

@@ -84,6 +84,30 @@ std::wstring ToText(const VARIANT& value) {
   return std::wstring(V_BSTR(text.Get()), ::SysStringLen(V_BSTR(text.Get())));
 }
 
+std::vector<Variant> ArrayElements(const VARIANT& value) {
+  std::vector<Variant> elements;
+  EXPECT_EQ(V_VT(&value), VT_ARRAY | VT_VARIANT);
+  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return elements;
+  SAFEARRAY* array = V_ARRAY(&value);
+  EXPECT_EQ(::SafeArrayGetDim(array), 1u);
+  LONG lower = -1, upper = -2;
+  ::SafeArrayGetLBound(array, 1, &lower);
+  ::SafeArrayGetUBound(array, 1, &upper);
+  EXPECT_EQ(lower, 0);
+  for (LONG i = lower; i <= upper; ++i) {
+    Variant element;
+    EXPECT_EQ(::SafeArrayGetElement(array, &i, element.Get()), S_OK);
+    elements.push_back(std::move(element));
+  }
+  return elements;
+}
+
+std::vector<std::wstring> ArrayTexts(const VARIANT& value) {
+  std::vector<std::wstring> texts;
+  for (const Variant& element : ArrayElements(value)) texts.push_back(ToText(*element.Get()));
+  return texts;
+}
+
 ErrorRecord TakeErrorRecord() {
   ErrorRecord record;
   ComPtr<IErrorInfo> info;

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contract/Contract.h"
 #include "platform/Bstr.h"
@@ -49,6 +50,11 @@ VARIANT Str(const Bstr& text);
 VARIANT Missing();
 
 std::wstring ToText(const VARIANT& value);
+
+// The elements of a list result, expected to be a 0-based, one-dimensional array of variants
+// (a failed expectation is reported and gives no elements).
+std::vector<Variant> ArrayElements(const VARIANT& value);
+std::vector<std::wstring> ArrayTexts(const VARIANT& value);
 
 // The calling thread's current error record.
 struct ErrorRecord {

@@ -195,16 +195,7 @@ class DeviceInventoryTest : public ComTest {
     EXPECT_EQ(result.hr, S_OK);
     EXPECT_EQ(result.value.Type(), VT_ARRAY | VT_VARIANT);
     std::vector<DeviceFacts> devices;
-    if (result.value.Type() != (VT_ARRAY | VT_VARIANT)) return devices;
-    SAFEARRAY* array = V_ARRAY(result.value.Get());
-    EXPECT_EQ(::SafeArrayGetDim(array), 1u);
-    LONG lower = -1, upper = -2;
-    ::SafeArrayGetLBound(array, 1, &lower);
-    ::SafeArrayGetUBound(array, 1, &upper);
-    EXPECT_EQ(lower, 0);
-    for (LONG i = lower; i <= upper; ++i) {
-      Variant element;
-      EXPECT_EQ(::SafeArrayGetElement(array, &i, element.Get()), S_OK);
+    for (const Variant& element : ArrayElements(*result.value.Get())) {
       EXPECT_EQ(element.Type(), VT_DISPATCH);
       if (element.Type() == VT_DISPATCH) devices.push_back(FactsOf(V_DISPATCH(element.Get())));
     }

@@ -60,24 +60,6 @@ void RemoveTree(const std::string& directory) {
   ::RemoveDirectoryA(directory.c_str());
 }
 
-std::vector<std::wstring> ArrayTexts(const VARIANT& value) {
-  std::vector<std::wstring> texts;
-  EXPECT_EQ(V_VT(&value), VT_ARRAY | VT_VARIANT);
-  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return texts;
-  SAFEARRAY* array = V_ARRAY(&value);
-  EXPECT_EQ(::SafeArrayGetDim(array), 1u);
-  LONG lower = 1, upper = 0;
-  ::SafeArrayGetLBound(array, 1, &lower);
-  ::SafeArrayGetUBound(array, 1, &upper);
-  EXPECT_EQ(lower, 0);
-  for (LONG i = lower; i <= upper; ++i) {
-    Variant item;
-    ::SafeArrayGetElement(array, &i, item.Get());
-    EXPECT_EQ(item.Type(), VT_BSTR);
-    texts.push_back(ToText(*item.Get()));
-  }
-  return texts;
-}
 
 // What the dispatcher copied from the member's error record into the exception information.
 struct Reported {

@@ -33,23 +33,6 @@ bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_st
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::vector<std::wstring> ArrayTexts(const VARIANT& value) {
-  std::vector<std::wstring> texts;
-  EXPECT_EQ(V_VT(&value), VT_ARRAY | VT_VARIANT);
-  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return texts;
-  SAFEARRAY* array = V_ARRAY(&value);
-  LONG lower = 1, upper = 0;
-  ::SafeArrayGetLBound(array, 1, &lower);
-  ::SafeArrayGetUBound(array, 1, &upper);
-  EXPECT_EQ(lower, 0);
-  for (LONG i = lower; i <= upper; ++i) {
-    Variant item;
-    ::SafeArrayGetElement(array, &i, item.Get());
-    EXPECT_EQ(item.Type(), VT_BSTR);
-    texts.push_back(ToText(*item.Get()));
-  }
-  return texts;
-}
 
 ComPtr<IXMLDOMDocument> NewDocument() {
   CLSID clsid;

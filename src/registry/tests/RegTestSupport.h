@@ -8,6 +8,7 @@
 
 #include "platform/Bstr.h"
 #include "platform/Handles.h"
+#include "testkit/ComTestKit.h"
 
 namespace calvix::test {
 
@@ -89,36 +90,11 @@ class ScratchKey {
 };
 
 // The elements of a variant array result, each converted to text; "<not an array>" otherwise.
-inline std::vector<std::wstring> Elements(const VARIANT& value) {
-  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return {L"<not an array>"};
-  SAFEARRAY* array = V_ARRAY(&value);
-  LONG lower = 0, upper = -1;
-  ::SafeArrayGetLBound(array, 1, &lower);
-  ::SafeArrayGetUBound(array, 1, &upper);
-  std::vector<std::wstring> elements;
-  for (LONG i = lower; i <= upper; ++i) {
-    Variant item, text;
-    ::SafeArrayGetElement(array, &i, item.Get());
-    if (FAILED(::VariantChangeType(text.Get(), item.Get(), 0, VT_BSTR))) {
-      elements.push_back(L"<not text>");
-      continue;
-    }
-    elements.emplace_back(V_BSTR(text.Get()), ::SysStringLen(V_BSTR(text.Get())));
-  }
-  return elements;
-}
+inline std::vector<std::wstring> Elements(const VARIANT& value) { return ArrayTexts(value); }
 
 inline std::vector<VARTYPE> ElementTypes(const VARIANT& value) {
   std::vector<VARTYPE> types;
-  if (V_VT(&value) != (VT_ARRAY | VT_VARIANT)) return types;
-  LONG lower = 0, upper = -1;
-  ::SafeArrayGetLBound(V_ARRAY(&value), 1, &lower);
-  ::SafeArrayGetUBound(V_ARRAY(&value), 1, &upper);
-  for (LONG i = lower; i <= upper; ++i) {
-    Variant item;
-    ::SafeArrayGetElement(V_ARRAY(&value), &i, item.Get());
-    types.push_back(item.Type());
-  }
+  for (const Variant& element : ArrayElements(value)) types.push_back(element.Type());
   return types;
 }
 
