@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/SpecialFolders.h"
+#include "files/FolderTable.h"
 
 namespace calvix {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/FileFacts.h"
-#include "files/SpecialFolders.h"
+#include "files/FolderTable.h"
 #include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
