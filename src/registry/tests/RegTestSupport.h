@@ -98,4 +98,32 @@ inline std::vector<VARTYPE> ElementTypes(const VARIANT& value) {
   return types;
 }
 
+// A registry-utility object by dispatch and by its dual interface (whose writing members
+// the gate does not see), and a scratch key of the test's own.
+class RegUtilFixture : public ComTest {
+ protected:
+  explicit RegUtilFixture(const wchar_t* scratchName) : scratch_(scratchName) {}
+  void SetUp() override {
+    ComTest::SetUp();
+    util_ = CreateByProgId(L"Vandrel.OrvRegUtil");
+    ASSERT_TRUE(util_);
+    ASSERT_HRESULT_SUCCEEDED(util_.As(direct_));
+    ASSERT_TRUE(scratch_.Valid());
+  }
+  void TearDown() override {
+    direct_.Reset();
+    util_.Reset();
+    ComTest::TearDown();
+  }
+
+  CallResult Invoke(const wchar_t* member, const std::wstring& path) {
+    Bstr text(path);
+    return Call(util_.Get(), member, {Str(text)});
+  }
+
+  ScratchKey scratch_;
+  ComPtr<IDispatch> util_;
+  ComPtr<IOrvRegUtil> direct_;
+};
+
 }  // namespace calvix::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
@@ -24,14 +25,7 @@ using namespace calvix::test;
 
 constexpr int kRuns = 5;
 
-double Seconds(const std::function<void()>& work) {
-  LARGE_INTEGER frequency, start, end;
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  work();
-  ::QueryPerformanceCounter(&end);
-  return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
+using calvix::bench::Seconds;
 
 // The contenders run in turn within each round, so that a busy machine slows all of them alike;
 // the best round of each is reported.

@@ -17,30 +17,13 @@ const std::wstring kKeyName = L"\x30ad\x30fc\x30ad\x30fc\x30ad\x30fc";          
 const std::wstring kValueName = L"\x540d\x524d\x540d\x524d\x540d\x524d\x540d\x524d";  // 名前名前名前名前
 const std::wstring kText = L"\x65e5\x672c\x8a9e\x306e\x30c6\x30ad\x30b9\x30c8";      // 日本語のテキスト
 
-class RegUtilMultiByteTest : public ComTest {
+class RegUtilMultiByteTest : public RegUtilFixture {
  protected:
+  RegUtilMultiByteTest() : RegUtilFixture(L"RegUtilMultiByte") {}
   void SetUp() override {
-    ComTest::SetUp();
+    RegUtilFixture::SetUp();
     ASSERT_EQ(::GetACP(), 932u) << "run with LANG=ja_JP.UTF-8";
-    util_ = CreateByProgId(L"Vandrel.OrvRegUtil");
-    ASSERT_TRUE(util_);
-    ASSERT_HRESULT_SUCCEEDED(util_.As(direct_));
-    ASSERT_TRUE(scratch_.Valid());
   }
-  void TearDown() override {
-    direct_.Reset();
-    util_.Reset();
-    ComTest::TearDown();
-  }
-
-  CallResult Invoke(const wchar_t* member, const std::wstring& path) {
-    Bstr text(path);
-    return Call(util_.Get(), member, {Str(text)});
-  }
-
-  ScratchKey scratch_{L"RegUtilMultiByte"};
-  ComPtr<IDispatch> util_;
-  ComPtr<IOrvRegUtil> direct_;
 };
 
 TEST_F(RegUtilMultiByteTest, WrittenStringsKeepEveryByte) {

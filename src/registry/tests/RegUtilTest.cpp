@@ -20,25 +20,10 @@ constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
 
 using Texts = std::vector<std::wstring>;
 
-class RegUtilTest : public ComTest {
+class RegUtilTest : public RegUtilFixture {
  protected:
-  void SetUp() override {
-    ComTest::SetUp();
-    util_ = CreateByProgId(L"Vandrel.OrvRegUtil");
-    ASSERT_TRUE(util_);
-    ASSERT_HRESULT_SUCCEEDED(util_.As(direct_));
-    ASSERT_TRUE(scratch_.Valid());
-  }
-  void TearDown() override {
-    direct_.Reset();
-    util_.Reset();
-    ComTest::TearDown();
-  }
+  RegUtilTest() : RegUtilFixture(L"RegUtil") {}
 
-  CallResult Invoke(const wchar_t* member, const std::wstring& path) {
-    Bstr text(path);
-    return Call(util_.Get(), member, {Str(text)});
-  }
   CallResult Read(const std::wstring& path) { return Invoke(L"ReadValue", path); }
 
   HRESULT Write(const std::wstring& path, const VARIANT& value) {
@@ -53,10 +38,6 @@ class RegUtilTest : public ComTest {
     Bstr text(path);
     return direct_->DeleteRegPath(text.Get());
   }
-
-  ScratchKey scratch_{L"RegUtil"};
-  ComPtr<IDispatch> util_;
-  ComPtr<IOrvRegUtil> direct_;
 };
 
 VARIANT I2(SHORT value) {
