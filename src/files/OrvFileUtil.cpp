@@ -30,12 +30,6 @@ HRESULT CloseChecked(UniqueHandle& file) {
   return ::CloseHandle(file.Release()) ? S_OK : StatusFromLastError();
 }
 
-// A failed system call that left no error number must still fail the member.
-HRESULT FailureFromLastError() {
-  const HRESULT hr = StatusFromLastError();
-  return FAILED(hr) ? hr : E_FAIL;
-}
-
 std::string SystemMessage(DWORD error) {
   char* text = nullptr;
   const DWORD length = ::FormatMessageA(
@@ -71,12 +65,12 @@ STDMETHODIMP COrvFileUtil::GetFileDate(BSTR Path, BSTR* Date) {
   if (!Date) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
     UniqueHandle file = ReadOpen(FromAutomationString(Path));
-    if (!file) return FailureFromLastError();
+    if (!file) return StatusFromLastError();
     FILETIME written{}, local{};
     SYSTEMTIME time{};
     if (!::GetFileTime(file.Get(), nullptr, nullptr, &written) || !::FileTimeToLocalFileTime(&written, &local))
-      return FailureFromLastError();
-    if (!::FileTimeToSystemTime(&local, &time)) return FailureFromLastError();
+      return StatusFromLastError();
+    if (!::FileTimeToSystemTime(&local, &time)) return StatusFromLastError();
     const std::string text = FileDateText(time.wYear, time.wMonth, time.wDay);
     CALVIX_RETURN_IF_FAILED(CloseChecked(file));
     return ToAutomationString(text, Date);
@@ -89,9 +83,9 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
     const std::string path = FromAutomationString(Path);
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    if (size == 0) return FailureFromLastError();
+    if (size == 0) return StatusFromLastError();
     std::vector<char> info(size);
-    if (!::GetFileVersionInfoA(path.c_str(), 0, size, info.data())) return FailureFromLastError();
+    if (!::GetFileVersionInfoA(path.c_str(), 0, size, info.data())) return StatusFromLastError();
 
     struct Translation {
       WORD language;
@@ -103,13 +97,13 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
         length >= sizeof(Translation)) {
       const auto* first = static_cast<const Translation*>(value);
       const std::string block = FileVersionSubBlock(first->language, first->codePage);
-      if (!::VerQueryValueA(info.data(), block.c_str(), &value, &length) || !value) return FailureFromLastError();
+      if (!::VerQueryValueA(info.data(), block.c_str(), &value, &length) || !value) return StatusFromLastError();
       // The stored text ends with its zero terminator, which is not part of the version.
       std::string_view text(static_cast<const char*>(value), length);
       return ToAutomationString(text.substr(0, text.find('\0')), Version);
     }
     if (!::VerQueryValueA(info.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
-      return FailureFromLastError();
+      return StatusFromLastError();
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     return ToAutomationString(FixedVersionText(fixed->dwFileVersionMS, fixed->dwFileVersionLS), Version);
   });
@@ -119,10 +113,10 @@ STDMETHODIMP COrvFileUtil::GetFileSize(BSTR Path, LONG* Size) {
   if (!Size) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
     UniqueHandle file = ReadOpen(FromAutomationString(Path));
-    if (!file) return FailureFromLastError();
+    if (!file) return StatusFromLastError();
     // Only the low 32 bits, as scripts have always received them: sizes from 2 GiB show negative.
     const DWORD low = ::GetFileSize(file.Get(), nullptr);
-    if (low == INVALID_FILE_SIZE) return FailureFromLastError();
+    if (low == INVALID_FILE_SIZE) return StatusFromLastError();
     *Size = static_cast<LONG>(low);
     return CloseChecked(file);
   });
@@ -134,9 +128,9 @@ STDMETHODIMP COrvFileUtil::GetFileAttributes(BSTR Path, BSTR* Attributes) {
     const std::string path = FromAutomationString(Path);
     // Opening first proves the file can be read, not only seen.
     UniqueHandle file = ReadOpen(path);
-    if (!file) return FailureFromLastError();
+    if (!file) return StatusFromLastError();
     const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return FailureFromLastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES) return StatusFromLastError();
     return ToAutomationString(AttributeWords(attributes), Attributes);
   });
 }
@@ -160,10 +154,10 @@ STDMETHODIMP COrvFileUtil::ReadTextFile(BSTR FilePath, BSTR* Content) {
   if (!Content) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
     UniqueHandle file = ReadOpen(FromAutomationString(FilePath));
-    if (!file) return FailureFromLastError();
+    if (!file) return StatusFromLastError();
     std::string buffer(kTextFileReadSize, '\0');
     DWORD read = 0;
-    if (!::ReadFile(file.Get(), buffer.data(), kTextFileReadSize, &read, nullptr)) return FailureFromLastError();
+    if (!::ReadFile(file.Get(), buffer.data(), kTextFileReadSize, &read, nullptr)) return StatusFromLastError();
     return ToAutomationString(TextFileContent(std::string_view(buffer.data(), read), kTextFileReadSize), Content);
   });
 }
@@ -174,10 +168,10 @@ STDMETHODIMP COrvFileUtil::WriteTextFile(BSTR FilePath, BSTR Content) {
     // Open-always without truncation: the text overwrites the start of an existing file.
     UniqueHandle file(::CreateFileA(FromAutomationString(FilePath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return FailureFromLastError();
+    if (!file) return StatusFromLastError();
     DWORD written = 0;
     if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-      return FailureFromLastError();
+      return StatusFromLastError();
     if (written != text.size()) {
       file.Reset();
       return ReportError(CLSID_OrvFileUtil, "The bytes written did not match the file size", IID_IOrvFileUtil,

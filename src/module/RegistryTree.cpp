@@ -29,7 +29,7 @@ HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& tree) {
                               nullptr);
   if (rc != ERROR_SUCCESS) return StatusFromWin32(rc);
   if (tree.defaultValue) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), nullptr, *tree.defaultValue));
-  for (const RegistryValue& value : tree.values) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), value.name.c_str(), value.data));
+  for (const RegistryTreeValue& value : tree.values) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), value.name.c_str(), value.data));
   for (const RegistryKey& subkey : tree.subkeys) CALVIX_RETURN_IF_FAILED(WriteRegistryTree(key.Get(), subkey));
   return S_OK;
 }
@@ -40,7 +40,7 @@ HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& tree) {
     const LONG rc = ::RegOpenKeyExA(parent, tree.name.c_str(), 0, KEY_READ | KEY_WRITE, key.Put());
     if (rc == ERROR_FILE_NOT_FOUND) return S_OK;
     if (rc != ERROR_SUCCESS) return StatusFromWin32(rc);
-    for (const RegistryValue& value : tree.values) ::RegDeleteValueA(key.Get(), value.name.c_str());
+    for (const RegistryTreeValue& value : tree.values) ::RegDeleteValueA(key.Get(), value.name.c_str());
     for (const RegistryKey& subkey : tree.subkeys) CALVIX_RETURN_IF_FAILED(RemoveRegistryTree(key.Get(), subkey));
     if (tree.removal == Removal::NoRemove || HasSubkeys(key.Get())) return S_OK;
   }

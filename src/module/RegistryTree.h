@@ -11,7 +11,7 @@ namespace calvix {
 
 enum class Removal { Normal, NoRemove, ForceRemove };
 
-struct RegistryValue {
+struct RegistryTreeValue {
   std::string name;
   std::string data;  // REG_SZ
 };
@@ -20,7 +20,7 @@ struct RegistryKey {
   std::string name;
   std::optional<std::string> defaultValue;
   Removal removal = Removal::Normal;
-  std::vector<RegistryValue> values;
+  std::vector<RegistryTreeValue> values;
   std::vector<RegistryKey> subkeys;
 };
 

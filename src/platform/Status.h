@@ -11,7 +11,12 @@ constexpr HRESULT StatusFromWin32(LONG code) {
                    : static_cast<HRESULT>(0x80070000u | (static_cast<unsigned long>(code) & 0xFFFFu));
 }
 
-inline HRESULT StatusFromLastError() { return StatusFromWin32(static_cast<LONG>(::GetLastError())); }
+// For a call that has failed: its last error as a status, and E_FAIL when the call left none,
+// so that a failure can never come back as success.
+inline HRESULT StatusFromLastError() {
+  const HRESULT hr = StatusFromWin32(static_cast<LONG>(::GetLastError()));
+  return FAILED(hr) ? hr : E_FAIL;
+}
 
 }  // namespace calvix
 

@@ -2,6 +2,8 @@
 
 #include <oleauto.h>
 
+#include <utility>
+
 namespace calvix {
 
 namespace {
@@ -34,6 +36,20 @@ std::wstring ToWide(std::string_view text) {
   ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result.data(),
                         static_cast<int>(result.size()));
   return result;
+}
+
+HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes) {
+  out.clear();
+  if (!text) return S_OK;
+  const std::wstring_view wide(text, ::SysStringLen(text));
+  if (wide.find(L'\0') != std::wstring_view::npos) return E_INVALIDARG;
+  // Each character converts to at least one byte: a text longer than the limit in characters
+  // is refused before it is converted.
+  if (wide.size() > maxBytes) return E_INVALIDARG;
+  std::string converted = FromWide(wide);
+  if (converted.size() > maxBytes) return E_INVALIDARG;
+  out = std::move(converted);
+  return S_OK;
 }
 
 HRESULT ToAutomationString(std::string_view text, BSTR* out) {

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,14 @@ namespace calvix {
 std::string FromAutomationString(BSTR text);
 std::string FromWide(std::wstring_view text);
 std::wstring ToWide(std::string_view text);
+
+// An argument that the member hands to the system as a name (a path, key, value, section,
+// entry, folder) or as an expression. The system reads an 8-bit text only up to its first zero,
+// so a text holding a zero character would name something other than what the caller checked:
+// such a text is refused, and so is one whose converted form is longer than maxBytes (the
+// limit of the call it feeds). Refusals give E_INVALIDARG and leave out empty; null gives "".
+HRESULT ArgumentText(BSTR text, std::string& out,
+                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 // Converts every byte of text, embedded zeros included. *out receives a new string owned
 // by the caller (empty text gives an empty, non-null string). E_POINTER or E_OUTOFMEMORY.

@@ -16,6 +16,7 @@ using namespace std::string_view_literals;
 
 constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);    // 1252
 constexpr LCID kRussian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);  // 1251
+constexpr LCID kJapanese = MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT);  // 932
 
 // {3A9F7C61-0D2B-4E85-A1C4-58E6B0F2D913}: registered nowhere.
 constexpr GUID kUnregisteredClass = {0x3A9F7C61, 0x0D2B, 0x4E85, {0xA1, 0xC4, 0x58, 0xE6, 0xB0, 0xF2, 0xD9, 0x13}};
@@ -130,11 +131,11 @@ TEST(StatusTest, FromWin32KeepsZeroAndFailuresAndWrapsSystemErrors) {
   }
 }
 
-TEST(StatusTest, FromLastErrorReadsTheThreadsLastError) {
+TEST(StatusTest, FromLastErrorIsNeverSuccess) {
   ::SetLastError(ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(StatusFromLastError(), static_cast<HRESULT>(0x80070002));
   ::SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(StatusFromLastError(), S_OK);
+  EXPECT_EQ(StatusFromLastError(), E_FAIL) << "a failed call that left no error is still a failure";
 }
 
 // ---- Strings ----------------------------------------------------------------------------------
@@ -179,6 +180,35 @@ TEST_F(StringsTest, FromAutomationStringKeepsEveryCharacterOfTheString) {
   const Bstr text(L"x\0y\u00E9"sv);
   EXPECT_EQ(FromAutomationString(text.Get()), "x\0y\xE9"sv);
   EXPECT_EQ(FromAutomationString(nullptr), "");
+}
+
+TEST_F(StringsTest, ArgumentTextRefusesAZeroCharacterAndTextsPastTheLimit) {
+  struct Case {
+    std::wstring_view text;
+    size_t limit;
+    HRESULT status;
+    std::string_view converted;
+  };
+  for (const Case& c : {Case{L"C:\\dir"sv, 6, S_OK, "C:\\dir"sv}, Case{L"C:\\dir\0x"sv, 100, E_INVALIDARG, ""sv},
+                        Case{L"\0"sv, 100, E_INVALIDARG, ""sv}, Case{L"abcdef"sv, 5, E_INVALIDARG, ""sv},
+                        Case{L""sv, 0, S_OK, ""sv}}) {
+    const Bstr text(c.text);
+    std::string out = "stale";
+    EXPECT_EQ(ArgumentText(text.Get(), out, c.limit), c.status) << c.text.size();
+    EXPECT_EQ(out, c.converted);
+  }
+  std::string out = "stale";
+  EXPECT_EQ(ArgumentText(nullptr, out, 0), S_OK);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(StringsTest, ArgumentTextMeasuresTheLimitInConvertedBytes) {
+  ASSERT_TRUE(::SetThreadLocale(kJapanese));
+  const Bstr text(L"\u65E5\u672C"sv);  // two characters, four bytes in code page 932
+  std::string out;
+  EXPECT_EQ(ArgumentText(text.Get(), out, 3), E_INVALIDARG);
+  EXPECT_EQ(ArgumentText(text.Get(), out, 4), S_OK);
+  EXPECT_EQ(out.size(), 4u);
 }
 
 // ---- Variant arrays ---------------------------------------------------------------------------
