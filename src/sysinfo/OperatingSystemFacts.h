@@ -2,6 +2,7 @@
 
 // What the operating-system object reports, worked out from the platform's answers.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,6 +47,11 @@ std::string InternetExplorerVersion(MachineRegistry& registry);
 
 // The whole value of an environment variable, however long, or the system error that says why
 // there is none. A variable that exists with an empty value gives error 0 and "".
+// The longest variable name the environment query is handed: the system keeps a name and its
+// value in one block of at most 32,767 characters, and converts the name to a counted wide
+// string whose byte length must fit 16 bits.
+constexpr std::size_t kMaxEnvironmentNameBytes = 32766;
+
 struct EnvironmentValue {
     std::uint32_t error = 0;
     std::string text;

@@ -114,8 +114,10 @@ STDMETHODIMP COrvOperatingSystem::get_IEVersion(BSTR* pVal) { return RegistryTex
 STDMETHODIMP COrvOperatingSystem::GetEnvironmentVariable(BSTR Name, BSTR* pVal) {
   if (!pVal) return E_POINTER;
   return NoThrow([&] {
+    std::string name;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Name, name, kMaxEnvironmentNameBytes));
     WindowsEnvironment environment;
-    const EnvironmentValue value = ReadEnvironmentVariable(environment, FromAutomationString(Name));
+    const EnvironmentValue value = ReadEnvironmentVariable(environment, name);
     if (value.error != ERROR_SUCCESS) return StatusFromWin32(static_cast<LONG>(value.error));
     return ToAutomationString(value.text, pVal);
   });

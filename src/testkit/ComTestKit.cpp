@@ -8,6 +8,51 @@
 
 namespace calvix::test {
 
+namespace {
+
+std::vector<UnloadQuery>& UnloadQueries() {
+  static std::vector<UnloadQuery> queries;
+  return queries;
+}
+
+// The registered DLL as COM loaded it, without loading it here: a module that is not loaded
+// holds nothing.
+HRESULT RegisteredLibraryCanUnloadNow() {
+  const auto path = RegistryDefault(HKEY_CLASSES_ROOT, "CLSID\\" + GuidText(CLSID_OrvRegUtil) + "\\InprocServer32");
+  HMODULE module = path ? ::GetModuleHandleA(path->c_str()) : nullptr;
+  if (!module) return S_OK;
+  using Fn = HRESULT(STDAPICALLTYPE*)();
+  return ProcAddress<Fn>(module, "DllCanUnloadNow")();
+}
+
+// A module that is still busy after a test may be waiting for a worker thread to end or for
+// a message that releases the last reference: allow it a few seconds of pumping.
+bool EveryModuleUnloadable() {
+  const ULONGLONG deadline = ::GetTickCount64() + 5000;
+  for (;;) {
+    bool unloadable = RegisteredLibraryCanUnloadNow() == S_OK;
+    for (UnloadQuery query : UnloadQueries()) unloadable = unloadable && query() == S_OK;
+    if (unloadable || ::GetTickCount64() > deadline) return unloadable;
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::Sleep(10);
+  }
+}
+
+}  // namespace
+
+void AddUnloadQuery(UnloadQuery query) { UnloadQueries().push_back(query); }
+
+void ComTest::SetUp() {
+  ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  ASSERT_TRUE(EveryModuleUnloadable()) << "an earlier test left an object or a lock alive";
+}
+
+void ComTest::TearDown() {
+  EXPECT_TRUE(EveryModuleUnloadable()) << "the test left an object or a lock alive (DllCanUnloadNow)";
+  ::CoUninitialize();
+}
+
 ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
   CLSID clsid;
   ComPtr<IDispatch> object;

@@ -18,12 +18,19 @@
 
 namespace calvix::test {
 
-// Each test runs in a single-threaded apartment of its own.
+// Each test runs in a single-threaded apartment of its own, and must find and leave every
+// Calvix module in the process unloadable: a test that leaks a reference or a lock fails.
 class ComTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
-  void TearDown() override { ::CoUninitialize(); }
+  void SetUp() override;
+  void TearDown() override;
 };
+
+// A module whose DllCanUnloadNow the fixture asks before and after every test. The registered
+// Calvix.dll is always asked while it is loaded; programs that link the server's code directly
+// add their own module (testkit/InProcessServer.cpp does so when linked).
+using UnloadQuery = HRESULT (*)();
+void AddUnloadQuery(UnloadQuery query);
 
 ComPtr<IDispatch> CreateByProgId(const wchar_t* progId);
 

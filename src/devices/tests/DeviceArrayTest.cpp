@@ -1,18 +1,13 @@
 // How the inventory hands its records over as device objects, inside the server code.
-#include <gtest/gtest.h>
-
 #include "contract/Contract.h"
 #include "devices/DeviceArray.h"
 #include "platform/Bstr.h"
+#include "testkit/ComTestKit.h"
 
 namespace calvix {
 namespace {
 
-class DeviceArrayTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
-  void TearDown() override { ::CoUninitialize(); }
-};
+class DeviceArrayTest : public test::ComTest {};
 
 ULONG ReferencesOf(IUnknown* object) {
   object->AddRef();

@@ -145,6 +145,12 @@ class SpoolerModelTest : public ComTest {
     EXPECT_EQ(SpoolerQueryThread(request), kSnapshotComplete);
     return request.result;
   }
+  // The recorded snapshots are the test's own references: gone before the fixture checks
+  // that nothing is left alive.
+  void TearDown() override {
+    owner.completions.clear();
+    ComTest::TearDown();
+  }
   RecordingOwner owner;
 };
 

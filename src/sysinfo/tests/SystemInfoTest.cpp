@@ -181,6 +181,23 @@ TEST_F(SystemInfoTest, EnvironmentValuesOfAnyLength) {
   EXPECT_EQ(missing.hr, static_cast<HRESULT>(0x800700CB));
 }
 
+// The query reads a name only up to its first zero and cuts long names: such a name would
+// read another variable than the one asked for.
+TEST_F(SystemInfoTest, EnvironmentNamesTheQueryCannotTakeAreRefused) {
+  ComPtr<IDispatch> os = CreateByProgId(L"Vandrel.OrvOperatingSystem");
+  ASSERT_TRUE(os);
+  ASSERT_TRUE(::SetEnvironmentVariableA("CALVIX_TEST_VALUE", "set"));
+  const std::wstring padded = L"CALVIX_TEST_VALUE" + std::wstring(65536 - 17, L'x');
+  for (const std::wstring& name : {std::wstring(L"CALVIX_TEST_VALUE\0x", 19), std::wstring(32767, L'N'),
+                                   padded + L"CALVIX_TEST_VALUE", std::wstring(70000, L'N')}) {
+    const CallResult result = Call(os.Get(), L"GetEnvironmentVariable", {Str(Bstr(name))});
+    EXPECT_EQ(result.hr, E_INVALIDARG) << name.size() << " characters";
+  }
+  const CallResult longest = Call(os.Get(), L"GetEnvironmentVariable", {Str(Bstr(std::wstring(32766, L'N')))});
+  EXPECT_EQ(longest.hr, static_cast<HRESULT>(0x800700CB));
+  ::SetEnvironmentVariableA("CALVIX_TEST_VALUE", nullptr);
+}
+
 TEST_F(SystemInfoTest, EmptyVariableIsNotMistakenForAnEarlierFailure) {
   ComPtr<IDispatch> object = CreateByProgId(L"Vandrel.OrvOperatingSystem");
   ComPtr<IOrvOperatingSystem> os;
