@@ -84,11 +84,18 @@ HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** out) {
   return S_OK;
 }
 
+// The platform's lookup reads the first name and writes every id without checking either
+// array, so both are checked here, for every caller: a request for no names reads nothing.
 HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+  if (count == 0) return S_OK;
+  if (!names || !ids) return E_POINTER;
+  for (UINT i = 0; i < count; ++i) {
+    if (!names[i]) return E_POINTER;
+  }
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);
   if (FAILED(hr)) return hr;
-  if (count == 1 && names && names[0] && ids) {
+  if (count == 1) {
     const std::wstring_view wanted(names[0]);
     for (const CachedName& cached : names_) {
       if (cached.name == wanted) {
