@@ -10,21 +10,28 @@ namespace calvix {
 
 const GUID& CalvixLibraryId() { return LIBID_CalvixLib; }
 
-HRESULT TypeInfoHolder::Load(LCID locale, ITypeInfo** borrowed) {
+HRESULT TypeInfoHolder::Load(LCID, ITypeInfo** borrowed) {
   *borrowed = nullptr;
   if (!ready_.load(std::memory_order_acquire)) {
     CriticalSectionLock lock(Module().ModuleLock());
-    const HRESULT hr = LoadLocked(locale);
+    const HRESULT hr = LoadLocked();
     if (FAILED(hr)) return hr;
   }
   *borrowed = info_.Get();
   return S_OK;
 }
 
-HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
+HRESULT LoadEmbeddedLibrary(ComPtr<ITypeLib>& library) {
+  std::wstring path;
+  const HRESULT hr = ModuleFilePath(path);
+  if (FAILED(hr)) return hr;
+  return ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put());
+}
+
+HRESULT TypeInfoHolder::LoadLocked() {
   if (!info_) {
     ComPtr<ITypeLib> library;
-    HRESULT hr = ::LoadRegTypeLib(CalvixLibraryId(), kLibraryMajor, kLibraryMinor, locale, library.Put());
+    HRESULT hr = LoadEmbeddedLibrary(library);
     if (FAILED(hr)) return hr;
     ComPtr<ITypeInfo> info;
     hr = library->GetTypeInfoOfGuid(iid_, info.Put());

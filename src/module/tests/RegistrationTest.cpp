@@ -371,13 +371,12 @@ TEST_F(RegistrationTest, RegistrationRestoresTheThreadLocale) {
   ::SetThreadLocale(saved);
 }
 
-// Objects can be created without the registry, but they answer names only from the
-// registered library; the next call after registration finds it.
-TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegistered) {
+// Objects answer from the library inside the module, not from the registered one: without
+// a registration they are called by name all the same, and registering changes nothing.
+TEST_F(RegistrationTest, DispatchAnswersFromTheModuleWhetherOrNotTheLibraryIsRegistered) {
   ASSERT_EQ(library_.Unregister(), S_OK);
   ComPtr<ITypeLib> missing;
-  const HRESULT loading = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put());
-  ASSERT_HRESULT_FAILED(loading);
+  ASSERT_HRESULT_FAILED(::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put()));
 
   ComPtr<IClassFactory> factory;
   ASSERT_HRESULT_SUCCEEDED(library_.GetClassObject(CLSID_OrvLogicalDriveInfo, IID_IClassFactory, factory.PutVoid()));
@@ -385,12 +384,14 @@ TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegis
   ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, drive.PutVoid()));
   factory.Reset();
 
-  LPOLESTR names[] = {const_cast<LPOLESTR>(L"MainDrivePath")};
-  DISPID id = 0;
-  EXPECT_EQ(drive->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), loading);
+  EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
   ComPtr<ITypeInfo> info;
-  EXPECT_EQ(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()), loading);
-  EXPECT_EQ(CallId(drive.Get(), 4).hr, loading);
+  ASSERT_HRESULT_SUCCEEDED(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()));
+  TYPEATTR* attributes = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attributes));
+  EXPECT_EQ(attributes->guid, IID_IOrvLogicalDriveInfo);
+  info->ReleaseTypeAttr(attributes);
+  EXPECT_HRESULT_SUCCEEDED(CallId(drive.Get(), 4).hr);
 
   ASSERT_EQ(library_.Register(), S_OK);
   EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
