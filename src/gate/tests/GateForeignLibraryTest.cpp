@@ -10,14 +10,17 @@
 namespace calvix::test {
 namespace {
 
-// The copy of the library without marks, as a Windows path (Wine shows the build tree on Z:).
-std::wstring StrippedLibraryPath() {
-  std::wstring path = L"Z:" CALVIX_STRIPPED_TLB;
+// A file of the build or source tree as a Windows path (Wine shows the whole tree on Z:).
+std::wstring WindowsPath(const wchar_t* unixPath) {
+  std::wstring path = std::wstring(L"Z:") + unixPath;
   for (wchar_t& c : path) {
     if (c == L'/') c = L'\\';
   }
   return path;
 }
+
+// The copy of the library without marks.
+std::wstring StrippedLibraryPath() { return WindowsPath(CALVIX_STRIPPED_TLB); }
 
 std::string Win32PathKey() { return "TypeLib\\" + GuidText(LIBID_CalvixLib) + "\\1.0\\0\\win32"; }
 
@@ -78,6 +81,45 @@ int MarkedRegistryMembers(ITypeLib* library) {
   return marked;
 }
 
+struct ScriptRun {
+  DWORD exitCode = 1;
+  std::string output;
+};
+
+// A script under the plain script host, which never unlocks.
+ScriptRun RunUnderCscript(const std::wstring& script) {
+  wchar_t folder[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, folder);
+  const std::wstring outputPath = std::wstring(folder) + L"CalvixForeignLibraryScript.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  ScriptRun run;
+  {
+    UniqueHandle file(::CreateFileW(outputPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE) return {};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = file.Get();
+    startup.hStdError = file.Get();
+    std::wstring command = L"cscript.exe //nologo \"" + script + L"\"";
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+      return {};
+    UniqueHandle processHandle(process.hProcess);
+    UniqueHandle threadHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &run.exitCode);
+    ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+      run.output.append(buffer, read);
+  }
+  ::DeleteFileW(outputPath.c_str());
+  return run;
+}
+
 class GateForeignLibraryTest : public ComTest {};
 
 TEST_F(GateForeignLibraryTest, MarksComeFromTheModuleWhateverTheRegistryNames) {
@@ -102,6 +144,19 @@ TEST_F(GateForeignLibraryTest, MarksComeFromTheModuleWhateverTheRegistryNames) {
   }
   EXPECT_EQ(ReadSideEffects(), before);
   CleanSideEffects();
+}
+
+// The same under the script engines, with their own flags: the locked-gate scripts pass
+// unchanged (cscript ends a script that dies with exit code 0 and no output, so the completion
+// line is required).
+TEST_F(GateForeignLibraryTest, LockedScriptsAreRefusedWhateverTheRegistryNames) {
+  RegisteredLibraryRedirect redirect(StrippedLibraryPath());
+  ASSERT_TRUE(redirect.Saved()) << "the library is not registered";
+  for (const wchar_t* script : {CALVIX_GATE_LOCKED_VBS, CALVIX_GATE_LOCKED_JS}) {
+    const ScriptRun run = RunUnderCscript(WindowsPath(script));
+    EXPECT_EQ(run.exitCode, 0u) << "output:\n" << run.output;
+    EXPECT_NE(run.output.find(" passed, 0 failed"), std::string::npos) << "output:\n" << run.output;
+  }
 }
 
 }  // namespace
