@@ -10,21 +10,28 @@ namespace calvix {
 
 const GUID& CalvixLibraryId() { return LIBID_CalvixLib; }
 
-HRESULT TypeInfoHolder::Load(LCID locale, ITypeInfo** borrowed) {
+HRESULT TypeInfoHolder::Load(LCID, ITypeInfo** borrowed) {
   *borrowed = nullptr;
   if (!ready_.load(std::memory_order_acquire)) {
     CriticalSectionLock lock(Module().ModuleLock());
-    const HRESULT hr = LoadLocked(locale);
+    const HRESULT hr = LoadLocked();
     if (FAILED(hr)) return hr;
   }
   *borrowed = info_.Get();
   return S_OK;
 }
 
-HRESULT TypeInfoHolder::LoadLocked(LCID locale) {
+HRESULT LoadEmbeddedLibrary(ComPtr<ITypeLib>& library) {
+  std::wstring path;
+  const HRESULT hr = ModuleFilePath(path);
+  if (FAILED(hr)) return hr;
+  return ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.Put());
+}
+
+HRESULT TypeInfoHolder::LoadLocked() {
   if (!info_) {
     ComPtr<ITypeLib> library;
-    HRESULT hr = ::LoadRegTypeLib(CalvixLibraryId(), kLibraryMajor, kLibraryMinor, locale, library.Put());
+    HRESULT hr = LoadEmbeddedLibrary(library);
     if (FAILED(hr)) return hr;
     ComPtr<ITypeInfo> info;
     hr = library->GetTypeInfoOfGuid(iid_, info.Put());
@@ -84,11 +91,18 @@ HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** out) {
   return S_OK;
 }
 
+// The platform's lookup reads the first name and writes every id without checking either
+// array, so both are checked here, for every caller: a request for no names reads nothing.
 HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+  if (count == 0) return S_OK;
+  if (!names || !ids) return E_POINTER;
+  for (UINT i = 0; i < count; ++i) {
+    if (!names[i]) return E_POINTER;
+  }
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);
   if (FAILED(hr)) return hr;
-  if (count == 1 && names && names[0] && ids) {
+  if (count == 1) {
     const std::wstring_view wanted(names[0]);
     for (const CachedName& cached : names_) {
       if (cached.name == wanted) {

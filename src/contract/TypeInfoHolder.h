@@ -1,6 +1,9 @@
 #pragma once
 // One holder per dual interface per process: the interface's type information from the
-// registered library, loaded on first use, and a cache of its member names.
+// library embedded in the module itself, loaded on first use, and a cache of its member names.
+// Never from the library the registry names: that entry can be pointed at any file, whose
+// member descriptions would then decide which slot a call reaches and which members the
+// gate takes for extended ones. Registration records the same embedded library.
 #include <windows.h>
 #include <oaidl.h>
 
@@ -19,7 +22,8 @@ class TypeInfoHolder {
   TypeInfoHolder(const TypeInfoHolder&) = delete;
   TypeInfoHolder& operator=(const TypeInfoHolder&) = delete;
 
-  // Loads on first use; the returned pointer stays valid until the module unloads.
+  // Loads on first use; the returned pointer stays valid until the module unloads. The
+  // library is language neutral: every locale gets the same type information.
   HRESULT Load(LCID locale, ITypeInfo** borrowed);
   HRESULT GetTypeInfo(LCID locale, ITypeInfo** out);
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids);
@@ -31,7 +35,7 @@ class TypeInfoHolder {
     std::wstring name;
     DISPID id;
   };
-  HRESULT LoadLocked(LCID locale);
+  HRESULT LoadLocked();
   HRESULT BuildNameCache();
   void Unload();
 
@@ -43,10 +47,12 @@ class TypeInfoHolder {
   std::atomic<bool> ready_{false};  // set once info_ and names_ are complete
 };
 
-// The library every holder loads from.
+// The library embedded in the module (resource 1 of the module's own file), as every holder
+// loads it; it need not be registered.
+HRESULT LoadEmbeddedLibrary(ComPtr<ITypeLib>& library);
+
+// The identifier of that library.
 const GUID& CalvixLibraryId();
-constexpr WORD kLibraryMajor = 1;
-constexpr WORD kLibraryMinor = 0;
 
 // The holder of an interface. It is never destroyed: the module's clean-up list releases
 // what it loaded when the library unloads, after every static of the library is gone.

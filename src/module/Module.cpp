@@ -1,5 +1,7 @@
 #include "module/Module.h"
 
+#include "platform/Status.h"
+
 namespace calvix {
 
 CCalvixModule::CCalvixModule() = default;
@@ -13,5 +15,14 @@ LONG CCalvixModule::Unlock() { return ::InterlockedDecrement(&lockCount_); }
 LONG CCalvixModule::GetLockCount() { return lockCount_; }
 
 void CCalvixModule::AddCleanup(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
+
+HRESULT ModuleFilePath(std::wstring& path) {
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(Module().Instance(), buffer, MAX_PATH);
+  if (length == 0) return StatusFromLastError();
+  if (length >= MAX_PATH) return StatusFromWin32(ERROR_INSUFFICIENT_BUFFER);
+  path.assign(buffer, length);
+  return S_OK;
+}
 
 }  // namespace calvix

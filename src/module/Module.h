@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -38,6 +39,12 @@ class CCalvixModule {
 };
 
 CCalvixModule& Module();
+
+// The full path of the module's own file, as the system names it (a path that the ANSI code
+// page cannot hold included). Fails with the system's status when it cannot be read, and
+// with 0x8007007A when it fills the whole MAX_PATH buffer, which the type-library calls
+// cannot go beyond. In a program that links the server's code directly, the program's file.
+HRESULT ModuleFilePath(std::wstring& path);
 
 // Keeps the module loaded for as long as it lives.
 class ModuleLockHolder {

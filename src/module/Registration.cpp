@@ -18,38 +18,41 @@ namespace calvix {
 
 namespace {
 
-std::string GuidText(REFGUID guid) {
+std::wstring GuidText(REFGUID guid) {
   wchar_t text[40] = {};
   ::StringFromGUID2(guid, text, 40);
-  return FromWide(text);
+  return text;
 }
 
 RegistryKey AppIdTree() {
-  return {"AppID",
+  return {L"AppID",
           std::nullopt,
           Removal::NoRemove,
           {},
-          {{GuidText(kAppId), "Calvix"}, {"Calvix.DLL", std::nullopt, Removal::Normal, {{"AppID", GuidText(kAppId)}}}}};
+          {{GuidText(kAppId), L"Calvix"},
+           {L"Calvix.DLL", std::nullopt, Removal::Normal, {{L"AppID", GuidText(kAppId)}}}}};
 }
 
 // The keys of one class: both ProgIDs and the class key below CLSID.
-std::vector<RegistryKey> ClassTrees(const CatalogueEntry& entry, const std::string& modulePath) {
-  const std::string clsid = GuidText(entry.clsid);
-  const std::string description = entry.description;
+std::vector<RegistryKey> ClassTrees(const CatalogueEntry& entry, const std::wstring& modulePath) {
+  const std::wstring clsid = GuidText(entry.clsid);
+  const std::wstring description = ToWide(entry.description);
+  const std::wstring versionedProgId = ToWide(entry.versionedProgId);
+  const std::wstring progId = ToWide(entry.progId);
   RegistryKey classKey{
       clsid,
       description,
       Removal::ForceRemove,
-      {{"AppID", GuidText(kAppId)}},
-      {{"ProgID", entry.versionedProgId},
-       {"VersionIndependentProgID", entry.progId},
-       {"Programmable", std::nullopt, Removal::ForceRemove},
-       {"InprocServer32", modulePath, Removal::Normal, {{"ThreadingModel", "Apartment"}}},
-       {"TypeLib", GuidText(CalvixLibraryId())}}};
+      {{L"AppID", GuidText(kAppId)}},
+      {{L"ProgID", versionedProgId},
+       {L"VersionIndependentProgID", progId},
+       {L"Programmable", std::nullopt, Removal::ForceRemove},
+       {L"InprocServer32", modulePath, Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
+       {L"TypeLib", GuidText(CalvixLibraryId())}}};
   return {
-      {entry.versionedProgId, description, Removal::Normal, {}, {{"CLSID", clsid}}},
-      {entry.progId, description, Removal::Normal, {}, {{"CLSID", clsid}, {"CurVer", entry.versionedProgId}}},
-      {"CLSID", std::nullopt, Removal::NoRemove, {}, {std::move(classKey)}},
+      {versionedProgId, description, Removal::Normal, {}, {{L"CLSID", clsid}}},
+      {progId, description, Removal::Normal, {}, {{L"CLSID", clsid}, {L"CurVer", versionedProgId}}},
+      {L"CLSID", std::nullopt, Removal::NoRemove, {}, {std::move(classKey)}},
   };
 }
 
@@ -99,43 +102,43 @@ void UnregisterCategory(const CatalogueEntry& entry) {
     manager->UnRegisterClassImplCategories(entry.clsid, 1, &category);
   }
   UniqueHkey classKey;
-  const std::string path = "CLSID\\" + GuidText(entry.clsid);
-  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | KEY_WRITE, classKey.Put()) != ERROR_SUCCESS)
+  const std::wstring path = L"CLSID\\" + GuidText(entry.clsid);
+  if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | KEY_WRITE, classKey.Put()) != ERROR_SUCCESS)
     return;
-  DeleteKeyIfLeaf(classKey.Get(), "Required Categories");
-  DeleteKeyIfLeaf(classKey.Get(), "Implemented Categories");
+  DeleteKeyIfLeaf(classKey.Get(), L"Required Categories");
+  DeleteKeyIfLeaf(classKey.Get(), L"Implemented Categories");
 }
 
-// Loads the embedded library from the module, else from the .tlb beside it.
-HRESULT LoadOwnTypeLibrary(const std::string& modulePath, std::wstring& loadedFrom, ComPtr<ITypeLib>& library) {
-  loadedFrom = ToWide(modulePath);
-  HRESULT hr = ::LoadTypeLibEx(loadedFrom.c_str(), REGKIND_NONE, library.Put());
-  if (SUCCEEDED(hr)) return hr;
-  const size_t dot = loadedFrom.find_last_of(L'.');
-  const size_t separator = loadedFrom.find_last_of(L"\\/:");
-  if (dot != std::wstring::npos && (separator == std::wstring::npos || dot > separator)) loadedFrom.resize(dot);
-  loadedFrom += L".tlb";
-  return ::LoadTypeLibEx(loadedFrom.c_str(), REGKIND_NONE, library.Put());
-}
-
-HRESULT RegisterTypeLibrary(const std::string& modulePath) {
+// The library registration records: the one embedded in the module, else the .tlb beside
+// it. path names the file it came from.
+struct OwnTypeLibrary {
   std::wstring path;
   ComPtr<ITypeLib> library;
-  CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, path, library));
-  std::wstring helpFolder = path;
+};
+
+HRESULT LoadOwnTypeLibrary(const std::wstring& modulePath, OwnTypeLibrary& own) {
+  own.path = modulePath;
+  HRESULT hr = ::LoadTypeLibEx(own.path.c_str(), REGKIND_NONE, own.library.Put());
+  if (SUCCEEDED(hr)) return hr;
+  const size_t dot = own.path.find_last_of(L'.');
+  const size_t separator = own.path.find_last_of(L"\\/:");
+  if (dot != std::wstring::npos && (separator == std::wstring::npos || dot > separator)) own.path.resize(dot);
+  own.path += L".tlb";
+  return ::LoadTypeLibEx(own.path.c_str(), REGKIND_NONE, own.library.Put());
+}
+
+HRESULT RegisterTypeLibrary(OwnTypeLibrary& own) {
+  std::wstring helpFolder = own.path;
   const size_t separator = helpFolder.find_last_of(L"\\/:");
   if (separator != std::wstring::npos) helpFolder.resize(separator + 1);
-  return ::RegisterTypeLib(library.Get(), path.data(), helpFolder.data());
+  return ::RegisterTypeLib(own.library.Get(), own.path.data(), helpFolder.data());
 }
 
-HRESULT UnregisterTypeLibrary(const std::string& modulePath) {
-  std::wstring path;
-  ComPtr<ITypeLib> library;
-  CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, path, library));
+HRESULT UnregisterTypeLibrary(const OwnTypeLibrary& own) {
   TLIBATTR* attributes = nullptr;
-  CALVIX_RETURN_IF_FAILED(library->GetLibAttr(&attributes));
+  CALVIX_RETURN_IF_FAILED(own.library->GetLibAttr(&attributes));
   const TLIBATTR copy = *attributes;
-  library->ReleaseTLibAttr(attributes);
+  own.library->ReleaseTLibAttr(attributes);
   return ::UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
 }
 
@@ -149,38 +152,35 @@ HRESULT RemoveTrees(const std::vector<RegistryKey>& trees) {
   return S_OK;
 }
 
+// What can be known to fail (the module path, the type library) is found before the first
+// key is written, so that a registration that cannot succeed leaves the earlier one intact.
 HRESULT RegisterAll() {
-  std::string modulePath;
-  CALVIX_RETURN_IF_FAILED(ModulePath(modulePath));
+  std::wstring modulePath;
+  CALVIX_RETURN_IF_FAILED(ModuleFilePath(modulePath));
+  OwnTypeLibrary own;
+  CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, own));
   CALVIX_RETURN_IF_FAILED(WriteRegistryTree(HKEY_CLASSES_ROOT, AppIdTree()));
   for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
     CALVIX_RETURN_IF_FAILED(WriteTrees(ClassTrees(entry, modulePath)));
     if (entry.implementsCategory) CALVIX_RETURN_IF_FAILED(RegisterCategory(entry));
   }
-  return RegisterTypeLibrary(modulePath);
+  return RegisterTypeLibrary(own);
 }
 
 HRESULT UnregisterAll() {
-  std::string modulePath;
-  CALVIX_RETURN_IF_FAILED(ModulePath(modulePath));
+  std::wstring modulePath;
+  CALVIX_RETURN_IF_FAILED(ModuleFilePath(modulePath));
+  OwnTypeLibrary own;
+  CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, own));
   for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
     if (entry.implementsCategory) UnregisterCategory(entry);
     CALVIX_RETURN_IF_FAILED(RemoveTrees(ClassTrees(entry, modulePath)));
   }
-  CALVIX_RETURN_IF_FAILED(UnregisterTypeLibrary(modulePath));
+  CALVIX_RETURN_IF_FAILED(UnregisterTypeLibrary(own));
   return RemoveRegistryTree(HKEY_CLASSES_ROOT, AppIdTree());
 }
 
 }  // namespace
-
-HRESULT ModulePath(std::string& path) {
-  char buffer[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameA(Module().Instance(), buffer, MAX_PATH);
-  if (length == 0) return StatusFromLastError();
-  if (length >= MAX_PATH) return StatusFromWin32(ERROR_INSUFFICIENT_BUFFER);
-  path.assign(buffer, length);
-  return S_OK;
-}
 
 HRESULT RegisterServer() {
   return NoThrow([] {

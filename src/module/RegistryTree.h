@@ -1,6 +1,8 @@
 #pragma once
 // A key tree to write into or remove from the registry, with the semantics of the
 // registrar: NoRemove keys survive removal, ForceRemove keys are replaced whole on writing.
+// Names and data are written through the wide functions, so a value such as a module path
+// reaches the registry as the system names it, whatever the ANSI code page can hold.
 #include <windows.h>
 
 #include <optional>
@@ -12,13 +14,13 @@ namespace calvix {
 enum class Removal { Normal, NoRemove, ForceRemove };
 
 struct RegistryTreeValue {
-  std::string name;
-  std::string data;  // REG_SZ
+  std::wstring name;
+  std::wstring data;  // REG_SZ
 };
 
 struct RegistryKey {
-  std::string name;
-  std::optional<std::string> defaultValue;
+  std::wstring name;
+  std::optional<std::wstring> defaultValue;
   Removal removal = Removal::Normal;
   std::vector<RegistryTreeValue> values;
   std::vector<RegistryKey> subkeys;
@@ -31,6 +33,6 @@ HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& key);
 HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& key);
 
 // Deletes parent\name when it exists and has no subkeys.
-void DeleteKeyIfLeaf(HKEY parent, const std::string& name);
+void DeleteKeyIfLeaf(HKEY parent, const std::wstring& name);
 
 }  // namespace calvix

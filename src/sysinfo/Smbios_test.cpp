@@ -424,6 +424,18 @@ std::optional<std::string> FirstStringIfFound(const SmbiosStructure& structure) 
 
 const Bytes kTarget = SystemInformation(1, 0, 0, 0, {"Target"});
 
+// The target's formatted area alone: no string set, no terminator.
+const Bytes kTargetFormattedArea(kTarget.begin(), kTarget.begin() + 0x19);
+
+// A structure whose formatted length is shorter than its own header, followed by the target.
+// Its bytes are chosen so that a walk taking that length for a valid one would find a double
+// NUL right after it and land on the target: only refusing the length gives "not found".
+Bytes TooShortThenTarget(std::uint8_t formattedLength) {
+    Bytes tooShort = {2, formattedLength, 0, 0};
+    if (formattedLength == 3) tooShort.push_back(0);  // the NUL pair at offset 3
+    return Join({tooShort, kTarget});
+}
+
 TEST(SmbiosFirmwareBlobWalk, StopsCleanlyOnMalformedData) {
     const Bytes before = BiosInformation(0, {"Bios"});
     const std::vector<WalkCase> cases = {
@@ -439,6 +451,12 @@ TEST(SmbiosFirmwareBlobWalk, StopsCleanlyOnMalformedData) {
         {"header cut off", FirmwareBlob(Bytes{1, 0x19, 0}), std::nullopt},
         {"blob shorter than its header", Bytes{0, 2, 4, 0, 0xFF}, std::nullopt},
         {"length far past the blob", FirmwareBlob(Join({before, Bytes{1, 4}}), 0xFFFFFFFF), std::nullopt},
+        {"formatted length 1 before the target", FirmwareBlob(TooShortThenTarget(1)), std::nullopt},
+        {"formatted length 2 before the target", FirmwareBlob(TooShortThenTarget(2)), std::nullopt},
+        {"formatted length 3 before the target", FirmwareBlob(TooShortThenTarget(3)), std::nullopt},
+        {"formatted area ends exactly at the end of the data", FirmwareBlob(Join({before, kTargetFormattedArea})),
+         S("")},
+        {"bare header ends exactly at the end of the data", FirmwareBlob(Join({before, Bytes{1, 4, 0, 0}})), S("")},
     };
     for (const WalkCase& c : cases) {
         EXPECT_EQ(FirstStringIfFound(FindStructureInFirmwareBlob(c.table, 1)), c.firstString) << c.name;
@@ -471,6 +489,11 @@ TEST(SmbiosTableWalk, StopsCleanlyOnMalformedData) {
          Join({Structure(2, {}, {std::string(0x3F, 'x')}), kTarget}), S("Target")},
         {"header cut off", Bytes{1, 0x19}, std::nullopt},
         {"empty table", Bytes{}, std::nullopt},
+        {"formatted length 1 before the target", TooShortThenTarget(1), std::nullopt},
+        {"formatted length 2 before the target", TooShortThenTarget(2), std::nullopt},
+        {"formatted length 3 before the target", TooShortThenTarget(3), std::nullopt},
+        {"formatted area ends exactly at the end of the image", Join({BaseBoard({"B"}), kTargetFormattedArea}), S("")},
+        {"bare header ends exactly at the end of the image", Join({BaseBoard({"B"}), Bytes{1, 4, 0, 0}}), S("")},
     };
     for (const WalkCase& c : cases) {
         EXPECT_EQ(FirstStringIfFound(FindStructureInTable(c.table, 1, entryPoint)), c.firstString) << c.name;

@@ -474,6 +474,33 @@ TEST_F(DispatchTest, GetIDsOfNamesFindsAMemberWhateverItsCase) {
   EXPECT_EQ(util->GetIDsOfNames(IID_NULL, unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
 }
 
+// Every object answers names through one lookup, the plain and the gated dispatch alike: a
+// missing array is refused before the lookup could read it, an empty request reads nothing.
+TEST_F(DispatchTest, GetIDsOfNamesRefusesMissingArrays) {
+  for (const wchar_t* progId :
+       {L"Vandrel.OrvDeviceUtil", L"Vandrel.OrvFileUtil", L"Vandrel.OrvIniFileUtil", L"Vandrel.OrvLogicalDriveInfo",
+        L"Vandrel.OrvRegUtil", L"Vandrel.OrvSystemBoardInfo", L"Vandrel.OrvOperatingSystem", L"Vandrel.OrvSpoolerEnum",
+        L"Vandrel.OrvSpoolerRead", L"Vandrel.OrvPrinterRead", L"Vandrel.OrvPrintersCollection",
+        L"Vandrel.OrvPJobRead", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriverRead",
+        L"Vandrel.OrvPDriversCollection", L"Vandrel.OrvPMonitorRead", L"Vandrel.OrvPMonitorsCollection",
+        L"Vandrel.OrvPPortRead", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
+    SCOPED_TRACE(Narrow(progId));
+    ComPtr<IDispatch> object = CreateByProgId(progId);
+    ASSERT_TRUE(object);
+    LPOLESTR names[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
+    LPOLESTR nullName[] = {nullptr};
+    DISPID ids[1] = {4711};
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, nullptr, 1, LOCALE_USER_DEFAULT, ids), E_POINTER);
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, nullptr), E_POINTER);
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, nullptr, 1, LOCALE_USER_DEFAULT, nullptr), E_POINTER);
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, nullName, 1, LOCALE_USER_DEFAULT, ids), E_POINTER);
+    EXPECT_EQ(ids[0], 4711);
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, nullptr, 0, LOCALE_USER_DEFAULT, nullptr), S_OK);
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 0, LOCALE_USER_DEFAULT, ids), S_OK);
+    EXPECT_EQ(ids[0], 4711);
+  }
+}
+
 TEST_F(DispatchTest, GetTypeInfoIgnoresTheIndex) {
   ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvDeviceUtil");
   ASSERT_TRUE(util);

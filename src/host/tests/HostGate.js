@@ -12,14 +12,35 @@ function check(condition, what) {
 
 function hex(n) { return "0x" + (n >>> 0).toString(16); }
 
-// True when the member ran without failing; its failure other than the gate's is fine.
-function ran(call, what) {
+// The member's status: 0 when it succeeded. What it changed is checked apart, whatever it
+// answered, so a member that fails without refusing or succeeds without doing anything is caught.
+function statusOf(call) {
   try {
     call();
-    return true;
+    return 0;
   } catch (e) {
-    check((e.number >>> 0) != 0x80070005, what + " is not refused, got " + hex(e.number));
-    return false;
+    return e.number >>> 0;
+  }
+}
+
+// The member got past the gate (it may have failed on its own).
+function notRefused(call, what) {
+  var status = statusOf(call);
+  check(status != 0x80070005, what + " is not refused, got " + hex(status));
+  return status;
+}
+
+function succeeded(call, what) {
+  var status = statusOf(call);
+  check(status == 0, what + " succeeds, got " + hex(status));
+}
+
+// Never throws, so that a check on a missing entry runs and fails.
+function iniText(path, section, entry) {
+  try {
+    return ini.GetProfileString(path, section, entry);
+  } catch (e) {
+    return "(missing)";
   }
 }
 
@@ -34,13 +55,13 @@ var files = new ActiveXObject("Vandrel.OrvFileUtil");
 var reg = new ActiveXObject("Vandrel.OrvRegUtil");
 var spooler = WScript.CreateObject("Vandrel.OrvSpoolerEnum");
 
-if (ran(function () { ini.WriteProfileString(iniPath, "Host", "Key", "js"); }, "WriteProfileString"))
-  check(ini.GetProfileString(iniPath, "Host", "Key") == "js", "the INI entry was written");
-if (ran(function () { files.WriteTextFile(textPath, "js"); }, "WriteTextFile"))
-  check(fso.FileExists(textPath), "the text file was written");
-ran(function () { reg.DeleteRegPath("HKCU\\Software\\Vandrel\\CalvixHostScriptJs\\Absent\\"); }, "DeleteRegPath");
-ran(function () { spooler.ClearPrintQueue("Calvix Host Script Printer (absent)"); }, "ClearPrintQueue");
-check(ran(function () { ini.GetProfileString(iniPath, "Host", "Key"); }, "GetProfileString"), "a reading member runs");
+succeeded(function () { ini.WriteProfileString(iniPath, "Host", "Key", "js"); }, "WriteProfileString");
+check(iniText(iniPath, "Host", "Key") == "js", "the INI entry was written");
+succeeded(function () { files.WriteTextFile(textPath, "js"); }, "WriteTextFile");
+check(fso.FileExists(textPath), "the text file was written");
+notRefused(function () { reg.DeleteRegPath("HKCU\\Software\\Vandrel\\CalvixHostScriptJs\\Absent\\"); }, "DeleteRegPath");
+notRefused(function () { spooler.ClearPrintQueue("Calvix Host Script Printer (absent)"); }, "ClearPrintQueue");
+succeeded(function () { ini.GetProfileString(iniPath, "Host", "Key"); }, "GetProfileString");
 
 if (fso.FileExists(iniPath)) fso.DeleteFile(iniPath);
 if (fso.FileExists(textPath)) fso.DeleteFile(textPath);

@@ -1,6 +1,7 @@
 ' Under calvixhost the process is unlocked: the extended members that cscript refuses with
-' error 70 run and answer with their own status. A member that is not built yet answers
-' E_NOTIMPL (error 445); one that is built changes what it was asked to change.
+' error 70 run and answer with their own status, and change what they were asked to change.
+' What a member answered and what it changed are checked apart, each whatever the other was:
+' a member that fails without refusing, or succeeds without doing anything, is caught.
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
@@ -14,11 +15,32 @@ Sub Check(condition, what)
   End If
 End Sub
 
-' The member got past the gate; status is what it answered.
-Function Ran(what)
+' The member got past the gate (it may have failed on its own).
+Sub NotRefused(what)
   Check Err.Number <> 70, what & " is not refused, got " & Err.Number & " " & Err.Description
-  Ran = (Err.Number = 0)
   Err.Clear
+End Sub
+
+' The member got past the gate and succeeded.
+Sub Succeeded(what)
+  Check Err.Number = 0, what & " succeeds, got " & Err.Number & " " & Err.Description
+  Err.Clear
+End Sub
+
+' The reads below never raise, so that a check on a missing entry runs and fails rather than
+' being skipped by On Error Resume Next.
+Const Missing = "(missing)"
+
+Function RegistryText(path)
+  On Error Resume Next
+  RegistryText = Missing
+  RegistryText = CStr(shell.RegRead(path))
+End Function
+
+Function IniText(path, section, entry)
+  On Error Resume Next
+  IniText = Missing
+  IniText = ini.GetProfileString(path, section, entry)
 End Function
 
 Dim fso, shell, temp, textPath, iniPath, regBase, printer, result
@@ -41,26 +63,26 @@ Set spooler = WScript.CreateObject("Vandrel.OrvSpoolerEnum")
 
 On Error Resume Next
 ini.WriteProfileString iniPath, "Host", "Key", "written by calvixhost"
-If Ran("WriteProfileString") Then
-  Check ini.GetProfileString(iniPath, "Host", "Key") = "written by calvixhost", "the INI entry was written"
-End If
+Succeeded "WriteProfileString"
+Check IniText(iniPath, "Host", "Key") = "written by calvixhost", "the INI entry was written"
 ' Called for a result, with the method and property-get flags together.
 result = files.WriteTextFile(textPath, "written by calvixhost")
-If Ran("WriteTextFile") Then Check fso.FileExists(textPath), "the text file was written"
+Succeeded "WriteTextFile"
+Check fso.FileExists(textPath), "the text file was written"
 reg.WriteValue regBase & "Written", 1
-If Ran("WriteValue") Then Check shell.RegRead(regBase & "Written") = 1, "the registry value was written"
+Succeeded "WriteValue"
+Check RegistryText(regBase & "Written") = "1", "the registry value was written"
 reg.CreateKey regBase & "Created\", "created"
-If Ran("CreateKey") Then Check shell.RegRead(regBase & "Created\") = "created", "the registry key was created"
+Succeeded "CreateKey"
+Check RegistryText(regBase & "Created\") = "created", "the registry key was created"
+Check RegistryText(regBase & "Kept\") <> Missing, "the key to delete is there"
 reg.DeleteRegPath regBase & "Kept\"
-If Ran("DeleteRegPath") Then
-  result = shell.RegRead(regBase & "Kept\")
-  Check Err.Number <> 0, "the registry key was deleted"
-  Err.Clear
-End If
+Succeeded "DeleteRegPath"
+Check RegistryText(regBase & "Kept\") = Missing, "the registry key was deleted"
 ' A printer that does not exist: whatever the spooler answers, nothing changes.
-spooler.SetDefaultPrinter printer : Ran "SetDefaultPrinter"
-spooler.RemovePrinter printer : Ran "RemovePrinter"
-spooler.ClearPrintQueue printer : Ran "ClearPrintQueue"
+spooler.SetDefaultPrinter printer : NotRefused "SetDefaultPrinter"
+spooler.RemovePrinter printer : NotRefused "RemovePrinter"
+spooler.ClearPrintQueue printer : NotRefused "ClearPrintQueue"
 
 ' The unlock interface is still out of the script's reach.
 result = reg.GetOneTimePad

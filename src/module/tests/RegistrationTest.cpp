@@ -156,30 +156,76 @@ Function Export(HMODULE module, const char* name) {
 
 using ServerEntry = HRESULT(STDAPICALLTYPE*)();
 
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// Read through the wide functions: a path that the ANSI code page cannot hold reads back whole.
+std::optional<std::wstring> WideRegistryDefault(const std::string& path) {
+  wchar_t data[1024] = {};
+  DWORD size = sizeof data;
+  if (::RegGetValueW(HKEY_CLASSES_ROOT, Wide(path).c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(data);
+}
+
+bool AnsiCodePageHolds(const std::wstring& text) {
+  BOOL lossy = FALSE;
+  ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, &lossy);
+  return !lossy;
+}
+
+BOOL CALLBACK TakeLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+  *reinterpret_cast<WORD*>(found) = language;
+  return FALSE;
+}
+
+// Replaces the embedded type library (resource 1 of type TYPELIB) with bytes that are no
+// library, as a damaged copy would hold. (Wine's UpdateResourceW reports success for a removal
+// but keeps the resource, so it is overwritten instead.)
+bool SpoilEmbeddedTypeLibrary(const std::wstring& path) {
+  WORD language = 0;
+  {
+    UniqueLibrary image(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!image.Get()) return false;
+    ::EnumResourceLanguagesW(image.Get(), L"TYPELIB", MAKEINTRESOURCEW(1), TakeLanguage,
+                             reinterpret_cast<LONG_PTR>(&language));
+  }
+  HANDLE update = ::BeginUpdateResourceW(path.c_str(), FALSE);
+  if (!update) return false;
+  char noLibrary[16] = "no library";
+  const bool replaced =
+      ::UpdateResourceW(update, L"TYPELIB", MAKEINTRESOURCEW(1), language, noLibrary, sizeof noLibrary);
+  return ::EndUpdateResourceW(update, !replaced) && replaced;
+}
+
 // Calvix.dll copied into a folder of its own, removed again when done.
 class LibraryCopy {
  public:
-  LibraryCopy(const std::string& original, const std::string& folder)
-      : folder_(folder), path_(folder + "\\Calvix.dll") {
-    ::CreateDirectoryA(folder_.c_str(), nullptr);
-    if (::CopyFileA(original.c_str(), path_.c_str(), FALSE)) module_.Reset(::LoadLibraryA(path_.c_str()));
+  enum Contents { Whole, WithBrokenTypeLibrary };
+
+  LibraryCopy(const std::string& original, const std::wstring& folder, Contents contents = Whole)
+      : folder_(folder), path_(folder + L"\\Calvix.dll") {
+    ::CreateDirectoryW(folder_.c_str(), nullptr);
+    if (!::CopyFileW(Wide(original).c_str(), path_.c_str(), FALSE)) return;
+    if (contents == WithBrokenTypeLibrary && !SpoilEmbeddedTypeLibrary(path_)) return;
+    module_.Reset(::LoadLibraryW(path_.c_str()));
   }
   ~LibraryCopy() {
     module_.Reset();
-    ::DeleteFileA(path_.c_str());
-    ::RemoveDirectoryA(folder_.c_str());
+    ::DeleteFileW(path_.c_str());
+    ::RemoveDirectoryW(folder_.c_str());
   }
   LibraryCopy(const LibraryCopy&) = delete;
   LibraryCopy& operator=(const LibraryCopy&) = delete;
 
   bool Loaded() const { return module_.Get() != nullptr; }
-  const std::string& Path() const { return path_; }
+  const std::wstring& Path() const { return path_; }
   HRESULT Register() const { return Export<ServerEntry>(module_.Get(), "DllRegisterServer")(); }
   HRESULT Unregister() const { return Export<ServerEntry>(module_.Get(), "DllUnregisterServer")(); }
 
  private:
-  std::string folder_;
-  std::string path_;
+  std::wstring folder_;
+  std::wstring path_;
   UniqueLibrary module_;
 };
 
@@ -371,13 +417,12 @@ TEST_F(RegistrationTest, RegistrationRestoresTheThreadLocale) {
   ::SetThreadLocale(saved);
 }
 
-// Objects can be created without the registry, but they answer names only from the
-// registered library; the next call after registration finds it.
-TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegistered) {
+// Objects answer from the library inside the module, not from the registered one: without
+// a registration they are called by name all the same, and registering changes nothing.
+TEST_F(RegistrationTest, DispatchAnswersFromTheModuleWhetherOrNotTheLibraryIsRegistered) {
   ASSERT_EQ(library_.Unregister(), S_OK);
   ComPtr<ITypeLib> missing;
-  const HRESULT loading = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put());
-  ASSERT_HRESULT_FAILED(loading);
+  ASSERT_HRESULT_FAILED(::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, missing.Put()));
 
   ComPtr<IClassFactory> factory;
   ASSERT_HRESULT_SUCCEEDED(library_.GetClassObject(CLSID_OrvLogicalDriveInfo, IID_IClassFactory, factory.PutVoid()));
@@ -385,28 +430,72 @@ TEST_F(RegistrationTest, DispatchFailsWithTheLoadingStatusUntilTheLibraryIsRegis
   ASSERT_HRESULT_SUCCEEDED(factory->CreateInstance(nullptr, IID_IDispatch, drive.PutVoid()));
   factory.Reset();
 
-  LPOLESTR names[] = {const_cast<LPOLESTR>(L"MainDrivePath")};
-  DISPID id = 0;
-  EXPECT_EQ(drive->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), loading);
+  EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
   ComPtr<ITypeInfo> info;
-  EXPECT_EQ(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()), loading);
-  EXPECT_EQ(CallId(drive.Get(), 4).hr, loading);
+  ASSERT_HRESULT_SUCCEEDED(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()));
+  TYPEATTR* attributes = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attributes));
+  EXPECT_EQ(attributes->guid, IID_IOrvLogicalDriveInfo);
+  info->ReleaseTypeAttr(attributes);
+  EXPECT_HRESULT_SUCCEEDED(CallId(drive.Get(), 4).hr);
 
   ASSERT_EQ(library_.Register(), S_OK);
   EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
 }
 
+// Every place registration names the module: the class keys and the type library.
+void ExpectRegisteredFrom(const std::wstring& path) {
+  for (const RegisteredClass& entry : kClasses) {
+    EXPECT_EQ(WideRegistryDefault(ClassKey(entry) + "\\InprocServer32"), path) << entry.progId;
+  }
+  EXPECT_EQ(WideRegistryDefault(TypeLibKey() + "\\1.0\\0\\win32"), path);
+}
+
 // Written into a registrar script, a quote in the path must come out as one quote.
 TEST_F(RegistrationTest, AModulePathWithASingleQuoteIsWrittenExactly) {
-  LibraryCopy copy(library_.Path(), "C:\\calvix 'quote'");
-  ASSERT_TRUE(copy.Loaded()) << copy.Path();
+  LibraryCopy copy(library_.Path(), L"C:\\calvix 'quote'");
+  ASSERT_TRUE(copy.Loaded());
   ASSERT_EQ(copy.Register(), S_OK);
-  for (const RegisteredClass& entry : kClasses) {
-    EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\InprocServer32"), copy.Path()) << entry.progId;
-  }
-  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\0\\win32"), copy.Path());
+  ExpectRegisteredFrom(copy.Path());
   EXPECT_EQ(copy.Unregister(), S_OK);
   EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(kClasses[0])));
+}
+
+// A folder a user may install to, whose name has no form in the ANSI code page: the keys
+// name the file as the system does, and COM loads the server from there.
+TEST_F(RegistrationTest, RegistersFromAFolderTheAnsiCodePageCannotName) {
+  const std::wstring folder = L"C:\\calvix \u65E5\u672C";
+  ASSERT_FALSE(AnsiCodePageHolds(folder)) << "the test needs a name without an ANSI form";
+  LibraryCopy copy(library_.Path(), folder);
+  ASSERT_TRUE(copy.Loaded());
+  ASSERT_EQ(copy.Register(), S_OK);
+  ExpectRegisteredFrom(copy.Path());
+
+  ComPtr<IDispatch> drive;
+  ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_OrvLogicalDriveInfo, nullptr, CLSCTX_INPROC_SERVER,
+                                              IID_IDispatch, drive.PutVoid()));
+  EXPECT_HRESULT_SUCCEEDED(Call(drive.Get(), L"MainDrivePath").hr);
+  drive.Reset();
+  ::CoFreeUnusedLibraries();
+
+  EXPECT_EQ(copy.Unregister(), S_OK);
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(kClasses[0])));
+  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, TypeLibKey()));
+}
+
+// A copy whose type library is damaged cannot be registered: that is known before the first
+// key is written, so the registration made from the build location stays whole.
+TEST_F(RegistrationTest, ARegistrationThatCannotSucceedLeavesTheEarlierOneIntact) {
+  const std::vector<std::string> keys = LibraryKeys();
+  const RegistrySnapshot before = Snapshot(keys);
+  LibraryCopy copy(library_.Path(), L"C:\\calvix damaged", LibraryCopy::WithBrokenTypeLibrary);
+  ASSERT_TRUE(copy.Loaded());
+  ComPtr<ITypeLib> none;
+  ASSERT_HRESULT_FAILED(::LoadTypeLibEx(copy.Path().c_str(), REGKIND_NONE, none.Put()));
+
+  EXPECT_HRESULT_FAILED(copy.Register());
+  EXPECT_EQ(Snapshot(keys), before);
+  EXPECT_TRUE(CreateByProgId(L"Vandrel.OrvLogicalDriveInfo"));
 }
 
 }  // namespace
