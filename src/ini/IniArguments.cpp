@@ -15,11 +15,11 @@ bool IsBareIniFileName(std::string_view file) {
   return !(file.size() >= 2 && IsAsciiLetter(file[0]) && file[1] == ':');
 }
 
-std::size_t BareIniFullPathBytes(std::size_t windowsFolderBytes, std::string_view file) {
-  return windowsFolderBytes + kBareIniNameSeparatorBytes + file.size();
+std::size_t BareIniFullPathLength(std::size_t windowsFolderLength, std::size_t nameLength) {
+  return windowsFolderLength + kBareIniNameSeparatorLength + nameLength;
 }
 
-bool IniFullPathFits(std::size_t fullPathBytes) { return fullPathBytes <= kMaxIniPathBytes; }
+bool IniFullPathFits(std::size_t fullPathLength) { return fullPathLength <= kMaxIniPathLength; }
 
 bool IsOneLineProfileText(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 

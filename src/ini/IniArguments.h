@@ -10,11 +10,11 @@ namespace calvix {
 // backslash, no slash and no drive ("C:x.ini" is relative to the drive's current folder).
 bool IsBareIniFileName(std::string_view file);
 
-// The length of the full path the profile functions make of a bare name.
-std::size_t BareIniFullPathBytes(std::size_t windowsFolderBytes, std::string_view file);
+// The length of the full path the profile functions make of a bare name (in characters).
+std::size_t BareIniFullPathLength(std::size_t windowsFolderLength, std::size_t nameLength);
 
-// Whether a full path of that many bytes fits the profile functions' path buffer.
-bool IniFullPathFits(std::size_t fullPathBytes);
+// Whether a full path of that many characters fits the profile functions' path buffer.
+bool IniFullPathFits(std::size_t fullPathLength);
 
 // A section, key or value is written as part of one line: a CR or LF in it would start lines
 // of its own (a new section, another key).

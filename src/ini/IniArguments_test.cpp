@@ -25,16 +25,16 @@ TEST(IniArguments, OnlyANameWithoutFolderOrDriveIsBare) {
   for (const Case& c : cases) EXPECT_EQ(IsBareIniFileName(c.file), c.bare) << c.file;
 }
 
-// With C:\windows (10 bytes) a bare name may have 248 bytes: folder, backslash and name make
-// the 259 bytes the path buffer holds besides its terminator.
-TEST(IniArguments, FullPathsFitUpTo259Bytes) {
+// With C:\windows (10 characters) a bare name may have 248: folder, backslash and name make
+// the 259 characters the path buffer holds besides its terminator.
+TEST(IniArguments, FullPathsFitUpTo259Characters) {
   constexpr std::size_t kWindowsFolder = 10;
-  EXPECT_EQ(BareIniFullPathBytes(kWindowsFolder, std::string(248, 'b')), kMaxIniPathBytes);
-  EXPECT_TRUE(IniFullPathFits(BareIniFullPathBytes(kWindowsFolder, std::string(248, 'b'))));
-  EXPECT_FALSE(IniFullPathFits(BareIniFullPathBytes(kWindowsFolder, std::string(249, 'b'))));
-  // The lengths that overran the buffer: the stack from 521 bytes on, the return address at 600.
+  EXPECT_EQ(BareIniFullPathLength(kWindowsFolder, 248), kMaxIniPathLength);
+  EXPECT_TRUE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, 248)));
+  EXPECT_FALSE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, 249)));
+  // The lengths that overran the buffer: the stack from 521 characters on, the return address at 600.
   for (const std::size_t length : {521u, 600u, 32767u, 65536u + 7u})
-    EXPECT_FALSE(IniFullPathFits(BareIniFullPathBytes(kWindowsFolder, std::string(length, 'B')))) << length;
+    EXPECT_FALSE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, length))) << length;
   EXPECT_TRUE(IniFullPathFits(0));
   EXPECT_TRUE(IniFullPathFits(259));
   EXPECT_FALSE(IniFullPathFits(260));
