@@ -120,6 +120,19 @@ class IniFileUtilTest : public ComTest {
       default: return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1]), Str(owned[2])});
     }
   }
+  // Each reading member called by name with its texts must answer E_INVALIDARG.
+  struct ReadCall {
+    const wchar_t* member;
+    std::vector<std::wstring> texts;
+  };
+  void ExpectReadsRefused(const std::vector<ReadCall>& calls) {
+    for (const ReadCall& c : calls) {
+      const CallResult result = Read(c.member, c.texts);
+      std::ostringstream lengths;
+      for (const std::wstring& text : c.texts) lengths << " " << text.size();
+      EXPECT_EQ(result.hr, E_INVALIDARG) << std::string(c.member, c.member + wcslen(c.member)) << lengths.str();
+    }
+  }
   std::wstring ProfileString(const std::string& path, const wchar_t* section, const wchar_t* key) {
     CallResult result = Read(L"GetProfileString", {Wide(path), section, key});
     EXPECT_EQ(result.hr, S_OK);
@@ -458,11 +471,7 @@ TEST_F(IniFileUtilTest, ZeroCharactersInNamesAndValuesAreRefused) {
   const std::wstring cut = file + std::wstring(1, L'\0') + L".txt";
   const std::wstring app = std::wstring(L"App") + L'\0' + L"x";
   const std::wstring name = std::wstring(L"Name") + L'\0' + L"x";
-  struct ReadCase {
-    const wchar_t* member;
-    std::vector<std::wstring> texts;
-  };
-  const ReadCase reads[] = {
+  ExpectReadsRefused({
       {L"EnumSections", {cut}},
       {L"EnumNames", {cut, L"App"}},
       {L"EnumNames", {file, app}},
@@ -473,11 +482,7 @@ TEST_F(IniFileUtilTest, ZeroCharactersInNamesAndValuesAreRefused) {
       {L"GetProfileInt", {file, app, L"Name"}},
       {L"GetProfileInt", {file, L"App", name}},
       {L"GetXmlFromIni", {cut}},
-  };
-  for (const ReadCase& c : reads) {
-    const CallResult result = Read(c.member, c.texts);
-    EXPECT_EQ(result.hr, E_INVALIDARG) << c.member << " " << c.texts.size();
-  }
+  });
   EXPECT_EQ(WriteTexts(cut, L"App", L"Name", L"Changed"), E_INVALIDARG);
   EXPECT_EQ(WriteTexts(file, app, L"Name", L"Changed"), E_INVALIDARG);
   EXPECT_EQ(WriteTexts(file, L"App", name, L"Changed"), E_INVALIDARG);
@@ -494,11 +499,7 @@ TEST_F(IniFileUtilTest, OverlongTextsAreRefusedBeforeTheProfileFunctions) {
   const std::wstring crashing = LongText(32767, L's');
   const std::wstring wrapping = LongText(65536 + 3, L's');
   const std::wstring winIniAlias = L"win.ini" + std::wstring(65536, L'x');
-  struct ReadCase {
-    const wchar_t* member;
-    std::vector<std::wstring> texts;
-  };
-  const ReadCase reads[] = {
+  ExpectReadsRefused({
       {L"EnumSections", {bare}},
       {L"EnumSections", {winIniAlias}},
       {L"EnumNames", {bare, L"s"}},
@@ -513,12 +514,7 @@ TEST_F(IniFileUtilTest, OverlongTextsAreRefusedBeforeTheProfileFunctions) {
       {L"GetProfileInt", {file, crashing, L"k"}},
       {L"GetProfileInt", {file, L"s", crashing}},
       {L"GetXmlFromIni", {bare}},
-  };
-  for (const ReadCase& c : reads) {
-    const CallResult result = Read(c.member, c.texts);
-    EXPECT_EQ(result.hr, E_INVALIDARG) << c.member << " " << c.texts[0].size() << " "
-                                                    << (c.texts.size() > 1 ? c.texts[1].size() : 0);
-  }
+  });
 
   const std::string winIni = WindowsFolder() + "\\win.ini";
   const std::string winIniBefore = ReadFileBytes(winIni);
