@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ini/IniArguments.h"
+#include "ini/IniLimits.h"
 #include "ini/IniXmlText.h"
 #include "ini/ProfileBuffers.h"
 #include "platform/Bstr.h"
@@ -20,9 +22,47 @@ namespace {
 
 const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
-std::optional<std::string> FromNullableAutomationString(BSTR text) {
-  if (!text) return std::nullopt;
-  return FromAutomationString(text);
+// A file name of at most the path buffer's length, without zero characters. Whether its full
+// path fits too is asked of the system afterwards (CheckIniFullPath).
+HRESULT FileArgument(BSTR text, std::string& file) { return ArgumentText(text, file, kMaxIniPathLength); }
+
+// A section, key or value: no zero character, short enough for the profile functions'
+// conversion, and on one line.
+HRESULT ProfileTextArgument(BSTR text, std::string& out) {
+  CALVIX_RETURN_IF_FAILED(ArgumentText(text, out, kMaxProfileTextBytes));
+  if (IsOneLineProfileText(out)) return S_OK;
+  out.clear();
+  return E_INVALIDARG;
+}
+
+// As ProfileTextArgument, except that a null text stays null (the profile functions' "delete").
+HRESULT NullableProfileTextArgument(BSTR text, std::optional<std::string>& out) {
+  out.reset();
+  if (!text) return S_OK;
+  std::string converted;
+  CALVIX_RETURN_IF_FAILED(ProfileTextArgument(text, converted));
+  out = std::move(converted);
+  return S_OK;
+}
+
+// The profile functions make a full path of the name in a buffer of their own, which a longer
+// path overruns or leaves unfilled: the path they will make must fit it. A bare name goes into
+// the Windows folder, any other name is completed as the system completes every path. Measured
+// in the UTF-16 characters the buffer holds.
+HRESULT CheckIniFullPath(const std::string& file) {
+  const std::wstring name = ToWide(file);
+  size_t fullPathLength = 0;
+  if (IsBareIniFileName(file)) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0) return StatusFromLastError();
+    fullPathLength = BareIniFullPathLength(length, name.size());
+  } else {
+    const DWORD size = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);  // terminator included
+    if (size == 0) return StatusFromLastError();
+    fullPathLength = size - 1;
+  }
+  return IniFullPathFits(fullPathLength) ? S_OK : E_INVALIDARG;
 }
 
 // A list of names taken from a file is not longer than the file: its size, plus room for the
@@ -90,17 +130,23 @@ HRESULT CreateXmlDocument(ComPtr<IXMLDOMDocument>& document) {
   return ::CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument, document.PutVoid());
 }
 
-// The attribute's text, when the node has the attribute and it holds a string. The text is
-// never null, so an empty value writes "key=" rather than deleting the key.
-std::optional<std::string> StringAttribute(IXMLDOMNode* node, const wchar_t* name) {
+// The attribute's text, when the node has the attribute and it holds a string (otherwise the
+// text stays absent and the call succeeds). The text is never null, so an empty value writes
+// "key=" rather than deleting the key. A text the check refuses fails the call.
+template <class Check>
+HRESULT StringAttribute(IXMLDOMNode* node, const wchar_t* name, Check check, std::optional<std::string>& text) {
+  text.reset();
   ComPtr<IXMLDOMNamedNodeMap> attributes;
-  if (FAILED(node->get_attributes(attributes.Put())) || !attributes) return std::nullopt;
+  if (FAILED(node->get_attributes(attributes.Put())) || !attributes) return S_OK;
   const Bstr attributeName(name);
   ComPtr<IXMLDOMNode> attribute;
-  if (FAILED(attributes->getNamedItem(attributeName.Get(), attribute.Put())) || !attribute) return std::nullopt;
+  if (FAILED(attributes->getNamedItem(attributeName.Get(), attribute.Put())) || !attribute) return S_OK;
   Variant value;
-  if (FAILED(attribute->get_nodeValue(value.Put())) || value.Type() != VT_BSTR) return std::nullopt;
-  return FromAutomationString(V_BSTR(value.Get()));
+  if (FAILED(attribute->get_nodeValue(value.Put())) || value.Type() != VT_BSTR) return S_OK;
+  std::string checked;
+  CALVIX_RETURN_IF_FAILED(check(V_BSTR(value.Get()), checked));
+  text = std::move(checked);
+  return S_OK;
 }
 
 // Children in document order; a node without a list has none.
@@ -119,27 +165,75 @@ HRESULT ForEachChild(IXMLDOMNode* parent, Visit visit) {
   return S_OK;
 }
 
+// What a document asks to be written: the entries in document order up to the first one
+// without string attributes "key" and "value", which ends the writing with stop.
+struct IniImport {
+  std::string file;
+  struct Entry {
+    std::string section, key, value;
+  };
+  std::vector<Entry> entries;
+  HRESULT stop = S_OK;
+};
+
+// Reads and checks every name and value of the document, those after a stop included, so that a
+// document with one text the profile functions cannot take is refused before anything is written.
+HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
+  std::optional<std::string> file;
+  CALVIX_RETURN_IF_FAILED(StringAttribute(root, L"filepath", FileArgument, file));
+  if (!file) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
+  import.file = std::move(*file);
+  CALVIX_RETURN_IF_FAILED(ForEachChild(root, [&](IXMLDOMNode* sectionNode) {
+    Bstr sectionName;
+    CALVIX_RETURN_IF_FAILED(sectionNode->get_nodeName(sectionName.Put()));
+    std::string section;
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(sectionName.Get(), section));
+    return ForEachChild(sectionNode, [&](IXMLDOMNode* entryNode) {
+      std::optional<std::string> key, value;
+      CALVIX_RETURN_IF_FAILED(StringAttribute(entryNode, L"key", ProfileTextArgument, key));
+      CALVIX_RETURN_IF_FAILED(StringAttribute(entryNode, L"value", ProfileTextArgument, value));
+      if (FAILED(import.stop)) return S_OK;
+      if (!key || !value)
+        import.stop = StatusFromWin32(ERROR_INVALID_DATA);
+      else
+        import.entries.push_back({section, std::move(*key), std::move(*value)});
+      return S_OK;
+    });
+  }));
+  return CheckIniFullPath(import.file);
+}
+
 }  // namespace
 
 STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
   if (!Result) return E_POINTER;
-  return NoThrow([&] { return EnumNameList(FromAutomationString(FilePath), nullptr, Result); });
+  return NoThrow([&] {
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
+    return EnumNameList(path, nullptr, Result);
+  });
 }
 
 STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT* Result) {
   if (!Result) return E_POINTER;
   return NoThrow([&] {
-    const std::string section = FromAutomationString(SectionName);
-    return EnumNameList(FromAutomationString(FilePath), section.c_str(), Result);
+    std::string path, section;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(SectionName, section));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
+    return EnumNameList(path, section.c_str(), Result);
   });
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
   if (!Result) return E_POINTER;
   return NoThrow([&] {
-    const std::string path = FromAutomationString(FilePath);
-    const std::string section = FromAutomationString(SectionName);
-    const std::string key = FromAutomationString(KeyName);
+    std::string path, section, key;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(SectionName, section));
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(KeyName, key));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
     const std::string value = ReadGrowingProfileValue([&](char* buffer, size_t size) -> size_t {
       return ::GetPrivateProfileStringA(section.c_str(), key.c_str(), nullptr, buffer, static_cast<DWORD>(size),
                                         path.c_str());
@@ -151,10 +245,13 @@ STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, 
 STDMETHODIMP COrvIniFileUtil::GetProfileInt(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
   if (!Result) return E_POINTER;
   return NoThrow([&] {
+    std::string path, section, key;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(SectionName, section));
+    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(KeyName, key));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
     constexpr UINT kNotFound = static_cast<UINT>(-1);
-    const UINT value = ::GetPrivateProfileIntA(FromAutomationString(SectionName).c_str(),
-                                               FromAutomationString(KeyName).c_str(), -1,
-                                               FromAutomationString(FilePath).c_str());
+    const UINT value = ::GetPrivateProfileIntA(section.c_str(), key.c_str(), -1, path.c_str());
     if (value == kNotFound) return StatusFromWin32(ERROR_NOT_FOUND);
     ::VariantClear(Result);
     V_VT(Result) = VT_UI4;
@@ -167,7 +264,9 @@ STDMETHODIMP COrvIniFileUtil::GetXmlFromIni(BSTR FilePath, IDispatch** Result) {
   if (!Result) return E_POINTER;
   *Result = nullptr;
   return NoThrow([&] {
-    const std::string path = FromAutomationString(FilePath);
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
     size_t size = 0;
     CALVIX_RETURN_IF_FAILED(ListBufferSize(path, size));
     const std::string text = BuildIniXmlText(path, ReadAllSections(path, size));
@@ -193,8 +292,14 @@ HRESULT COrvIniFileUtil::WriteEntry(const std::string& file, const ProfileText& 
 STDMETHODIMP COrvIniFileUtil::WriteProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, BSTR Value) {
   return NoThrow([&] {
     // A null path stays the empty one: as null the profile function would write to win.ini.
-    return WriteEntry(FromAutomationString(FilePath), FromNullableAutomationString(SectionName),
-                      FromNullableAutomationString(KeyName), FromNullableAutomationString(Value));
+    std::string path;
+    ProfileText section, key, value;
+    CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
+    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(SectionName, section));
+    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(KeyName, key));
+    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(Value, value));
+    CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
+    return WriteEntry(path, section, key, value);
   });
 }
 
@@ -207,21 +312,13 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
     ComPtr<IXMLDOMElement> root;
     CALVIX_RETURN_IF_FAILED(document->get_documentElement(root.Put()));
     if (!root) return E_INVALIDARG;
-    const std::optional<std::string> file = StringAttribute(root.Get(), L"filepath");
-    if (!file) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
+    IniImport import;
+    CALVIX_RETURN_IF_FAILED(ReadImport(root.Get(), import));
 
     // Entries written before a failure stay written.
-    return ForEachChild(root.Get(), [&](IXMLDOMNode* sectionNode) {
-      Bstr sectionName;
-      CALVIX_RETURN_IF_FAILED(sectionNode->get_nodeName(sectionName.Put()));
-      const std::string section = FromAutomationString(sectionName.Get());
-      return ForEachChild(sectionNode, [&](IXMLDOMNode* entryNode) {
-        const std::optional<std::string> key = StringAttribute(entryNode, L"key");
-        const std::optional<std::string> value = key ? StringAttribute(entryNode, L"value") : std::nullopt;
-        if (!key || !value) return StatusFromWin32(ERROR_INVALID_DATA);
-        return WriteEntry(*file, section, key, value);
-      });
-    });
+    for (const IniImport::Entry& entry : import.entries)
+      CALVIX_RETURN_IF_FAILED(WriteEntry(import.file, entry.section, entry.key, entry.value));
+    return import.stop;
   });
 }
 

@@ -102,6 +102,30 @@ Check doc.documentElement Is Nothing, "a section name with a space gives an empt
 Check doc.parseError.errorCode <> 0, "the parse error is set"
 Check Len(doc.parseError.reason) > 0, "the parse error has a reason"
 
+' Names the profile functions cannot take come back as error 5 (invalid argument), from a plain
+' script: a bare name of 600 characters once overwrote the stack, 32,767 characters crashed.
+Dim refused
+refused = Array(Array("GetProfileString", String(600, "B"), "S", "k"), _
+                Array("GetProfileInt", path, String(32767, "s"), "k"), _
+                Array("GetProfileString", path & Chr(0) & ".txt", "App", "Name"), _
+                Array("GetProfileString", path, "App" & vbCrLf, "Name"))
+For Each value In refused
+  On Error Resume Next
+  If value(0) = "GetProfileString" Then
+    list = ini.GetProfileString(value(1), value(2), value(3))
+  Else
+    list = ini.GetProfileInt(value(1), value(2), value(3))
+  End If
+  Check Err.Number = 5, value(0) & " of a " & Len(value(1)) & "/" & Len(value(2)) & "-character text: error 5, got " & Err.Number
+  Err.Clear
+  On Error GoTo 0
+Next
+On Error Resume Next
+list = ini.EnumNames(path, String(32767, "s"))
+Check Err.Number = 5, "EnumNames of a 32,767-character section: error 5, got " & Err.Number
+Err.Clear
+On Error GoTo 0
+
 fso.DeleteFile path
 fso.DeleteFile marks
 fso.DeleteFile spaced

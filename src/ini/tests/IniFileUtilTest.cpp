@@ -111,13 +111,26 @@ class IniFileUtilTest : public ComTest {
     return path;
   }
 
-  CallResult Read(const wchar_t* member, std::initializer_list<std::wstring> texts) {
+  CallResult Read(const wchar_t* member, const std::vector<std::wstring>& texts) {
     std::vector<Bstr> owned;
     for (const std::wstring& text : texts) owned.emplace_back(text);
     switch (owned.size()) {
       case 1: return Call(ini_.Get(), member, {Str(owned[0])});
       case 2: return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1])});
       default: return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1]), Str(owned[2])});
+    }
+  }
+  // Each reading member called by name with its texts must answer E_INVALIDARG.
+  struct ReadCall {
+    const wchar_t* member;
+    std::vector<std::wstring> texts;
+  };
+  void ExpectReadsRefused(const std::vector<ReadCall>& calls) {
+    for (const ReadCall& c : calls) {
+      const CallResult result = Read(c.member, c.texts);
+      std::ostringstream lengths;
+      for (const std::wstring& text : c.texts) lengths << " " << text.size();
+      EXPECT_EQ(result.hr, E_INVALIDARG) << std::string(c.member, c.member + wcslen(c.member)) << lengths.str();
     }
   }
   std::wstring ProfileString(const std::string& path, const wchar_t* section, const wchar_t* key) {
@@ -129,6 +142,12 @@ class IniFileUtilTest : public ComTest {
   // Null pointers stand for null automation strings.
   HRESULT Write(const std::string& path, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     const Bstr file(Wide(path)), s(section), k(key), v(value);
+    return direct_->WriteProfileStringA(file.Get(), s.Get(), k.Get(), v.Get());
+  }
+  // Texts of any content, embedded zero characters included.
+  HRESULT WriteTexts(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                     const std::wstring& value) {
+    const Bstr file(path), s(section), k(key), v(value);
     return direct_->WriteProfileStringA(file.Get(), s.Get(), k.Get(), v.Get());
   }
   ComPtr<IXMLDOMDocument> Export(const std::string& path) {
@@ -428,6 +447,202 @@ TEST_F(IniFileUtilTest, ImportRefusesDocumentsItCannotUse) {
   EXPECT_EQ(direct_->WriteIniFromXml(nullptr), E_NOINTERFACE);
   EXPECT_EQ(direct_->WriteIniFromXml(ini_.Get()), E_NOINTERFACE);
   EXPECT_FALSE(FileExists(path));
+}
+
+
+std::string WindowsFolder() {
+  char folder[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
+  return std::string(folder, length);
+}
+
+// A text of the given length, its last characters counting up so that a cut one differs.
+std::wstring LongText(size_t length, wchar_t fill) {
+  std::wstring text(length, fill);
+  for (size_t i = 0; i < 4 && i < length; ++i) text[length - 1 - i] = static_cast<wchar_t>(L'0' + i);
+  return text;
+}
+
+// The system reads an 8-bit name only up to its first zero byte: such a name would reach a file,
+// section or key other than the one the caller checked.
+TEST_F(IniFileUtilTest, ZeroCharactersInNamesAndValuesAreRefused) {
+  const std::string path = NewFile("[App]\r\nName=Demo\r\n");
+  const std::wstring file = Wide(path);
+  const std::wstring cut = file + std::wstring(1, L'\0') + L".txt";
+  const std::wstring app = std::wstring(L"App") + L'\0' + L"x";
+  const std::wstring name = std::wstring(L"Name") + L'\0' + L"x";
+  ExpectReadsRefused({
+      {L"EnumSections", {cut}},
+      {L"EnumNames", {cut, L"App"}},
+      {L"EnumNames", {file, app}},
+      {L"GetProfileString", {cut, L"App", L"Name"}},
+      {L"GetProfileString", {file, app, L"Name"}},
+      {L"GetProfileString", {file, L"App", name}},
+      {L"GetProfileInt", {cut, L"App", L"Name"}},
+      {L"GetProfileInt", {file, app, L"Name"}},
+      {L"GetProfileInt", {file, L"App", name}},
+      {L"GetXmlFromIni", {cut}},
+  });
+  EXPECT_EQ(WriteTexts(cut, L"App", L"Name", L"Changed"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, app, L"Name", L"Changed"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, L"App", name, L"Changed"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, L"App", L"Name", std::wstring(L"Cut") + L'\0' + L"off"), E_INVALIDARG);
+  EXPECT_EQ(ReadFileBytes(path), "[App]\r\nName=Demo\r\n");
+}
+
+// The lengths at which the profile functions overran the stack (a bare name of 600), crashed
+// (32,767) or cut the text modulo 65,536 and so wrote into another file.
+TEST_F(IniFileUtilTest, OverlongTextsAreRefusedBeforeTheProfileFunctions) {
+  const std::string path = NewFile("[s]\r\nk=1\r\n");
+  const std::wstring file = Wide(path);
+  const std::wstring bare = std::wstring(600, L'B');
+  const std::wstring crashing = LongText(32767, L's');
+  const std::wstring wrapping = LongText(65536 + 3, L's');
+  const std::wstring winIniAlias = L"win.ini" + std::wstring(65536, L'x');
+  ExpectReadsRefused({
+      {L"EnumSections", {bare}},
+      {L"EnumSections", {winIniAlias}},
+      {L"EnumNames", {bare, L"s"}},
+      {L"EnumNames", {file, crashing}},
+      {L"EnumNames", {file, wrapping}},
+      {L"GetProfileString", {bare, L"S", L"k"}},
+      {L"GetProfileString", {winIniAlias, L"S", L"k"}},
+      {L"GetProfileString", {file, crashing, L"k"}},
+      {L"GetProfileString", {file, L"s", crashing}},
+      {L"GetProfileString", {file, L"s", wrapping}},
+      {L"GetProfileInt", {bare, L"s", L"k"}},
+      {L"GetProfileInt", {file, crashing, L"k"}},
+      {L"GetProfileInt", {file, L"s", crashing}},
+      {L"GetXmlFromIni", {bare}},
+  });
+
+  const std::string winIni = WindowsFolder() + "\\win.ini";
+  const std::string winIniBefore = ReadFileBytes(winIni);
+  EXPECT_EQ(WriteTexts(winIniAlias, L"CalvixIniTest", L"k", L"v"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(bare, L"s", L"k", L"v"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, crashing, L"k", L"v"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, L"s", crashing, L"v"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, L"s", L"k", crashing), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, wrapping, L"k", L"v"), E_INVALIDARG);
+  EXPECT_EQ(WriteTexts(file, L"s", L"k", wrapping), E_INVALIDARG);
+  EXPECT_EQ(ReadFileBytes(winIni), winIniBefore);
+  EXPECT_EQ(ReadFileBytes(path), "[s]\r\nk=1\r\n");
+}
+
+TEST_F(IniFileUtilTest, TheLongestTextsTheProfileFunctionsHandleStillWork) {
+  const std::string path = NewPath();
+  const std::wstring section = LongText(32766, L's'), key = LongText(32766, L'k'), value = LongText(32766, L'v');
+  ASSERT_EQ(WriteTexts(Wide(path), section, key, value), S_OK);
+  const std::string bytes = ReadFileBytes(path);
+  EXPECT_EQ(bytes.size(), 2 + 32766 + 2 + 32766 + 1 + 32766 + 2u);
+  CallResult names = Read(L"EnumNames", {Wide(path), section});
+  ASSERT_EQ(names.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*names.value.Get()), std::vector<std::wstring>{key});
+  EXPECT_EQ(ProfileString(path, section.c_str(), key.c_str()), value.substr(0, 4079));
+
+  // A bare name is looked for in the Windows folder: folder, backslash and name fill the
+  // 259 bytes of the path buffer at most.
+  const size_t bareLimit = 259 - WindowsFolder().size() - 1;
+  CallResult longest = Read(L"GetProfileString", {std::wstring(bareLimit, L'b'), L"s", L"k"});
+  EXPECT_EQ(longest.hr, S_OK);
+  EXPECT_EQ(ToText(*longest.value.Get()), L"");
+  CallResult tooLong = Read(L"GetProfileString", {std::wstring(bareLimit + 1, L'b'), L"s", L"k"});
+  EXPECT_EQ(tooLong.hr, E_INVALIDARG);
+}
+
+// The profile functions make a full path of the name in a 260-character buffer; a path that
+// does not fit, however short its text, would leave them whatever the buffer held.
+TEST_F(IniFileUtilTest, FullPathsLongerThanThePathBufferAreRefused) {
+  char temp[MAX_PATH];
+  const std::string tempFolder(temp, ::GetTempPathA(MAX_PATH, temp));
+  const std::string fileName = "\\k.ini";
+  const std::string prefix = tempFolder + "calvix-ini-long-";
+  const std::string folder = prefix + std::string(259 - prefix.size() - fileName.size(), 'd');
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::string longest = folder + fileName;
+  const std::string tooLong = folder + "\\kk.ini";
+  ASSERT_EQ(longest.size(), 259u);
+  paths_.push_back(longest);
+  paths_.push_back(tooLong);
+
+  EXPECT_EQ(Write(longest, L"s", L"k", L"v"), S_OK);
+  EXPECT_EQ(ProfileString(longest, L"s", L"k"), L"v");
+  EXPECT_EQ(Write(tooLong, L"s", L"k", L"v"), E_INVALIDARG);
+  EXPECT_EQ(Read(L"GetProfileString", {Wide(tooLong), L"s", L"k"}).hr, E_INVALIDARG);
+
+  char previous[MAX_PATH];
+  ::GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(::SetCurrentDirectoryA(folder.c_str()));
+  const HRESULT relative = Write(".\\kk.ini", L"s", L"k", L"v");
+  CallResult relativeRead = Read(L"GetProfileString", {L".\\kk.ini", L"s", L"k"});
+  CallResult relativeFits = Read(L"GetProfileString", {L".\\k.ini", L"s", L"k"});
+  ::SetCurrentDirectoryA(previous);
+  EXPECT_EQ(relative, E_INVALIDARG);
+  EXPECT_EQ(relativeRead.hr, E_INVALIDARG);
+  EXPECT_EQ(relativeFits.hr, S_OK);
+  EXPECT_EQ(ToText(*relativeFits.value.Get()), L"v");
+  EXPECT_FALSE(FileExists(tooLong));
+
+  ::DeleteFileA(longest.c_str());
+  EXPECT_TRUE(::RemoveDirectoryA(folder.c_str()));
+}
+
+// A line break in a section, key or value would start lines of its own in the file.
+TEST_F(IniFileUtilTest, LineBreaksInSectionsKeysAndValuesAreRefused) {
+  const std::string path = NewFile("[App]\r\nName=Old\r\n");
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"App", L"Name", L"demo\r\n[Security]\r\nAdmin=yes"},
+      {L"App", L"Name", L"demo\n[Security]\nAdmin=yes"},
+      {L"App", L"Name", L"demo\r[Security]"},
+      {L"App", L"Name\r\n[Security]\r\nAdmin", L"yes"},
+      {L"App]\r\n[Security", L"Admin", L"yes"},
+      {L"Security\n", nullptr, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Write(path, c.section, c.key, c.value), E_INVALIDARG) << c.value;
+  EXPECT_EQ(ReadFileBytes(path), "[App]\r\nName=Old\r\n");
+  EXPECT_EQ(Read(L"GetProfileString", {Wide(path), L"App\r\n", L"Name"}).hr, E_INVALIDARG);
+  EXPECT_EQ(Read(L"EnumNames", {Wide(path), L"App\n"}).hr, E_INVALIDARG);
+}
+
+// Every name and value of the document is checked before the first entry is written: a refused
+// document leaves the file as it was, wherever in the document the bad text sits.
+TEST_F(IniFileUtilTest, ImportChecksTheWholeDocumentBeforeItsFirstWrite) {
+  const std::string original = "[a]\r\nkeep=1\r\n";
+  const std::string path = NewFile(original);
+  const std::wstring good = L"<a><add key=\"1\" value=\"x\"/><add key=\"2\" value=\"y\"/></a>";
+  const std::wstring longKey = LongText(32767, L'k');
+  const std::wstring longSection = L"s" + LongText(32766, L's');
+  struct Case {
+    const char* what;
+    std::wstring filepath;
+    std::wstring body;  // after the good entries
+  };
+  const Case cases[] = {
+      {"injected value", Wide(path), L"<b><add key=\"k\" value=\"x&#13;&#10;[Boot]&#13;&#10;Shell=evil.exe\"/></b>"},
+      {"line feed in a key", Wide(path), L"<b><add key=\"k&#10;Shell\" value=\"evil.exe\"/></b>"},
+      {"crashing key", Wide(path), L"<b><add key=\"" + longKey + L"\" value=\"v\"/></b>"},
+      {"crashing value", Wide(path), L"<b><add key=\"k\" value=\"" + longKey + L"\"/></b>"},
+      {"crashing section", Wide(path), L"<" + longSection + L"><add key=\"k\" value=\"v\"/></" + longSection + L">"},
+      {"bad text after a missing value", Wide(path),
+       L"<b><add key=\"k\"/><add key=\"j\" value=\"a&#10;b\"/></b>"},
+      {"bare file name overrunning the stack", std::wstring(600, L'B'), L""},
+      {"file name cut modulo 65,536", L"win.ini" + std::wstring(65536, L'x'), L""},
+  };
+  const std::string winIni = WindowsFolder() + "\\win.ini";
+  const std::string winIniBefore = ReadFileBytes(winIni);
+  for (const Case& c : cases) {
+    ComPtr<IXMLDOMDocument> document =
+        LoadDocument(L"<configuration filepath=\"" + c.filepath + L"\">" + good + c.body + L"</configuration>");
+    ASSERT_TRUE(document) << c.what;
+    EXPECT_EQ(Import(document.Get()), E_INVALIDARG) << c.what;
+    EXPECT_EQ(ReadFileBytes(path), original) << c.what;
+  }
+  EXPECT_EQ(ReadFileBytes(winIni), winIniBefore);
 }
 
 }  // namespace

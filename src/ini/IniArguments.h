@@ -1,0 +1,23 @@
+#pragma once
+// The rules an INI argument must meet before it reaches the profile functions. Portable: the
+// caller converts the text and asks the system for the lengths these rules weigh.
+#include <cstddef>
+#include <string_view>
+
+namespace calvix {
+
+// A name without a folder, which the profile functions look for in the Windows folder: no
+// backslash, no slash and no drive ("C:x.ini" is relative to the drive's current folder).
+bool IsBareIniFileName(std::string_view file);
+
+// The length of the full path the profile functions make of a bare name (in characters).
+std::size_t BareIniFullPathLength(std::size_t windowsFolderLength, std::size_t nameLength);
+
+// Whether a full path of that many characters fits the profile functions' path buffer.
+bool IniFullPathFits(std::size_t fullPathLength);
+
+// A section, key or value is written as part of one line: a CR or LF in it would start lines
+// of its own (a new section, another key).
+bool IsOneLineProfileText(std::string_view text);
+
+}  // namespace calvix

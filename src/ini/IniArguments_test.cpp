@@ -1,0 +1,62 @@
+#include "ini/IniArguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ini/IniLimits.h"
+
+namespace calvix {
+namespace {
+
+TEST(IniArguments, OnlyANameWithoutFolderOrDriveIsBare) {
+  struct Case {
+    std::string file;
+    bool bare;
+  };
+  const Case cases[] = {
+      {"app.ini", true},         {"", true},
+      {"win.ini:stream", true},  {"1:x.ini", true},  // not a drive letter
+      {"C:x.ini", false},        {"c:", false},
+      {"C:\\x.ini", false},      {"sub\\x.ini", false},
+      {"sub/x.ini", false},      {"\\x.ini", false},
+      {"\\\\server\\share\\x.ini", false}, {".\\x.ini", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBareIniFileName(c.file), c.bare) << c.file;
+}
+
+// With C:\windows (10 characters) a bare name may have 248: folder, backslash and name make
+// the 259 characters the path buffer holds besides its terminator.
+TEST(IniArguments, FullPathsFitUpTo259Characters) {
+  constexpr std::size_t kWindowsFolder = 10;
+  EXPECT_EQ(BareIniFullPathLength(kWindowsFolder, 248), kMaxIniPathLength);
+  EXPECT_TRUE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, 248)));
+  EXPECT_FALSE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, 249)));
+  // The lengths that overran the buffer: the stack from 521 characters on, the return address at 600.
+  for (const std::size_t length : {521u, 600u, 32767u, 65536u + 7u})
+    EXPECT_FALSE(IniFullPathFits(BareIniFullPathLength(kWindowsFolder, length))) << length;
+  EXPECT_TRUE(IniFullPathFits(0));
+  EXPECT_TRUE(IniFullPathFits(259));
+  EXPECT_FALSE(IniFullPathFits(260));
+}
+
+TEST(IniArguments, AProfileTextWithALineBreakIsRefused) {
+  struct Case {
+    std::string text;
+    bool oneLine;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"demo", true},
+      {"a=b; [x] \t", true},
+      {"demo\r\n[Security]\r\nAdmin=yes", false},
+      {"x\r", false},
+      {"\nx", false},
+      {"a\rb", false},
+      {std::string(kMaxProfileTextBytes, 'v'), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsOneLineProfileText(c.text), c.oneLine) << c.text.substr(0, 40);
+}
+
+}  // namespace
+}  // namespace calvix
