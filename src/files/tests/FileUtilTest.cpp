@@ -433,7 +433,10 @@ TEST_F(FileUtilArgumentTest, ANameHoldingAZeroCharacterIsRefusedNotCutAtTheZero)
   const std::string target = root_ + "\\facts\\target.ini";
   ::DeleteFileA(target.c_str());
   // Cut at the zero, each would name a file that is there (or, for WriteTextFile, one it creates).
-  ExpectEveryMemberRefuses(Wide(ModuleFolder() + "VersionStrings.dll") + L"\0x"s, L"WINDOWS\0x"s, "zero in a file");
+  // A copy of a file with a version, since a write cut at the zero would spoil the file.
+  const std::string versioned = root_ + "\\facts\\versioned.dll";
+  ASSERT_TRUE(::CopyFileA((ModuleFolder() + "VersionStrings.dll").c_str(), versioned.c_str(), FALSE));
+  ExpectEveryMemberRefuses(Wide(versioned) + L"\0x"s, L"WINDOWS\0x"s, "zero in a file");
   ExpectEveryMemberRefuses(Wide(target) + L"\0.txt"s, L"TEMP\0"s, "zero before an extension");
   EXPECT_EQ(::GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << "WriteTextFile wrote the cut name";
 
