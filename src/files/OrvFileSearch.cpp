@@ -39,9 +39,12 @@ class SystemDirectoryLister final : public DirectoryLister {
 
   // The volume and file number of the directory the path opens, links followed. Reading the
   // attributes needs no right to list, so a link the system refuses to list is identified too.
+  // The path is opened as the listing reads it, with a backslash after it: "" and "C:" name the
+  // root of a drive there, not its current directory.
   std::optional<DirectoryIdentity> Identify(const std::string& directory) override {
-    if (directory.size() > kFilePathMaxBytes) return std::nullopt;
-    UniqueHandle opened(::CreateFileA(directory.c_str(), FILE_READ_ATTRIBUTES,
+    const std::string path = directory + "\\";
+    if (path.size() > kFilePathMaxBytes) return std::nullopt;
+    UniqueHandle opened(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION facts{};

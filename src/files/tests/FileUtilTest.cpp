@@ -241,6 +241,11 @@ TEST_F(FileUtilTest, FindFilesEntersNoDirectoryLinkThatLeadsBackInside) {
   EXPECT_EQ(found, (Names{L"inner\\deeper\\deeper.txt", L"inner\\inner.txt", L"inner\\side\\other.txt",
                           L"other\\other.txt", L"top.txt"}));
 
+  // A root given with a backslash after it is still known as the directory the links lead to.
+  CallResult slashed = Find(tree + "\\", L"\\.txt$", true);
+  ASSERT_EQ(slashed.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*slashed.value.Get()).size(), 5u);
+
   // The walk is inside the directories from its own root down: searched from inner\side, the
   // link other\root leads to no directory the walk is in, and the tree is listed once below it.
   const std::string side = tree + "\\inner\\side";
