@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,6 +239,71 @@ TEST(SearchFiles, FollowsALinkThatCannotBeIdentifiedAsBefore) {
     const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
     EXPECT_EQ(outcome.error, c.error) << c.what;
     EXPECT_EQ(outcome.paths.size(), c.found) << c.what;
+  }
+}
+
+// A generated tree: directories D0 (the root) .. Dn, each below an earlier one, with files and
+// links to any directory. The reference walks it recursively by the rule in its plainest form.
+struct GeneratedTree {
+  FakeTree tree;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> children;  // links: name -> target
+  std::map<std::string, std::vector<std::string>> files;
+};
+
+GeneratedTree Generate(std::mt19937& random) {
+  GeneratedTree g;
+  const int directories = 1 + static_cast<int>(random() % 6);
+  std::vector<std::string> paths{"R"};
+  for (int i = 1; i < directories; ++i) {
+    const std::string parent = paths[random() % paths.size()];
+    const std::string name = "d" + std::to_string(i);
+    g.children[parent].push_back({name, ""});
+    paths.push_back(parent + "\\" + name);
+  }
+  const int links = static_cast<int>(random() % 4);
+  for (int i = 0; i < links; ++i) {
+    const std::string holder = paths[random() % paths.size()];
+    const std::string name = "l" + std::to_string(i);
+    const std::string target = paths[random() % paths.size()];
+    g.children[holder].push_back({name, target});
+    g.tree.links[holder + "\\" + name] = target;
+  }
+  for (const std::string& path : paths) {
+    g.files[path] = {"f" + std::to_string(random() % 3) + ".txt"};
+    std::vector<DirectoryEntry> entries{{g.files[path][0].c_str(), false}};
+    for (const auto& [name, target] : g.children[path])
+      entries.push_back(DirectoryEntry{name.c_str(), true, !target.empty()});
+    g.tree.listings[path] = Dir(std::move(entries));
+  }
+  return g;
+}
+
+// Recursion over the directory the path resolves to; ancestors holds the resolved directories
+// from the root down.
+void ReferenceWalk(const GeneratedTree& g, const std::string& path, const std::string& resolved,
+                   std::vector<std::string>& ancestors, std::vector<std::string>& found) {
+  for (const std::string& file : g.files.at(resolved)) found.push_back(path + "\\" + file);
+  ancestors.push_back(resolved);
+  if (const auto children = g.children.find(resolved); children != g.children.end()) {
+    for (const auto& [name, target] : children->second) {
+      const std::string next = target.empty() ? resolved + "\\" + name : target;
+      if (!target.empty() && std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end()) continue;
+      ReferenceWalk(g, path + "\\" + name, next, ancestors, found);
+    }
+  }
+  ancestors.pop_back();
+}
+
+TEST(SearchFiles, AgreesWithARecursiveReferenceOnGeneratedLinkedTrees) {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 2000; ++round) {
+    GeneratedTree g = Generate(random);
+    std::vector<std::string> ancestors, expected;
+    ReferenceWalk(g, "R", "R", ancestors, expected);
+    std::sort(expected.begin(), expected.end());
+    const SearchOutcome outcome = SearchFiles(g.tree, "R", EndsInTxt, true);
+    ASSERT_EQ(outcome.error, 0u) << "round " << round;
+    ASSERT_EQ(outcome.paths, expected) << "round " << round;
   }
 }
 
