@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "files/FileLimits.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Strings.h"
@@ -230,6 +231,9 @@ CodeSignatureSource& DefaultCodeSignatureSource() {
 
 HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out) {
   if (!out) return E_POINTER;
+  // The signature functions read the path only up to a zero character and hold a bounded one.
+  const std::wstring_view wide = path ? std::wstring_view(path, ::SysStringLen(path)) : std::wstring_view();
+  if (wide.find(L'\0') != std::wstring_view::npos || wide.size() > kSignerPathMaxChars) return E_INVALIDARG;
   std::wstring issuer;
   const HRESULT hr = source.SignerIssuer(path, issuer);
   if (hr == kNoCodeSignature) return ToAutomationString("File Not Signed", out);

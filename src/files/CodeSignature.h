@@ -24,7 +24,8 @@ class CodeSignatureSource {
 CodeSignatureSource& DefaultCodeSignatureSource();
 
 // The member's result: "File Not Signed" for an unsigned file; the issuer's name as the thread's
-// code page can hold it. *out is written only on success.
+// code page can hold it. *out is written only on success. A path holding a zero character or
+// longer than the signature functions take is refused (E_INVALIDARG) before the source sees it.
 HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out);
 
 }  // namespace calvix

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "files/FileLimits.h"
 #include "files/FolderTable.h"
 
 namespace calvix {
@@ -50,6 +52,13 @@ TEST(TextFileContent, StopsAtTheFirstZeroAndDropsTheLastByteOfAFullBuffer) {
       {"\xff\xfe" "a\0b"s, 8, "\xff\xfe" "a"},  // a UTF-16 file is not decoded
   };
   for (const auto& c : cases) EXPECT_EQ(TextFileContent(c.read, c.buffer), c.content) << c.read;
+}
+
+// GetSpecialFolder refuses longer names unread: none of the table may be longer.
+TEST(SpecialFolders, TheLongestNameIsTheLimitOfTheName) {
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < SpecialFolderCount(); ++i) longest = std::max(longest, SpecialFolderAt(i).name.size());
+  EXPECT_EQ(longest, kSpecialFolderNameMaxBytes);
 }
 
 TEST(SpecialFolders, HoldsTheFortySevenNamesFoundInAnyCase) {

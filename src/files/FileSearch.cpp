@@ -25,21 +25,70 @@ bool UnsignedByteLess(const std::string& a, const std::string& b) {
   const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
   return order != 0 ? order < 0 : a.size() < b.size();
 }
+
+// A directory still to be listed, and how deep below the root it lies.
+struct PendingDirectory {
+  std::string path;
+  std::size_t depth = 0;
+  std::optional<DirectoryIdentity> identity;  // known already for a link
+  bool identified = false;
+};
+
+// The directories the walk is inside: the root, each directory down to the one being listed.
+// The stack is last-in, first-out, so when a directory of depth d is taken from it, the first d
+// entries here are still its own ancestors.
+class AncestorChain {
+ public:
+  explicit AncestorChain(DirectoryLister& lister) : lister_(lister) {}
+
+  void Enter(PendingDirectory directory) {
+    chain_.resize(directory.depth);
+    chain_.push_back(std::move(directory));
+  }
+
+  // Identities are asked for only once a link needs them, and once per directory.
+  bool Holds(const DirectoryIdentity& target) {
+    for (PendingDirectory& ancestor : chain_) {
+      if (!ancestor.identified) {
+        ancestor.identity = lister_.Identify(ancestor.path);
+        ancestor.identified = true;
+      }
+      if (ancestor.identity == target) return true;
+    }
+    return false;
+  }
+
+ private:
+  DirectoryLister& lister_;
+  std::vector<PendingDirectory> chain_;
+};
 }  // namespace
 
 SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
                           const std::function<bool(std::string_view)>& matches, bool recurse) {
   SearchOutcome outcome;
-  std::vector<std::string> pending{root};
+  std::vector<PendingDirectory> pending;
+  pending.push_back(PendingDirectory{root});
+  AncestorChain inside(lister);
   while (!pending.empty()) {
-    const std::string directory = std::move(pending.back());
+    PendingDirectory next = std::move(pending.back());
     pending.pop_back();
+    const std::string directory = next.path;
+    const std::size_t depth = next.depth;
+    inside.Enter(std::move(next));
     const std::uint32_t error = lister.List(directory, [&](const DirectoryEntry& entry) {
-      if (entry.isDirectory) {
-        if (recurse && !IsDotEntry(entry.name)) pending.push_back(directory + "\\" + std::string(entry.name));
-      } else if (matches(entry.name)) {
-        outcome.paths.push_back(directory + "\\" + std::string(entry.name));
+      if (!entry.isDirectory) {
+        if (matches(entry.name)) outcome.paths.push_back(directory + "\\" + std::string(entry.name));
+        return;
       }
+      if (!recurse || IsDotEntry(entry.name)) return;
+      PendingDirectory below{directory + "\\" + std::string(entry.name), depth + 1};
+      if (entry.isLink) {
+        below.identity = lister.Identify(below.path);
+        below.identified = true;
+        if (below.identity && inside.Holds(*below.identity)) return;
+      }
+      pending.push_back(std::move(below));
     });
     if (error != 0) return SearchOutcome{error, {}};
   }

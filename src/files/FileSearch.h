@@ -23,6 +23,15 @@ std::optional<SearchExpression> ParseSearchExpression(std::string_view text);
 struct DirectoryEntry {
   std::string_view name;
   bool isDirectory = false;
+  bool isLink = false;  // a junction, symbolic link or other reparse point
+};
+
+// Which directory a path leads to once its links are followed: equal for two paths that reach
+// the same directory.
+struct DirectoryIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const DirectoryIdentity&, const DirectoryIdentity&) = default;
 };
 
 class DirectoryLister {
@@ -33,6 +42,8 @@ class DirectoryLister {
   // that breaks off).
   virtual std::uint32_t List(const std::string& directory,
                              const std::function<void(const DirectoryEntry&)>& onEntry) = 0;
+  // The directory the path leads to; nothing when the system cannot tell.
+  virtual std::optional<DirectoryIdentity> Identify(const std::string& directory) = 0;
 };
 
 struct SearchOutcome {
@@ -40,8 +51,12 @@ struct SearchOutcome {
   std::vector<std::string> paths;  // sorted by unsigned byte value; empty when error is set
 };
 
-// Walks root (and, when recurse is set, every directory below it, junctions included) with an
-// explicit stack, and collects directory + "\" + name of every file whose name alone matches.
+// Walks root (and, when recurse is set, every directory below it) with an explicit stack, and
+// collects directory + "\" + name of every file whose name alone matches. Directory links are
+// followed, except one that leads back into a directory the walk is inside (the directory
+// holding the link or any above it, up to the root): that would list the same tree again and
+// again. Only links are identified, each against the directories it sits in; a link whose
+// target cannot be identified is followed.
 SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
                           const std::function<bool(std::string_view)>& matches, bool recurse);
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,8 @@ TEST(ParseSearchExpression, UnwrapsSlashFormAndItsFlags) {
 }
 
 // A directory tree in memory: directory path -> entries in listing order, or a listing error.
+// A link is an entry marked as one whose path is a key of `links`, naming the directory it
+// leads to; every path is read through the links on it, as the system does.
 class FakeTree : public DirectoryLister {
  public:
   struct Listing {
@@ -47,12 +53,18 @@ class FakeTree : public DirectoryLister {
     std::uint32_t errorAfter = 0;  // entries handed out before a broken-off listing fails
   };
   std::map<std::string, Listing> listings;
+  std::map<std::string, std::string> links;
+  std::set<std::string> unidentifiable;  // directories the system cannot tell apart
   std::vector<std::string> listed;
+  std::vector<std::string> identified;
 
   std::uint32_t List(const std::string& directory,
                      const std::function<void(const DirectoryEntry&)>& onEntry) override {
     listed.push_back(directory);
-    const auto found = listings.find(directory);
+    // The system gives up on a path that has grown through a loop (Windows: too long a path,
+    // Wine: too many links).
+    if (listed.size() > 1000) return 1921;
+    const auto found = listings.find(Resolved(directory));
     if (found == listings.end()) return 3;
     const Listing& listing = found->second;
     std::uint32_t handed = 0;
@@ -62,6 +74,27 @@ class FakeTree : public DirectoryLister {
       ++handed;
     }
     return listing.error;
+  }
+
+  std::optional<DirectoryIdentity> Identify(const std::string& directory) override {
+    identified.push_back(directory);
+    const std::string resolved = Resolved(directory);
+    const auto found = listings.find(resolved);
+    if (found == listings.end() || unidentifiable.count(resolved)) return std::nullopt;
+    return DirectoryIdentity{7, static_cast<std::uint64_t>(std::distance(listings.begin(), found))};
+  }
+
+ private:
+  std::string Resolved(const std::string& path) const {
+    std::string resolved;
+    for (std::size_t start = 0; start <= path.size();) {
+      const std::size_t end = std::min(path.find('\\', start), path.size());
+      const std::string name = path.substr(start, end - start);
+      resolved = start == 0 ? name : resolved + "\\" + name;
+      if (const auto link = links.find(resolved); link != links.end()) resolved = link->second;
+      start = end + 1;
+    }
+    return resolved;
   }
 };
 
@@ -136,6 +169,141 @@ TEST(SearchFiles, AnyUnlistableDirectoryFailsTheWholeSearch) {
     const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
     EXPECT_EQ(outcome.error, c.error) << c.what;
     EXPECT_TRUE(outcome.paths.empty()) << c.what;
+  }
+}
+
+// A directory link of the tree: an entry marked as both, and where it leads.
+DirectoryEntry Link(const char* name) { return DirectoryEntry{name, true, true}; }
+
+FakeTree LinkedTree() {
+  FakeTree tree;
+  tree.listings["R"] = Dir({{"top.txt", false}, {"a", true}, {"other", true}, {"x", true}, {"y", true}});
+  tree.listings["R\\a"] = Dir({{"a.txt", false}, Link("back"), Link("self"), {"b", true}, Link("side")});
+  tree.listings["R\\a\\b"] = Dir({{"b.txt", false}, Link("up")});
+  tree.listings["R\\other"] = Dir({{"o.txt", false}});
+  tree.listings["R\\x"] = Dir({{"x.txt", false}, Link("toY")});
+  tree.listings["R\\y"] = Dir({{"y.txt", false}, Link("toX")});
+  tree.links = {{"R\\a\\back", "R"},         {"R\\a\\self", "R\\a"}, {"R\\a\\b\\up", "R"},
+                {"R\\a\\side", "R\\other"}, {"R\\x\\toY", "R\\y"},  {"R\\y\\toX", "R\\x"}};
+  return tree;
+}
+
+TEST(SearchFiles, EntersNoDirectoryLinkThatLeadsBackIntoTheWalk) {
+  FakeTree tree = LinkedTree();
+  const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
+  EXPECT_EQ(outcome.error, 0u);
+  // back, self and up lead to a directory the walk is inside; side, toY and toX lead elsewhere and
+  // are listed as any directory, but toX below toY (and toY below toX) leads back again.
+  EXPECT_EQ(outcome.paths,
+            (std::vector<std::string>{"R\\a\\a.txt", "R\\a\\b\\b.txt", "R\\a\\side\\o.txt", "R\\other\\o.txt",
+                                      "R\\top.txt", "R\\x\\toY\\y.txt", "R\\x\\x.txt", "R\\y\\toX\\x.txt",
+                                      "R\\y\\y.txt"}));
+  const std::set<std::string> listed(tree.listed.begin(), tree.listed.end());
+  EXPECT_EQ(listed.size(), tree.listed.size());  // no directory is listed twice by the same path
+  for (const char* loop : {"R\\a\\back", "R\\a\\self", "R\\a\\b\\up", "R\\x\\toY\\toX", "R\\y\\toX\\toY"})
+    EXPECT_EQ(listed.count(loop), 0u) << loop;
+}
+
+TEST(SearchFiles, IdentifiesOnlyLinksAndTheDirectoriesTheyAreIn) {
+  FakeTree plain = SampleTree();
+  EXPECT_EQ(SearchFiles(plain, "R", EndsInTxt, true).error, 0u);
+  EXPECT_TRUE(plain.identified.empty());  // a tree without links costs no more than before
+
+  FakeTree linked = LinkedTree();
+  EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, false).paths, (std::vector<std::string>{"R\\top.txt"}));
+  EXPECT_TRUE(linked.identified.empty());  // nor does a search that does not descend
+
+  EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, true).error, 0u);
+  const std::set<std::string> identified(linked.identified.begin(), linked.identified.end());
+  EXPECT_EQ(identified.size(), linked.identified.size());  // each directory is asked once
+  EXPECT_EQ(identified.count("R\\other"), 0u);  // no link inside it: never asked
+}
+
+TEST(SearchFiles, FollowsALinkThatCannotBeIdentifiedAsBefore) {
+  const struct {
+    const char* what;
+    std::function<void(FakeTree&)> change;
+    std::uint32_t error;
+    std::size_t found;
+  } cases[] = {
+      // A sibling that cannot be told apart is listed as usual.
+      {"unidentifiable sibling", [](FakeTree& t) { t.unidentifiable.insert("R\\other"); }, 0, 9},
+      // The walk cannot see that the link is a loop: it goes on until the system gives up.
+      {"unidentifiable loop", [](FakeTree& t) { t.unidentifiable.insert("R"); }, 1921, 0},
+      // A link into nothing fails the search as any directory that cannot be listed.
+      {"broken link", [](FakeTree& t) { t.links["R\\a\\side"] = "R\\gone"; }, 3, 0},
+  };
+  for (const auto& c : cases) {
+    FakeTree tree = LinkedTree();
+    c.change(tree);
+    const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
+    EXPECT_EQ(outcome.error, c.error) << c.what;
+    EXPECT_EQ(outcome.paths.size(), c.found) << c.what;
+  }
+}
+
+// A generated tree: directories D0 (the root) .. Dn, each below an earlier one, with files and
+// links to any directory. The reference walks it recursively by the rule in its plainest form.
+struct GeneratedTree {
+  FakeTree tree;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> children;  // links: name -> target
+  std::map<std::string, std::vector<std::string>> files;
+};
+
+GeneratedTree Generate(std::mt19937& random) {
+  GeneratedTree g;
+  const int directories = 1 + static_cast<int>(random() % 6);
+  std::vector<std::string> paths{"R"};
+  for (int i = 1; i < directories; ++i) {
+    const std::string parent = paths[random() % paths.size()];
+    const std::string name = "d" + std::to_string(i);
+    g.children[parent].push_back({name, ""});
+    paths.push_back(parent + "\\" + name);
+  }
+  const int links = static_cast<int>(random() % 4);
+  for (int i = 0; i < links; ++i) {
+    const std::string holder = paths[random() % paths.size()];
+    const std::string name = "l" + std::to_string(i);
+    const std::string target = paths[random() % paths.size()];
+    g.children[holder].push_back({name, target});
+    g.tree.links[holder + "\\" + name] = target;
+  }
+  for (const std::string& path : paths) {
+    g.files[path] = {"f" + std::to_string(random() % 3) + ".txt"};
+    std::vector<DirectoryEntry> entries{{g.files[path][0].c_str(), false}};
+    for (const auto& [name, target] : g.children[path])
+      entries.push_back(DirectoryEntry{name.c_str(), true, !target.empty()});
+    g.tree.listings[path] = Dir(std::move(entries));
+  }
+  return g;
+}
+
+// Recursion over the directory the path resolves to; ancestors holds the resolved directories
+// from the root down.
+void ReferenceWalk(const GeneratedTree& g, const std::string& path, const std::string& resolved,
+                   std::vector<std::string>& ancestors, std::vector<std::string>& found) {
+  for (const std::string& file : g.files.at(resolved)) found.push_back(path + "\\" + file);
+  ancestors.push_back(resolved);
+  if (const auto children = g.children.find(resolved); children != g.children.end()) {
+    for (const auto& [name, target] : children->second) {
+      const std::string next = target.empty() ? resolved + "\\" + name : target;
+      if (!target.empty() && std::find(ancestors.begin(), ancestors.end(), next) != ancestors.end()) continue;
+      ReferenceWalk(g, path + "\\" + name, next, ancestors, found);
+    }
+  }
+  ancestors.pop_back();
+}
+
+TEST(SearchFiles, AgreesWithARecursiveReferenceOnGeneratedLinkedTrees) {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 2000; ++round) {
+    GeneratedTree g = Generate(random);
+    std::vector<std::string> ancestors, expected;
+    ReferenceWalk(g, "R", "R", ancestors, expected);
+    std::sort(expected.begin(), expected.end());
+    const SearchOutcome outcome = SearchFiles(g.tree, "R", EndsInTxt, true);
+    ASSERT_EQ(outcome.error, 0u) << "round " << round;
+    ASSERT_EQ(outcome.paths, expected) << "round " << round;
   }
 }
 

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "files/FileLimits.h"
 #include "files/FileSearch.h"
 #include "files/NamePattern.h"
 #include "files/OrvFileUtil.h"
@@ -22,14 +23,34 @@ class SystemDirectoryLister final : public DirectoryLister {
  public:
   std::uint32_t List(const std::string& directory,
                      const std::function<void(const DirectoryEntry&)>& onEntry) override {
+    const std::string pattern = directory + "\\*";
+    // A walk can grow a path past what the system reads whole; it then fails as the system does.
+    if (pattern.size() > kFilePathMaxBytes) return ERROR_FILENAME_EXCED_RANGE;
     WIN32_FIND_DATAA entry{};
-    UniqueFindHandle listing(::FindFirstFileA((directory + "\\*").c_str(), &entry));
+    UniqueFindHandle listing(::FindFirstFileA(pattern.c_str(), &entry));
     if (!listing) return ErrorOrFailure();
     do {
-      onEntry(DirectoryEntry{entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+      onEntry(DirectoryEntry{entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                             (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     } while (::FindNextFileA(listing.Get(), &entry));
     const DWORD error = ::GetLastError();
     return error == ERROR_NO_MORE_FILES ? 0 : ErrorOrFailure(error);
+  }
+
+  // The volume and file number of the directory the path opens, links followed. Reading the
+  // attributes needs no right to list, so a link the system refuses to list is identified too.
+  // The path is opened as the listing reads it, with a backslash after it: "" and "C:" name the
+  // root of a drive there, not its current directory.
+  std::optional<DirectoryIdentity> Identify(const std::string& directory) override {
+    const std::string path = directory + "\\";
+    if (path.size() > kFilePathMaxBytes) return std::nullopt;
+    UniqueHandle opened(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION facts{};
+    if (!opened || !::GetFileInformationByHandle(opened.Get(), &facts)) return std::nullopt;
+    return DirectoryIdentity{facts.dwVolumeSerialNumber,
+                             (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
   }
 
  private:
@@ -40,12 +61,22 @@ class SystemDirectoryLister final : public DirectoryLister {
 };
 
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any
-// directory is read. Nothing when the expression can be used.
+// directory is read. Nothing when the expression can be used. The engine reads an expression
+// only up to a zero character, so a text holding one is no expression it can take.
 std::optional<FailureRecord> CompileSearchExpression(BSTR searchExpr, NamePattern& pattern) {
-  const std::optional<SearchExpression> parsed = ParseSearchExpression(FromAutomationString(searchExpr));
-  if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == PatternError::Success)
-    return std::nullopt;
+  std::string text;
+  if (SUCCEEDED(ArgumentText(searchExpr, text, kSearchExpressionMaxBytes))) {
+    const std::optional<SearchExpression> parsed = ParseSearchExpression(text);
+    if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == PatternError::Success)
+      return std::nullopt;
+  }
   return FailureRecord{kInvalidExpressionStatus, "Invalid Regular Expression"};
+}
+
+// The root as the system will read it; nothing when it cannot be handed on whole.
+std::optional<FailureRecord> SearchRoot(BSTR rootPath, std::string& root) {
+  if (SUCCEEDED(ArgumentText(rootPath, root, kSearchRootMaxBytes))) return std::nullopt;
+  return RefusedNameRecord();
 }
 
 // The array is made once, at its final size, and filled in order.
@@ -80,11 +111,12 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
   return NoThrow([&]() -> HRESULT {
     NamePattern pattern;
     if (const std::optional<FailureRecord> failure = CompileSearchExpression(SearchExpr, pattern))
-      return ReportError(CLSID_OrvFileUtil, failure->message.c_str(), IID_IOrvFileUtil, failure->status);
+      return ReportFailure(*failure);
+    std::string root;
+    if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
     SystemDirectoryLister lister;
     const SearchOutcome outcome = SearchFiles(
-        lister, FromAutomationString(RootPath), [&pattern](std::string_view name) { return pattern.Matches(name); },
-        Recurse == VARIANT_TRUE);
+        lister, root, [&pattern](std::string_view name) { return pattern.Matches(name); }, Recurse == VARIANT_TRUE);
     if (outcome.error != 0) return StatusFromWin32(static_cast<LONG>(outcome.error));
     return HandOverPaths(outcome.paths, Result);
   });

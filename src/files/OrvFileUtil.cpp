@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/FileFacts.h"
+#include "files/FileLimits.h"
 #include "files/FolderTable.h"
 #include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
@@ -54,7 +55,23 @@ std::string EnvironmentFolder(const char* variable) {
   });
 }
 
+// The text of WriteTextFile is no name: it is written with any zero characters it holds, and only
+// its size is bounded. A text that does not come out of the conversion whole is refused.
+HRESULT ContentText(BSTR content, std::string& out) {
+  const std::size_t length = content ? ::SysStringLen(content) : 0;
+  if (length > kTextFileContentMaxBytes) return E_INVALIDARG;
+  out = FromAutomationString(content);
+  if (out.size() > kTextFileContentMaxBytes || (length > 0 && out.empty())) return E_INVALIDARG;
+  return S_OK;
+}
+
 }  // namespace
+
+FailureRecord RefusedNameRecord() { return FailureRecord{E_INVALIDARG, SystemMessage(ERROR_INVALID_PARAMETER)}; }
+
+HRESULT ReportFailure(const FailureRecord& failure) {
+  return ReportError(CLSID_OrvFileUtil, failure.message.c_str(), IID_IOrvFileUtil, failure.status);
+}
 
 HRESULT COrvFileUtil::FinalConstruct() {
   wow64_.SwitchRedirectionOffForThread();
@@ -64,7 +81,9 @@ HRESULT COrvFileUtil::FinalConstruct() {
 STDMETHODIMP COrvFileUtil::GetFileDate(BSTR Path, BSTR* Date) {
   if (!Date) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    UniqueHandle file = ReadOpen(FromAutomationString(Path));
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
+    UniqueHandle file = ReadOpen(path);
     if (!file) return StatusFromLastError();
     FILETIME written{}, local{};
     SYSTEMTIME time{};
@@ -80,7 +99,8 @@ STDMETHODIMP COrvFileUtil::GetFileDate(BSTR Path, BSTR* Date) {
 STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
   if (!Version) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    const std::string path = FromAutomationString(Path);
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kVersionPathMaxBytes));
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
     if (size == 0) return StatusFromLastError();
@@ -112,7 +132,9 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
 STDMETHODIMP COrvFileUtil::GetFileSize(BSTR Path, LONG* Size) {
   if (!Size) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    UniqueHandle file = ReadOpen(FromAutomationString(Path));
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
+    UniqueHandle file = ReadOpen(path);
     if (!file) return StatusFromLastError();
     // Only the low 32 bits, as scripts have always received them: sizes from 2 GiB show negative.
     const DWORD low = ::GetFileSize(file.Get(), nullptr);
@@ -125,7 +147,8 @@ STDMETHODIMP COrvFileUtil::GetFileSize(BSTR Path, LONG* Size) {
 STDMETHODIMP COrvFileUtil::GetFileAttributes(BSTR Path, BSTR* Attributes) {
   if (!Attributes) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    const std::string path = FromAutomationString(Path);
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
     // Opening first proves the file can be read, not only seen.
     UniqueHandle file = ReadOpen(path);
     if (!file) return StatusFromLastError();
@@ -143,7 +166,9 @@ STDMETHODIMP COrvFileUtil::GetFileSigner(BSTR Path, BSTR* Signer) {
 STDMETHODIMP COrvFileUtil::FileExist(BSTR Path, VARIANT_BOOL* Exist) {
   if (!Exist) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    UniqueHandle file = ReadOpen(FromAutomationString(Path));
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
+    UniqueHandle file = ReadOpen(path);
     // Missing, denied and held open by a writer all count as not there.
     *Exist = file ? VARIANT_TRUE : VARIANT_FALSE;
     return file ? CloseChecked(file) : S_OK;
@@ -153,7 +178,9 @@ STDMETHODIMP COrvFileUtil::FileExist(BSTR Path, VARIANT_BOOL* Exist) {
 STDMETHODIMP COrvFileUtil::ReadTextFile(BSTR FilePath, BSTR* Content) {
   if (!Content) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    UniqueHandle file = ReadOpen(FromAutomationString(FilePath));
+    std::string path;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(FilePath, path, kFilePathMaxBytes));
+    UniqueHandle file = ReadOpen(path);
     if (!file) return StatusFromLastError();
     std::string buffer(kTextFileReadSize, '\0');
     DWORD read = 0;
@@ -164,10 +191,12 @@ STDMETHODIMP COrvFileUtil::ReadTextFile(BSTR FilePath, BSTR* Content) {
 
 STDMETHODIMP COrvFileUtil::WriteTextFile(BSTR FilePath, BSTR Content) {
   return NoThrow([&]() -> HRESULT {
-    const std::string text = FromAutomationString(Content);
+    std::string path, text;
+    if (FAILED(ArgumentText(FilePath, path, kFilePathMaxBytes)) || FAILED(ContentText(Content, text)))
+      return ReportFailure(RefusedNameRecord());
     // Open-always without truncation: the text overwrites the start of an existing file.
-    UniqueHandle file(::CreateFileA(FromAutomationString(FilePath).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return StatusFromLastError();
     DWORD written = 0;
     if (!::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
@@ -184,16 +213,21 @@ STDMETHODIMP COrvFileUtil::WriteTextFile(BSTR FilePath, BSTR Content) {
 STDMETHODIMP COrvFileUtil::GetSpecialFolder(BSTR FolderName, BSTR* FolderPath) {
   if (!FolderPath) return E_POINTER;
   *FolderPath = nullptr;  // the empty string, also when the call fails
-  return NoThrow([&] { return ResolveSpecialFolder(FromAutomationString(FolderName), FolderPath); });
+  return NoThrow([&]() -> HRESULT {
+    // A name with a zero character or beyond the longest of the table is none of the table's.
+    std::string name;
+    const SpecialFolder* folder =
+        SUCCEEDED(ArgumentText(FolderName, name, kSpecialFolderNameMaxBytes)) ? FindSpecialFolder(name) : nullptr;
+    if (!folder) {
+      ReportError(CLSID_OrvFileUtil, "Special Folder Id not Recognized", IID_IOrvFileUtil, E_FAIL);
+      return E_INVALIDARG;
+    }
+    return ResolveSpecialFolder(*folder, FolderPath);
+  });
 }
 
-HRESULT COrvFileUtil::ResolveSpecialFolder(const std::string& name, BSTR* path) const {
-  const SpecialFolder* folder = FindSpecialFolder(name);
-  if (!folder) {
-    ReportError(CLSID_OrvFileUtil, "Special Folder Id not Recognized", IID_IOrvFileUtil, E_FAIL);
-    return E_INVALIDARG;
-  }
-  switch (folder->source) {
+HRESULT COrvFileUtil::ResolveSpecialFolder(const SpecialFolder& folder, BSTR* path) const {
+  switch (folder.source) {
     case FolderSource::ProgramFiles:
       if (wow64_.IsWow64()) return ToAutomationString(EnvironmentFolder("ProgramW6432"), path);
       break;
@@ -218,7 +252,7 @@ HRESULT COrvFileUtil::ResolveSpecialFolder(const std::string& name, BSTR* path) 
   }
   char buffer[MAX_PATH] = {};
   ::SetLastError(ERROR_SUCCESS);
-  if (::SHGetSpecialFolderPathA(nullptr, buffer, folder->shellFolder, FALSE))
+  if (::SHGetSpecialFolderPathA(nullptr, buffer, folder.shellFolder, FALSE))
     return ToAutomationString(buffer, path);
   const DWORD error = ::GetLastError();
   // The shell fails some virtual folders without saying why; the call must still fail, so the

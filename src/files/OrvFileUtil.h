@@ -7,8 +7,19 @@
 #include "files/Wow64Facilities.h"
 #include "gate/GatedDispatch.h"
 #include "module/ComObject.h"
+#include "platform/ErrorReport.h"
 
 namespace calvix {
+
+struct SpecialFolder;
+
+// What the members that leave error records report when they refuse a name before it reaches the
+// system (one holding a zero character, or longer than the call it feeds takes): the system's
+// own text for an incorrect parameter, with E_INVALIDARG.
+FailureRecord RefusedNameRecord();
+
+// Leaves the failure's message as the object's error record and returns its status.
+HRESULT ReportFailure(const FailureRecord& failure);
 
 class COrvFileUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvFileUtil> {
  public:
@@ -28,7 +39,7 @@ class COrvFileUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvFile
   STDMETHODIMP WriteTextFile(BSTR FilePath, BSTR Content) override;
 
  private:
-  HRESULT ResolveSpecialFolder(const std::string& name, BSTR* path) const;
+  HRESULT ResolveSpecialFolder(const SpecialFolder& folder, BSTR* path) const;
 
   Wow64Facilities wow64_;
   CodeSignatureSource* signatures_ = &DefaultCodeSignatureSource();

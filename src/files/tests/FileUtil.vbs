@@ -91,6 +91,23 @@ Err.Clear
 found = util.FindFiles(root & "\missing", "txt", True)
 Check Err.Number = &H80070003, "a missing root fails with &H80070003, got " & Hex(Err.Number)
 Err.Clear
+
+' A name the system would read only up to a zero character, or not whole, is refused: with the
+' search's record (the status unchanged), or by status alone (VBScript's error 5).
+found = Empty
+found = util.FindFiles(root & Chr(0) & "x", "", True)
+Check Err.Number = &H80070057, "a root holding a zero fails with &H80070057, got " & Hex(Err.Number)
+Check IsEmpty(found), "and gives no result"
+Err.Clear
+value = util.GetFileSize(root & "\a.txt" & Chr(0) & "x")
+Check Err.Number = 5, "GetFileSize of a name holding a zero: error 5, got " & Err.Number
+Err.Clear
+value = util.GetFileVersion(String(32767, "B"))
+Check Err.Number = 5, "GetFileVersion of 32,767 characters: error 5, got " & Err.Number
+Err.Clear
+Check util.FileExist(root & "\a.txt" & String(65536, "x")) = False, "a.txt and 65,536 more is not a.txt"
+Check Err.Number = 5, "FileExist of 65,543 characters: error 5, got " & Err.Number
+Err.Clear
 On Error GoTo 0
 
 ' The extended member is refused under cscript, and the file stays as it was

@@ -1,6 +1,7 @@
 // Inside the file utility object: the signer result over a signature source the test controls,
 // and the run-time lookup of the 32-bit-on-64-bit functions.
 #include "files/CodeSignature.h"
+#include "files/FileLimits.h"
 #include "files/Wow64Facilities.h"
 #include "testkit/ComTestKit.h"
 
@@ -57,6 +58,30 @@ TEST(SignerText, GivesTheIssuerAsTheThreadsCodePageHoldsIt) {
   Bstr owned = Bstr::Attach(text);
   EXPECT_EQ(owned.View(), L"CN=?? Root");
   EXPECT_EQ(SignerText(source, path.Get(), nullptr), E_POINTER);
+}
+
+TEST(SignerText, RefusesAPathTheSignatureFunctionsWouldReadAsAnotherBeforeAskingForIt) {
+  using namespace std::string_literals;
+  const std::wstring longest(kSignerPathMaxChars, L'x');
+  const struct {
+    std::wstring path;
+    HRESULT result;
+  } cases[] = {
+      {L"C:\\x\\signed.dll\0.txt"s, E_INVALIDARG},
+      {L"\0"s, E_INVALIDARG},
+      {longest + L"x", E_INVALIDARG},
+      {std::wstring(65536, L'x') + L"a.dll", E_INVALIDARG},
+      {longest, S_OK},
+  };
+  for (const auto& c : cases) {
+    RecordedSignatures source;
+    source.askedFor = L"(not asked)";
+    const Bstr path(c.path);
+    BSTR text = nullptr;
+    EXPECT_EQ(SignerText(source, path.Get(), &text), c.result) << c.path.size();
+    Bstr owned = Bstr::Attach(text);
+    EXPECT_EQ(source.askedFor, SUCCEEDED(c.result) ? c.path : L"(not asked)") << c.path.size();
+  }
 }
 
 TEST(Wow64Facilities, FindsTheKernelFunctionsAtRunTime) {

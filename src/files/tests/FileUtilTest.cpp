@@ -226,6 +226,37 @@ TEST_F(FileUtilTest, FindFilesRefusesMalformedExpressionsWithARecord) {
   }
 }
 
+// The build makes LinkTree next to this program with Unix symbolic links, which the system shows
+// as directory links:
+//   top.txt  inner\inner.txt  inner\deeper\deeper.txt  other\other.txt
+//   inner\back -> ..   inner\self -> .   inner\deeper\up2 -> ..\..   other\root -> the tree by its full path
+//   inner\side -> ..\other   (not inside the walk: listed as any directory)
+TEST_F(FileUtilTest, FindFilesEntersNoDirectoryLinkThatLeadsBackInside) {
+  const std::string tree = ModuleFolder() + "LinkTree";
+  ASSERT_NE(::GetFileAttributesA((tree + "\\inner\\back").c_str()), INVALID_FILE_ATTRIBUTES);
+  CallResult result = Find(tree, L"\\.txt$", true);
+  ASSERT_EQ(result.hr, S_OK);
+  std::vector<std::wstring> found;
+  for (const std::wstring& path : ArrayTexts(*result.value.Get())) found.push_back(path.substr(tree.size() + 1));
+  EXPECT_EQ(found, (Names{L"inner\\deeper\\deeper.txt", L"inner\\inner.txt", L"inner\\side\\other.txt",
+                          L"other\\other.txt", L"top.txt"}));
+
+  // A root given with a backslash after it is still known as the directory the links lead to.
+  CallResult slashed = Find(tree + "\\", L"\\.txt$", true);
+  ASSERT_EQ(slashed.hr, S_OK);
+  EXPECT_EQ(ArrayTexts(*slashed.value.Get()).size(), 5u);
+
+  // The walk is inside the directories from its own root down: searched from inner\side, the
+  // link other\root leads to no directory the walk is in, and the tree is listed once below it.
+  const std::string side = tree + "\\inner\\side";
+  CallResult fromSide = Find(side, L"txt", true);
+  ASSERT_EQ(fromSide.hr, S_OK);
+  found.clear();
+  for (const std::wstring& path : ArrayTexts(*fromSide.value.Get())) found.push_back(path.substr(side.size() + 1));
+  EXPECT_EQ(found, (Names{L"other.txt", L"root\\inner\\deeper\\deeper.txt", L"root\\inner\\inner.txt",
+                          L"root\\other\\other.txt", L"root\\top.txt"}));
+}
+
 // ---- File facts ---------------------------------------------------------------------------
 
 TEST_F(FileUtilTest, GetFileVersionPrefersTheStringTableOverTheFixedNumbers) {
@@ -352,6 +383,125 @@ TEST_F(FileUtilTest, EveryMemberRefusesANullResultLocation) {
   EXPECT_EQ(util->FileExist(path.Get(), nullptr), E_POINTER);
   EXPECT_EQ(util->GetSpecialFolder(text.Get(), nullptr), E_POINTER);
   EXPECT_EQ(util->ReadTextFile(path.Get(), nullptr), E_POINTER);
+}
+
+// ---- Arguments the system would read otherwise -------------------------------------------
+
+// A member's call on one argument text, and whether the member leaves an error record of its own.
+struct MemberOnText {
+  const wchar_t* member;
+  bool reports;
+};
+
+class FileUtilArgumentTest : public FileUtilTest {
+ protected:
+  CallResult FindUnder(const std::wstring& root, const std::wstring& expression) {
+    const Bstr rootText(root), expressionText(expression);
+    VARIANT recurse;
+    V_VT(&recurse) = VT_BOOL;
+    V_BOOL(&recurse) = VARIANT_TRUE;
+    return Call(util_.Get(), L"FindFiles", {Str(rootText), Str(expressionText), recurse});
+  }
+
+  // Every member that names something with its argument, refusing `path` (a file or folder) and
+  // `name` (a special folder) with E_INVALIDARG before the system sees them.
+  void ExpectEveryMemberRefuses(const std::wstring& path, const std::wstring& name, const std::string& what) {
+    for (const MemberOnText& m : {MemberOnText{L"GetFileDate", false}, MemberOnText{L"GetFileVersion", false},
+                                  MemberOnText{L"GetFileSize", false}, MemberOnText{L"GetFileAttributes", false},
+                                  MemberOnText{L"GetFileSigner", false}, MemberOnText{L"FileExist", false},
+                                  MemberOnText{L"ReadTextFile", false}}) {
+      CallResult result = CallText(m.member, path);
+      EXPECT_EQ(result.hr, E_INVALIDARG) << what << ": " << m.member;
+      EXPECT_FALSE(ReportedBy(result).present()) << what << ": " << m.member;
+    }
+    CallResult folder = CallText(L"GetSpecialFolder", name);
+    EXPECT_EQ(folder.hr, E_INVALIDARG) << what << ": GetSpecialFolder";
+    EXPECT_EQ(ReportedBy(folder).description, L"Special Folder Id not Recognized") << what;
+
+    CallResult search = FindUnder(path, L"");
+    EXPECT_EQ(search.hr, E_INVALIDARG) << what << ": FindFiles";
+    EXPECT_EQ(search.value.Type(), VT_EMPTY) << what << ": FindFiles";
+    EXPECT_EQ(ReportedBy(search).source, L"Vandrel.OrvFileUtil.1") << what << ": FindFiles";
+    EXPECT_FALSE(ReportedBy(search).description.empty()) << what << ": FindFiles";
+
+    const Bstr file(path), text(L"written");
+    ::SetErrorInfo(0, nullptr);
+    EXPECT_EQ(direct_->WriteTextFile(file.Get(), text.Get()), E_INVALIDARG) << what << ": WriteTextFile";
+    const ErrorRecord record = TakeErrorRecord();
+    EXPECT_TRUE(record.present) << what << ": WriteTextFile";
+    EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1") << what << ": WriteTextFile";
+  }
+};
+
+TEST_F(FileUtilArgumentTest, ANameHoldingAZeroCharacterIsRefusedNotCutAtTheZero) {
+  using namespace std::string_literals;
+  const std::string target = root_ + "\\facts\\target.ini";
+  ::DeleteFileA(target.c_str());
+  // Cut at the zero, each would name a file that is there (or, for WriteTextFile, one it creates).
+  // A copy of a file with a version, since a write cut at the zero would spoil the file.
+  const std::string versioned = root_ + "\\facts\\versioned.dll";
+  ASSERT_TRUE(::CopyFileA((ModuleFolder() + "VersionStrings.dll").c_str(), versioned.c_str(), FALSE));
+  ExpectEveryMemberRefuses(Wide(versioned) + L"\0x"s, L"WINDOWS\0x"s, "zero in a file");
+  ExpectEveryMemberRefuses(Wide(target) + L"\0.txt"s, L"TEMP\0"s, "zero before an extension");
+  EXPECT_EQ(::GetFileAttributesA(target.c_str()), INVALID_FILE_ATTRIBUTES) << "WriteTextFile wrote the cut name";
+
+  // Cut at the zero, the root would list itself as its own subdirectory without end.
+  CallResult search = FindUnder(Wide(root_) + L"\0x"s, L"");
+  EXPECT_EQ(search.hr, E_INVALIDARG);
+
+  // The expression "txt" would match; the whole text is no expression the engine can take.
+  for (const std::wstring& expression : {L"txt\0("s, L"/txt\0/i"s, L"\0"s}) {
+    CallResult result = FindUnder(Wide(root_), expression);
+    EXPECT_EQ(result.hr, E_INVALIDARG);
+    EXPECT_EQ(ReportedBy(result).description, L"Invalid Regular Expression");
+  }
+
+  // A text file's content is no name: its zero characters are written as they are.
+  const std::string written = FactFile("zeros.txt", "");
+  EXPECT_EQ(Write(written, L"a\0b"s), S_OK);
+  EXPECT_EQ(ReadFileBytes(written), "a\0b"s);
+}
+
+TEST_F(FileUtilArgumentTest, TextsOfAnyLengthAreRefusedBeyondWhatTheSystemHolds) {
+  // 32,767 characters crashed the version query; from 65,536 on the system counts the length
+  // modulo 65,536, so a.txt followed by 65,536 characters named a.txt.
+  ExpectEveryMemberRefuses(std::wstring(32767, L'B'), std::wstring(32767, L'B'), "32,767 characters");
+  ExpectEveryMemberRefuses(Wide(root_ + "\\a.txt") + std::wstring(65536, L'x'),
+                           L"WINDOWS" + std::wstring(65536, L'x'), "a.txt and 65,536 more");
+  ExpectEveryMemberRefuses(std::wstring(100000, L'B'), std::wstring(100000, L'B'), "100,000 characters");
+
+  const std::wstring longExpression(32767, L'a');
+  CallResult search = FindUnder(Wide(root_), longExpression);
+  EXPECT_EQ(search.hr, E_INVALIDARG);
+  EXPECT_EQ(ReportedBy(search).description, L"Invalid Regular Expression");
+  // The longest expression the search takes is compiled and matched as usual.
+  EXPECT_EQ(FindUnder(Wide(root_), std::wstring(32766, L'a')).hr, S_OK);
+}
+
+TEST_F(FileUtilArgumentTest, PathsUpToEachLimitReachTheSystem) {
+  const std::string folder = root_ + "\\facts\\";
+  const auto missing = [&](std::size_t length) { return folder + std::string(length - folder.size(), 'm'); };
+  // The version functions take a path of at most 259 bytes; the others much longer ones, which
+  // the system may then refuse itself.
+  const struct {
+    const wchar_t* member;
+    std::size_t length;
+    bool refused;
+  } cases[] = {
+      {L"GetFileVersion", 259, false}, {L"GetFileVersion", 260, true}, {L"GetFileSize", 260, false},
+      {L"GetFileDate", 2000, false},   {L"FileExist", 2000, false},    {L"ReadTextFile", 32766, false},
+  };
+  for (const auto& c : cases) {
+    CallResult result = OnPath(c.member, missing(c.length));
+    if (c.refused) {
+      EXPECT_EQ(result.hr, E_INVALIDARG) << c.member << " " << c.length;
+    } else if (std::wstring(c.member) == L"FileExist") {
+      EXPECT_EQ(result.hr, S_OK) << c.length;
+    } else {
+      EXPECT_TRUE(FAILED(result.hr)) << c.member << " " << c.length;
+      EXPECT_NE(result.hr, E_INVALIDARG) << c.member << " " << c.length;
+    }
+  }
 }
 
 // ---- Special folders ----------------------------------------------------------------------

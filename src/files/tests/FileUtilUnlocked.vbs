@@ -37,6 +37,18 @@ On Error Resume Next
 util.WriteTextFile folder & "calvix-missing-folder\x.txt", "abc"
 Check Err.Number = &H80070003, "a missing folder fails with &H80070003, got " & Hex(Err.Number)
 Err.Clear
+' Read up to the zero, this name would be target.ini.
+Dim target
+target = folder & "calvix-host-target.ini"
+If fso.FileExists(target) Then fso.DeleteFile target
+util.WriteTextFile target & Chr(0) & ".txt", "abc"
+Check Err.Number = &H80070057, "a name holding a zero fails with &H80070057, got " & Hex(Err.Number)
+Check Err.Source = "Vandrel.OrvFileUtil.1", "with the object's record, source " & Err.Source
+Check Not fso.FileExists(target), "and the name cut at the zero is not written"
+Err.Clear
+util.WriteTextFile folder & String(32767, "B"), "abc"
+Check Err.Number = &H80070057, "a path of 32,767 characters fails with &H80070057, got " & Hex(Err.Number)
+Err.Clear
 On Error GoTo 0
 
 fso.DeleteFile path

@@ -1,0 +1,38 @@
+#pragma once
+// The longest texts the file utility members hand on. Each member refuses a longer argument
+// before any system call: the system's 8-bit functions count a text's length in 16 bits, so a
+// text of 65,536 bytes or more would otherwise be read as a shorter one and name another file,
+// and some of them fault on texts far below that.
+#include <cstddef>
+
+namespace calvix {
+
+// CreateFileA, GetFileAttributesA, FindFirstFileA (every path member but GetFileVersion): the
+// longest path the system holds, 32,767 characters with its terminating zero.
+inline constexpr std::size_t kFilePathMaxBytes = 32766;
+
+// FindFiles' root: each directory is listed as root + "\*", which must stay within the path limit.
+inline constexpr std::size_t kSearchRootMaxBytes = kFilePathMaxBytes - 2;
+
+// GetFileVersionInfoSizeA, GetFileVersionInfoA (GetFileVersion): the version functions load the
+// file by a path of at most MAX_PATH (260) bytes with its terminating zero.
+inline constexpr std::size_t kVersionPathMaxBytes = 259;
+
+// GetFileSigner: the signature functions take the path in UTF-16, so the limit counts its
+// characters, not the bytes of an 8-bit form.
+inline constexpr std::size_t kSignerPathMaxChars = kFilePathMaxBytes;
+
+// FindFiles' expression, compiled by the pattern engine: far longer than any name it can be
+// matched against (a file name holds at most 255 bytes), short enough to keep the compiled
+// program and its matching memory small.
+inline constexpr std::size_t kSearchExpressionMaxBytes = 32766;
+
+// GetSpecialFolder: the longest name of the folder table ("COMMON_DESKTOPDIRECTORY"); a longer
+// name cannot be one of them.
+inline constexpr std::size_t kSpecialFolderNameMaxBytes = 23;
+
+// WriteTextFile's text: it is converted and written in one piece, and both the conversion and
+// the write count its bytes in a signed 32-bit number.
+inline constexpr std::size_t kTextFileContentMaxBytes = 0x7FFFFFFF;
+
+}  // namespace calvix
