@@ -114,40 +114,44 @@ HRESULT ConvertValue(DWORD type, RegistryBytes data, Variant& value) {
 }
 
 // What WriteValue and CreateKey store, made before the key is opened: a 32-bit number, a
-// text, or nothing the registry has a form for.
+// text, or nothing the registry has a form for (refused once the key is opened).
 struct ValueToStore {
-  HRESULT form = kInvalidData;  // S_OK, or the failure reported once the key is opened
+  HRESULT form = kInvalidData;
   DWORD type = REG_NONE;
   DWORD number = 0;
   std::string text;
+
+  HRESULT SetNumber(DWORD value) {
+    form = S_OK;
+    type = REG_DWORD;
+    number = value;
+    return S_OK;
+  }
+  // A text longer than the registry stores is refused at once, before any registry call.
+  HRESULT SetText(BSTR value) {
+    if (::SysStringLen(value) > kMaxStringDataBytes) return E_INVALIDARG;
+    text = FromAutomationString(value);
+    if (text.size() > kMaxStringDataBytes) return E_INVALIDARG;
+    form = S_OK;
+    type = REG_SZ;
+    return S_OK;
+  }
 };
 
-// A text longer than the registry stores is refused here, before any registry call.
 // By-reference variants get no form, like every other type the registry has none for.
 HRESULT PrepareValue(const VARIANT& value, ValueToStore& stored) {
-  stored.type = REG_DWORD;
-  stored.form = S_OK;
   switch (V_VT(&value)) {
     case VT_I2:
-      stored.number = static_cast<std::uint16_t>(V_I2(&value));  // zero-extended
-      return S_OK;
+      return stored.SetNumber(static_cast<std::uint16_t>(V_I2(&value)));  // zero-extended
     case VT_UI2:
-      stored.number = V_UI2(&value);
-      return S_OK;
+      return stored.SetNumber(V_UI2(&value));
     case VT_I4:
-      stored.number = static_cast<DWORD>(V_I4(&value));
-      return S_OK;
+      return stored.SetNumber(static_cast<DWORD>(V_I4(&value)));
     case VT_UI4:
-      stored.number = V_UI4(&value);
-      return S_OK;
+      return stored.SetNumber(V_UI4(&value));
     case VT_BSTR:
-      stored.type = REG_SZ;
-      if (::SysStringLen(V_BSTR(&value)) > kMaxStringDataBytes) return E_INVALIDARG;
-      stored.text = FromAutomationString(V_BSTR(&value));
-      return stored.text.size() > kMaxStringDataBytes ? E_INVALIDARG : S_OK;
+      return stored.SetText(V_BSTR(&value));
     default:
-      stored.type = REG_NONE;
-      stored.form = kInvalidData;
       return S_OK;
   }
 }
