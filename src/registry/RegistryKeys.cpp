@@ -1,5 +1,8 @@
 #include "registry/RegistryKeys.h"
 
+#include <algorithm>
+
+#include "platform/ProcAddress.h"
 #include "platform/RegistryOpen.h"
 #include "platform/Status.h"
 
@@ -65,6 +68,28 @@ bool IsPerformanceHandle(HKEY key) {
   return key == HKEY_PERFORMANCE_DATA || key == HKEY_PERFORMANCE_TEXT || key == HKEY_PERFORMANCE_NLSTEXT;
 }
 
+// The key's name in the system's own namespace (\REGISTRY\...): a key reached through a link
+// gives the name of the key the link leads to. Asked of the native layer, which the registry
+// functions are built on; empty when it cannot answer.
+std::string KernelKeyName(HKEY key) {
+  using QueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
+  constexpr int kKeyNameInformation = 3;
+  static const QueryKey query = ProcAddress<QueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  if (!query) return std::string();
+  std::vector<ULONG> buffer(1024);  // a length, then the name in UTF-16
+  for (;;) {
+    const ULONG capacity = static_cast<ULONG>(buffer.size() * sizeof(ULONG));
+    ULONG size = 0;
+    const LONG status = query(key, kKeyNameInformation, buffer.data(), capacity, &size);
+    if (status == 0) break;
+    const bool tooSmall = static_cast<ULONG>(status) == 0x80000005u || static_cast<ULONG>(status) == 0xC0000023u;
+    if (!tooSmall || size <= capacity) return std::string();
+    buffer.resize(size / sizeof(ULONG) + 1);
+  }
+  const ULONG length = std::min<ULONG>(buffer[0], static_cast<ULONG>((buffer.size() - 1) * sizeof(ULONG)));
+  return std::string(reinterpret_cast<const char*>(buffer.data() + 1), length);
+}
+
 class LiveSearchedKey : public SearchedKey {
  public:
   explicit LiveSearchedKey(UniqueHkey key) : key_(std::move(key)) {}
@@ -88,6 +113,12 @@ class LiveSearchedKey : public SearchedKey {
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
     subkey = std::make_unique<LiveSearchedKey>(std::move(key));
     return 0;
+  }
+
+  // The system's name of the key, as raw UTF-16 bytes. Names compare case-insensitively in the
+  // registry, but one key always reports the same spelling.
+  std::string Identity() override {
+    return IsPerformanceHandle(key_.Get()) ? std::string() : KernelKeyName(key_.Get());
   }
 
  private:

@@ -9,6 +9,7 @@ namespace {
 // A key being walked: its subkeys are visited one after the other, each from this key.
 struct OpenLevel {
   std::unique_ptr<SearchedKey> key;
+  std::string identity;
   std::string pathText;  // the key's path as reported, without a final "\"
   std::vector<std::string> subkeyNames;
   std::size_t next = 0;
@@ -22,7 +23,10 @@ class TreeWalk {
   std::int32_t Run(const RegistryPath& start, RegistryKeyLister& lister) {
     std::unique_ptr<SearchedKey> key;
     std::int32_t status = lister.Open(start.root, start.keyPath, key);
-    if (status == 0) status = Enter(std::move(key), start.pathText);
+    if (status == 0) {
+      std::string identity = key->Identity();
+      status = Enter(std::move(key), std::move(identity), start.pathText);
+    }
     while (status == 0 && !levels_.empty()) {
       OpenLevel& level = levels_.back();
       if (level.next == level.subkeyNames.size()) {
@@ -36,7 +40,10 @@ class TreeWalk {
       if (Matches(name, candidate)) found_.push_back(std::move(candidate));
       std::unique_ptr<SearchedKey> subkey;
       status = level.key->OpenSubkey(index, subkey);
-      if (status == 0) status = Enter(std::move(subkey), std::move(pathText));  // level is not used after this
+      if (status != 0) break;
+      std::string identity = subkey->Identity();
+      if (IsOpenLevel(identity)) continue;
+      status = Enter(std::move(subkey), std::move(identity), std::move(pathText));  // level is not used after this
     }
     return status;
   }
@@ -46,8 +53,15 @@ class TreeWalk {
     return matches_(testFullPath_ ? candidate : name);
   }
 
+  bool IsOpenLevel(const std::string& identity) const {
+    if (identity.empty()) return false;
+    for (const OpenLevel& level : levels_)
+      if (level.identity == identity) return true;
+    return false;
+  }
+
   // Collects the key's matching values and makes it the level whose subkeys come next.
-  std::int32_t Enter(std::unique_ptr<SearchedKey> key, std::string pathText) {
+  std::int32_t Enter(std::unique_ptr<SearchedKey> key, std::string identity, std::string pathText) {
     KeyListing listing;
     const std::int32_t status = key->List(listing);
     if (status != 0) return status;
@@ -55,7 +69,7 @@ class TreeWalk {
       std::string candidate = pathText + '\\' + name;
       if (Matches(name, candidate)) found_.push_back(std::move(candidate));
     }
-    levels_.push_back({std::move(key), std::move(pathText), std::move(listing.subkeyNames)});
+    levels_.push_back({std::move(key), std::move(identity), std::move(pathText), std::move(listing.subkeyNames)});
     return 0;
   }
 

@@ -29,6 +29,9 @@ class SearchedKey {
   virtual std::int32_t List(KeyListing& listing) = 0;
   // Opens the subkey at index in this key's last listing. Returns 0 or a failure status.
   virtual std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) = 0;
+  // What tells this key apart from every other key, the same by whichever links it was
+  // reached; empty when it cannot be told (then it equals no other).
+  virtual std::string Identity() = 0;
 };
 
 class RegistryKeyLister {
@@ -43,7 +46,9 @@ using NameTest = std::function<bool(std::string_view)>;
 
 // Searches below start (a key-form path). A value candidate is "<key>\<name>", a subkey
 // candidate "<key>\<name>\", where <key> begins with the root name as the caller wrote it.
-// The first failure of the lister ends the walk with its status; found is then incomplete.
+// A subkey that is a key the walk is already inside (reached through a link) is a candidate
+// like any other but is not entered again. The first failure of the lister ends the walk with
+// its status; found is then incomplete.
 // The walk keeps its open keys on a heap stack, one per level, so the depth of the tree is not
 // bounded by the thread's stack.
 std::int32_t SearchRegistryTree(const RegistryPath& start, bool testFullPath, const NameTest& matches,

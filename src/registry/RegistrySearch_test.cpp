@@ -17,12 +17,14 @@ namespace {
 using Names = std::vector<std::string>;
 
 // A registry tree by key path; a key missing from the map cannot be opened. A key may be
-// listed under a name of its own (as a name without an ANSI form is), which does not open it.
+// listed under a name of its own (as a name without an ANSI form is), which does not open it,
+// and a key path may be a link that opens another key.
 class FakeTree : public RegistryKeyLister {
  public:
   void Add(const std::string& keyPath, Names values, Names subkeys) { keys_[keyPath] = {values, subkeys}; }
   void Deny(const std::string& keyPath) { denied_.push_back(keyPath); }
   void ShowAs(const std::string& keyPath, std::string shown) { shown_[keyPath] = std::move(shown); }
+  void LinkTo(const std::string& keyPath, std::string target) { links_[keyPath] = std::move(target); }
 
   std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override {
     roots.push_back(root);
@@ -47,6 +49,7 @@ class FakeTree : public RegistryKeyLister {
     std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) override {
       return tree_.OpenPath(ChildPath(tree_.keys_.at(path_).subkeyNames.at(index)), subkey);
     }
+    std::string Identity() override { return path_; }
 
    private:
     std::string ChildPath(const std::string& name) const { return path_.empty() ? name : path_ + '\\' + name; }
@@ -58,12 +61,15 @@ class FakeTree : public RegistryKeyLister {
     opened.push_back(keyPath);
     for (const std::string& d : denied_)
       if (d == keyPath) return static_cast<std::int32_t>(0x80070005u);
-    if (keys_.find(keyPath) == keys_.end()) return registry_status::kFileNotFound;
-    key = std::make_unique<FakeKey>(*this, keyPath);
+    const auto link = links_.find(keyPath);
+    const std::string& target = link != links_.end() ? link->second : keyPath;
+    if (keys_.find(target) == keys_.end()) return registry_status::kFileNotFound;
+    key = std::make_unique<FakeKey>(*this, target);
     return 0;
   }
 
   std::map<std::string, KeyListing> keys_;
+  std::map<std::string, std::string> links_;
   std::map<std::string, std::string> shown_;
   Names denied_;
 };
@@ -163,6 +169,7 @@ TEST(RegistrySearchTest, DeepTreeDoesNotNeedTheThreadStack) {
         key = std::make_unique<Level>(chain_);
         return 0;
       }
+      std::string Identity() override { return std::string(); }  // unknown: every level is entered
       Chain& chain_;
     };
     std::int32_t Open(RegistryRoot, std::string_view, std::unique_ptr<SearchedKey>& key) override {
@@ -194,6 +201,27 @@ TEST(RegistrySearchTest, OpensSubkeysFromTheirParentNotByTheirShownName) {
                           "HKCU\\Software\\A\\?\\BV", "HKCU\\Software\\A\\?\\C\\", "HKCU\\Software\\A\\?\\C\\CB",
                           "HKCU\\Software\\A\\D\\"}));
   EXPECT_EQ(tree.roots.size(), 1u);  // only the start is opened from the root
+}
+
+// A link back to a key the walk is inside is found but not entered again; one to a key
+// elsewhere is followed, and so is a link to a key the walk has left.
+TEST(RegistrySearchTest, DoesNotEnterAKeyItIsAlreadyInside) {
+  FakeTree tree;
+  tree.Add("A", {"V"}, {"B", "C", "Up", "Self"});
+  tree.Add("A\\B", {"BV"}, {"Loop", "ToC"});
+  tree.Add("A\\C", {"CV"}, {"ToB"});
+  tree.LinkTo("A\\B\\Loop", "A");
+  tree.LinkTo("A\\B\\ToC", "A\\C");
+  tree.LinkTo("A\\C\\ToB", "A\\B");
+  tree.LinkTo("A\\Up", "A");
+  tree.LinkTo("A\\Self", "A");
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKCU\\A\\V", "HKCU\\A\\B\\", "HKCU\\A\\B\\BV", "HKCU\\A\\B\\Loop\\",
+                          "HKCU\\A\\B\\ToC\\", "HKCU\\A\\B\\ToC\\CV", "HKCU\\A\\B\\ToC\\ToB\\",
+                          "HKCU\\A\\C\\", "HKCU\\A\\C\\CV", "HKCU\\A\\C\\ToB\\", "HKCU\\A\\C\\ToB\\BV",
+                          "HKCU\\A\\C\\ToB\\Loop\\", "HKCU\\A\\C\\ToB\\ToC\\", "HKCU\\A\\Up\\",
+                          "HKCU\\A\\Self\\"}));
 }
 
 TEST(RegistrySearchTest, StartsAtARootItself) {

@@ -593,7 +593,8 @@ TEST_F(RegUtilSearchTest, WalksKeysWithoutAnAnsiNameAndKeysBeyondTheLongestOpena
   const Texts names = Elements(*listed.value.Get());
   ASSERT_EQ(names.size(), 1u);
   const std::wstring wide = scratch_.Path(L"\\Wide\\") + names[0];
-  EXPECT_EQ(Found(scratch_.Path(L"\\Wide\\"), L""), (Texts{wide + L"\\", wide + L"\\Inner\\", wide + L"\\Inner\\Found"}));
+  EXPECT_EQ(Found(scratch_.Path(L"\\Wide\\"), L""),
+            (Texts{wide + L"\\", wide + L"\\Inner\\", wide + L"\\Inner\\Found"}));
 
   const Texts bottom = Found(scratch_.Path(L"\\Deep\\"), L"^Bottom$");
   EXPECT_EQ(bottom, Texts{scratch_.Path(L"\\" + deep + L"\\Bottom")});
@@ -681,6 +682,28 @@ TEST_F(RegUtilTest, DeletingALinkRemovesTheLinkAndKeepsItsTarget) {
     EXPECT_EQ(scratch_.ReadText(target, L"Marker"), L"target");
   }
   EXPECT_TRUE(scratch_.HasKey(L"Target\\Sub"));
+}
+
+// A link back to a key the walk is inside would lead it round for ever: such a key is found
+// like any other subkey, and not entered again.
+TEST_F(RegUtilSearchTest, LinkBackToAKeyTheWalkIsInsideIsNotEnteredAgain) {
+  UniqueHkey a;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A", 0, KEY_READ, a.Put()), ERROR_SUCCESS);
+  UniqueHkey b;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A\\B", 0, KEY_READ, b.Put()), ERROR_SUCCESS);
+  RegistryLink loop(b.Get(), L"Loop", a.Get());
+  ASSERT_EQ(loop.Error(), ERROR_SUCCESS);
+  // Elsewhere a link is followed as before: D links to C.
+  UniqueHkey c;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A\\B\\C", 0, KEY_READ, c.Put()), ERROR_SUCCESS);
+  RegistryLink toC(scratch_.Get(), L"A\\D\\C", c.Get());
+  ASSERT_EQ(toC.Error(), ERROR_SUCCESS);
+
+  const std::wstring at = scratch_.Path(L"\\A");
+  EXPECT_EQ(Found(at + L"\\", L""),
+            (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\",
+                   at + L"\\B\\C\\CB", at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\",
+                   at + L"\\D\\C\\CB"}));
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {
