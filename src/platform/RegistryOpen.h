@@ -7,10 +7,22 @@
 
 namespace calvix {
 
-inline LONG OpenKeyForReading(HKEY root, const char* path, UniqueHkey& key, REGSAM extraAccess = 0) {
-  const LONG error = ::RegOpenKeyExA(root, path, 0, KEY_READ | KEY_WOW64_64KEY | extraAccess, key.Put());
+namespace registry_open {
+inline LONG Open(HKEY root, const char* path, DWORD options, REGSAM access, UniqueHkey& key) {
+  return ::RegOpenKeyExA(root, path, options, access, key.Put());
+}
+inline LONG Open(HKEY root, const wchar_t* path, DWORD options, REGSAM access, UniqueHkey& key) {
+  return ::RegOpenKeyExW(root, path, options, access, key.Put());
+}
+}  // namespace registry_open
+
+// path is an ANSI or a UTF-16 name below root; options as RegOpenKeyEx takes them
+// (REG_OPTION_OPEN_LINK opens a link key itself rather than the key it points at).
+template <class Char>
+LONG OpenKeyForReading(HKEY root, const Char* path, UniqueHkey& key, REGSAM extraAccess = 0, DWORD options = 0) {
+  const LONG error = registry_open::Open(root, path, options, KEY_READ | KEY_WOW64_64KEY | extraAccess, key);
   if (error == ERROR_SUCCESS) return error;
-  return ::RegOpenKeyExA(root, path, 0, KEY_READ | extraAccess, key.Put());
+  return registry_open::Open(root, path, options, KEY_READ | extraAccess, key);
 }
 
 }  // namespace calvix

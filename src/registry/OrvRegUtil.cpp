@@ -14,6 +14,7 @@
 #include "platform/VariantArray.h"
 #include "registry/RegistryData.h"
 #include "registry/RegistryKeys.h"
+#include "registry/RegistryLimits.h"
 #include "registry/RegistryPath.h"
 #include "registry/RegistryStatus.h"
 
@@ -25,12 +26,25 @@ using namespace registry_status;
 
 constexpr DWORD kExpansionBufferSize = 32768;
 
-std::optional<RegistryPath> ParsePath(BSTR text) { return ParseRegistryPath(FromAutomationString(text)); }
+enum class PathUse {
+  AnyForm,
+  KeyForm,
+  SearchStart,  // the key form, or a root itself
+};
 
-std::optional<RegistryPath> ParseKeyPath(BSTR text) {
-  std::optional<RegistryPath> path = ParsePath(text);
-  if (path && path->form != RegistryPathForm::Key) path.reset();
-  return path;
+// A RegPath as the member uses it. The text is refused (E_INVALIDARG) when it holds a zero
+// character or a part longer than the registry calls take, before any of them runs; a path the
+// grammar does not admit is the bad-pathname status.
+HRESULT ParsePath(BSTR text, PathUse use, RegistryPath& path) {
+  std::string converted;
+  CALVIX_RETURN_IF_FAILED(ArgumentText(text, converted, kMaxRegistryPathBytes));
+  std::optional<RegistryPath> parsed =
+      use == PathUse::SearchStart ? ParseSearchStart(converted) : ParseRegistryPath(converted);
+  if (!parsed || (use != PathUse::AnyForm && parsed->form != RegistryPathForm::Key)) return kBadPathname;
+  if (parsed->keyPath.size() > kMaxKeyPathBytes || parsed->valueName.size() > kMaxValueNameBytes)
+    return E_INVALIDARG;
+  path = std::move(*parsed);
+  return S_OK;
 }
 
 // Hands a finished result to an [out] variant, which holds nothing yet.
@@ -52,6 +66,8 @@ HRESULT StringVariant(std::string_view text, Variant& value) {
 // system may cut the text and report success in the count alone (Wine does so when the
 // expansion needs exactly the whole buffer), so the last error is checked as well.
 HRESULT ExpandedText(std::string_view text, std::string& expanded) {
+  // A longer source would be expanded cut, or not at all, with success.
+  if (text.size() > kMaxExpansionSourceBytes) return kInsufficientBuffer;
   const std::string source(text);
   std::vector<char> buffer(kExpansionBufferSize);
   ::SetLastError(ERROR_SUCCESS);
@@ -97,40 +113,69 @@ HRESULT ConvertValue(DWORD type, RegistryBytes data, Variant& value) {
   }
 }
 
-LONG SetNumber(HKEY key, const std::string& name, DWORD number) {
-  return ::RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+// What WriteValue and CreateKey store, made before the key is opened: a 32-bit number, a
+// text, or nothing the registry has a form for (refused once the key is opened).
+struct ValueToStore {
+  HRESULT form = kInvalidData;
+  DWORD type = REG_NONE;
+  DWORD number = 0;
+  std::string text;
+
+  HRESULT SetNumber(DWORD value) {
+    form = S_OK;
+    type = REG_DWORD;
+    number = value;
+    return S_OK;
+  }
+  // A text longer than the registry stores is refused at once, before any registry call.
+  HRESULT SetText(BSTR value) {
+    if (::SysStringLen(value) > kMaxStringDataBytes) return E_INVALIDARG;
+    text = FromAutomationString(value);
+    if (text.size() > kMaxStringDataBytes) return E_INVALIDARG;
+    form = S_OK;
+    type = REG_SZ;
+    return S_OK;
+  }
+};
+
+// By-reference variants get no form, like every other type the registry has none for.
+HRESULT PrepareValue(const VARIANT& value, ValueToStore& stored) {
+  switch (V_VT(&value)) {
+    case VT_I2:
+      return stored.SetNumber(static_cast<std::uint16_t>(V_I2(&value)));  // zero-extended
+    case VT_UI2:
+      return stored.SetNumber(V_UI2(&value));
+    case VT_I4:
+      return stored.SetNumber(static_cast<DWORD>(V_I4(&value)));
+    case VT_UI4:
+      return stored.SetNumber(V_UI4(&value));
+    case VT_BSTR:
+      return stored.SetText(V_BSTR(&value));
+    default:
+      return S_OK;
+  }
 }
 
 // Strings are stored with their terminating zero; the size counts the ANSI bytes, which in a
 // multi-byte code page may exceed the number of characters.
-LONG SetString(HKEY key, const std::string& name, const std::string& text) {
-  return ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1));
-}
-
-// By-reference variants are refused like every other type the registry has no form for.
-HRESULT StoreValue(HKEY key, const std::string& name, const VARIANT& value) {
-  switch (V_VT(&value)) {
-    case VT_I2:
-      return StatusFromWin32(SetNumber(key, name, static_cast<std::uint16_t>(V_I2(&value))));
-    case VT_UI2:
-      return StatusFromWin32(SetNumber(key, name, V_UI2(&value)));
-    case VT_I4:
-      return StatusFromWin32(SetNumber(key, name, static_cast<DWORD>(V_I4(&value))));
-    case VT_UI4:
-      return StatusFromWin32(SetNumber(key, name, V_UI4(&value)));
-    case VT_BSTR:
-      return StatusFromWin32(SetString(key, name, FromAutomationString(V_BSTR(&value))));
-    default:
-      return kInvalidData;
-  }
+HRESULT StoreValue(HKEY key, const std::string& name, const ValueToStore& value) {
+  CALVIX_RETURN_IF_FAILED(value.form);
+  const bool isText = value.type == REG_SZ;
+  const BYTE* data = isText ? reinterpret_cast<const BYTE*>(value.text.c_str())
+                            : reinterpret_cast<const BYTE*>(&value.number);
+  const DWORD size = isText ? static_cast<DWORD>(value.text.size() + 1) : sizeof value.number;
+  return StatusFromWin32(::RegSetValueExA(key, name.c_str(), 0, value.type, data, size));
 }
 
 bool IsOmitted(const VARIANT& argument) {
   return V_VT(&argument) == VT_ERROR && V_ERROR(&argument) == DISP_E_PARAMNOTFOUND;
 }
 
-HRESULT ReadFullPathFlag(const VARIANT& argument, bool& fullPath) {
+// A script's variable, or an argument a script function passes on, arrives as a reference to
+// a variant: the flag inside it is read by the same rule (a reference to a reference is not).
+HRESULT ReadFullPathFlag(const VARIANT& passed, bool& fullPath) {
+  const bool isReference = V_VT(&passed) == (VT_VARIANT | VT_BYREF) && V_VARIANTREF(&passed);
+  const VARIANT& argument = isReference ? *V_VARIANTREF(&passed) : passed;
   switch (V_VT(&argument)) {
     case VT_BOOL:
       fullPath = V_BOOL(&argument) == VARIANT_TRUE;
@@ -149,12 +194,12 @@ template <class ListNamesOf>
 HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
   if (!result) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    const std::optional<RegistryPath> path = ParseKeyPath(regPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(regPath, PathUse::KeyForm, path));
     UniqueHkey key;
     KeyCounts counts;
     std::vector<std::string> names;
-    LONG error = OpenForReading(path->root, path->keyPath, key);
+    LONG error = OpenForReading(path.root, path.keyPath, key);
     if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
     if (error == ERROR_SUCCESS) error = listNames(key.Get(), counts, names);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
@@ -172,13 +217,13 @@ HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
 STDMETHODIMP COrvRegUtil::ReadValue(BSTR RegPath, VARIANT* Result) {
   if (!Result) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    const std::optional<RegistryPath> path = ParsePath(RegPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::AnyForm, path));
     UniqueHkey key;
-    LONG error = OpenForReading(path->root, path->keyPath, key);
+    LONG error = OpenForReading(path.root, path.keyPath, key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
 
-    const char* name = path->valueName.c_str();
+    const char* name = path.valueName.c_str();
     DWORD size = 0;
     error = ::RegQueryValueExA(key.Get(), name, nullptr, nullptr, nullptr, &size);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
@@ -208,10 +253,11 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
   return NoThrow([&]() -> HRESULT {
     bool testFullPath = false;
     CALVIX_RETURN_IF_FAILED(ReadFullPathFlag(FullPath, testFullPath));
-    const std::optional<RegistryPath> path = ParseKeyPath(RegPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::SearchStart, path));
 
-    std::string expression = FromAutomationString(RegExpr);
+    std::string expression;
+    CALVIX_RETURN_IF_FAILED(ArgumentText(RegExpr, expression));
     if (expression.empty()) expression = ".*";
     NamePattern pattern;  // compiled once for the whole walk
     const PatternError error = pattern.Compile(std::string_view(expression), true);
@@ -220,7 +266,7 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
     LiveRegistryLister registry;
     std::vector<std::string> found;
     const NameTest matches = [&pattern](std::string_view text) { return pattern.Matches(text); };
-    CALVIX_RETURN_IF_FAILED(SearchRegistryTree(*path, testFullPath, matches, registry, found));
+    CALVIX_RETURN_IF_FAILED(SearchRegistryTree(path, testFullPath, matches, registry, found));
 
     VariantArrayBuilder list;
     for (const std::string& entry : found) CALVIX_RETURN_IF_FAILED(list.AppendString(entry));
@@ -233,45 +279,51 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
 
 STDMETHODIMP COrvRegUtil::WriteValue(BSTR RegPath, VARIANT Value) {
   return NoThrow([&]() -> HRESULT {
-    const std::optional<RegistryPath> path = ParsePath(RegPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::AnyForm, path));
+    ValueToStore value;
+    CALVIX_RETURN_IF_FAILED(PrepareValue(Value, value));
     UniqueHkey key;
-    const LONG error = OpenForWriting(path->root, path->keyPath, key);
+    const LONG error = OpenForWriting(path.root, path.keyPath, key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    return StoreValue(key.Get(), path->valueName, Value);
+    return StoreValue(key.Get(), path.valueName, value);
   });
 }
 
 STDMETHODIMP COrvRegUtil::CreateKey(BSTR RegPath, VARIANT DefaultValue) {
   return NoThrow([&]() -> HRESULT {
-    const std::optional<RegistryPath> path = ParseKeyPath(RegPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::KeyForm, path));
+    const bool omitted = IsOmitted(DefaultValue);
+    ValueToStore value;
+    if (!omitted) CALVIX_RETURN_IF_FAILED(PrepareValue(DefaultValue, value));
     UniqueHkey key;
-    const LONG error = OpenForWriting(path->root, path->keyPath, key);
+    const LONG error = OpenForWriting(path.root, path.keyPath, key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    if (IsOmitted(DefaultValue)) return S_OK;
-    return StoreValue(key.Get(), std::string(), DefaultValue);
+    if (omitted) return S_OK;
+    return StoreValue(key.Get(), std::string(), value);
   });
 }
 
 STDMETHODIMP COrvRegUtil::DeleteRegPath(BSTR RegPath) {
   return NoThrow([&]() -> HRESULT {
-    const std::optional<RegistryPath> path = ParsePath(RegPath);
-    if (!path) return kBadPathname;
+    RegistryPath path;
+    CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::AnyForm, path));
     UniqueHkey key;
-    if (path->form == RegistryPathForm::Value) {
-      const LONG error = OpenForReading(path->root, path->keyPath, key, KEY_SET_VALUE);
+    if (path.form == RegistryPathForm::Value) {
+      const LONG error = OpenForReading(path.root, path.keyPath, key, KEY_SET_VALUE);
       if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-      return StatusFromWin32(::RegDeleteValueA(key.Get(), path->valueName.c_str()));
+      return StatusFromWin32(::RegDeleteValueA(key.Get(), path.valueName.c_str()));
     }
+    // The key named is the key tested and deleted: a link is not followed to its target.
     KeyCounts counts;
-    LONG error = OpenForReading(path->root, path->keyPath, key);
+    LONG error = OpenForReading(path.root, path.keyPath, key, 0, REG_OPTION_OPEN_LINK);
     if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
     // Never recursive: a key with subkeys stays as it is.
     if (counts.subkeys > 0) return kDirNotEmpty;
     key.Reset();
-    return StatusFromWin32(::RegDeleteKeyA(RootKey(path->root), path->keyPath.c_str()));
+    return StatusFromWin32(DeleteKeyItself(path.root, path.keyPath));
   });
 }
 

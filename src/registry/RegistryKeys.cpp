@@ -1,5 +1,8 @@
 #include "registry/RegistryKeys.h"
 
+#include <algorithm>
+
+#include "platform/ProcAddress.h"
 #include "platform/RegistryOpen.h"
 #include "platform/Status.h"
 
@@ -21,10 +24,11 @@ constexpr DWORD kLargestNameBuffer = 16384u * 4u;
 
 // Enumerates names until the registry has no more. The buffer is sized once for the key and
 // grows only when a name turns out longer than the key reported (a name added meanwhile).
-template <class EnumerateOne>
-LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::string>& names, EnumerateOne enumerateOne) {
-  DWORD capacity = longestName * BytesPerCharacter() + 1;
-  std::vector<char> buffer(capacity + spare);
+template <class Char, class EnumerateOne>
+LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Char>>& names,
+               EnumerateOne enumerateOne) {
+  DWORD capacity = longestName * (sizeof(Char) == 1 ? BytesPerCharacter() : 1) + 1;
+  std::vector<Char> buffer(capacity + spare);
   for (DWORD index = 0;;) {
     DWORD length = capacity;
     const LONG error = enumerateOne(index, buffer.data(), &length);
@@ -40,19 +44,110 @@ LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::string>& names, 
   }
 }
 
+LONG ListWideSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::wstring>& names) {
+  return ListNames(counts.longestSubkeyName, 0, names, [key](DWORD index, wchar_t* name, DWORD* length) {
+    return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+  });
+}
+
+// A name in the form the ANSI registry listings give it: the process code page, with its
+// default character for what the code page cannot hold.
+std::string AnsiListingName(const std::wstring& name) {
+  if (name.empty()) return std::string();
+  const int wide = static_cast<int>(name.size());
+  const int size = ::WideCharToMultiByte(CP_ACP, 0, name.data(), wide, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  if (size > 0) ::WideCharToMultiByte(CP_ACP, 0, name.data(), wide, text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+// Opening some keys gives one of the predefined performance handles instead of a key (Wine
+// does so for Perflib\009): the registry makes performance data on request through it and
+// keeps no values or subkeys there to list, and every listing call fails with error 6.
+bool IsPerformanceHandle(HKEY key) {
+  return key == HKEY_PERFORMANCE_DATA || key == HKEY_PERFORMANCE_TEXT || key == HKEY_PERFORMANCE_NLSTEXT;
+}
+
+// The key's name in the system's own namespace (\REGISTRY\...): a key reached through a link
+// gives the name of the key the link leads to. Asked of the native layer, which the registry
+// functions are built on; empty when it cannot answer.
+std::string KernelKeyName(HKEY key) {
+  using QueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
+  constexpr int kKeyNameInformation = 3;
+  static const QueryKey query = ProcAddress<QueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  if (!query) return std::string();
+  std::vector<ULONG> buffer(1024);  // a length, then the name in UTF-16
+  for (;;) {
+    const ULONG capacity = static_cast<ULONG>(buffer.size() * sizeof(ULONG));
+    ULONG size = 0;
+    const LONG status = query(key, kKeyNameInformation, buffer.data(), capacity, &size);
+    if (status == 0) break;
+    const bool tooSmall = static_cast<ULONG>(status) == 0x80000005u || static_cast<ULONG>(status) == 0xC0000023u;
+    if (!tooSmall || size <= capacity) return std::string();
+    buffer.resize(size / sizeof(ULONG) + 1);
+  }
+  const ULONG length = std::min<ULONG>(buffer[0], static_cast<ULONG>((buffer.size() - 1) * sizeof(ULONG)));
+  return std::string(reinterpret_cast<const char*>(buffer.data() + 1), length);
+}
+
+class LiveSearchedKey : public SearchedKey {
+ public:
+  explicit LiveSearchedKey(UniqueHkey key) : key_(std::move(key)) {}
+
+  std::int32_t List(KeyListing& listing) override {
+    wideSubkeyNames_.clear();
+    if (IsPerformanceHandle(key_.Get())) return 0;
+    KeyCounts counts;
+    LONG error = QueryKeyCounts(key_.Get(), counts);
+    if (error == ERROR_SUCCESS) error = ListValueNames(key_.Get(), counts, listing.valueNames);
+    if (error == ERROR_SUCCESS) error = ListWideSubkeyNames(key_.Get(), counts, wideSubkeyNames_);
+    if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    for (const std::wstring& name : wideSubkeyNames_) listing.subkeyNames.push_back(AnsiListingName(name));
+    return 0;
+  }
+
+  std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) override {
+    if (index >= wideSubkeyNames_.size()) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
+    UniqueHkey key;
+    const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key);
+    if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    subkey = std::make_unique<LiveSearchedKey>(std::move(key));
+    return 0;
+  }
+
+  // The system's name of the key, as raw UTF-16 bytes. Names compare case-insensitively in the
+  // registry, but one key always reports the same spelling.
+  std::string Identity() override {
+    return IsPerformanceHandle(key_.Get()) ? std::string() : KernelKeyName(key_.Get());
+  }
+
+ private:
+  UniqueHkey key_;
+  std::vector<std::wstring> wideSubkeyNames_;
+};
+
 }  // namespace
 
 HKEY RootKey(RegistryRoot root) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(root)));
 }
 
-LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess) {
-  return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess);
+LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess,
+                    DWORD options) {
+  return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess, options);
 }
 
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key) {
   return ::RegCreateKeyExA(RootKey(root), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite64,
                            nullptr, key.Put(), nullptr);
+}
+
+LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath) {
+  UniqueHkey key;
+  LONG error = ::RegOpenKeyExA(RootKey(root), keyPath.c_str(), REG_OPTION_OPEN_LINK, DELETE, key.Put());
+  // An empty name deletes the key the handle stands for, without following it anywhere.
+  if (error == ERROR_SUCCESS) error = ::RegDeleteKeyA(key.Get(), "");
+  return error;
 }
 
 LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
@@ -76,14 +171,13 @@ LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>
   });
 }
 
-std::int32_t LiveRegistryLister::List(RegistryRoot root, std::string_view keyPath, KeyListing& listing) {
-  UniqueHkey key;
-  KeyCounts counts;
-  LONG error = OpenForReading(root, std::string(keyPath), key);
-  if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
-  if (error == ERROR_SUCCESS) error = ListValueNames(key.Get(), counts, listing.valueNames);
-  if (error == ERROR_SUCCESS) error = ListSubkeyNames(key.Get(), counts, listing.subkeyNames);
-  return StatusFromWin32(error);
+std::int32_t LiveRegistryLister::Open(RegistryRoot root, std::string_view keyPath,
+                                      std::unique_ptr<SearchedKey>& key) {
+  UniqueHkey opened;
+  const LONG error = OpenForReading(root, std::string(keyPath), opened);
+  if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+  key = std::make_unique<LiveSearchedKey>(std::move(opened));
+  return 0;
 }
 
 }  // namespace calvix

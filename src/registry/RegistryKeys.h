@@ -3,6 +3,7 @@
 // listing the names in a key. Every function returns a system error number (0 for success).
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@ namespace calvix {
 HKEY RootKey(RegistryRoot root);
 
 // Read access in the 64-bit view, then plain read access when that fails. extraAccess adds
-// rights to both attempts.
-LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess = 0);
+// rights to both attempts, options are RegOpenKeyEx's.
+LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess = 0,
+                    DWORD options = 0);
 
 // Read and write access in the 64-bit view, creating every missing key on the way.
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key);
@@ -33,10 +35,15 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts);
 LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
 
-// The search's view of the live registry: each key is opened for reading, listed and closed.
+// Deletes the key at keyPath itself: a link is removed as the link, the key it points at stays.
+// As RegDeleteKeyA, in the process's own view and only when the key has no subkeys.
+LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath);
+
+// The search's view of the live registry: the start key is opened by its path, every key below
+// it from its parent, by its UTF-16 name.
 class LiveRegistryLister : public RegistryKeyLister {
  public:
-  std::int32_t List(RegistryRoot root, std::string_view keyPath, KeyListing& listing) override;
+  std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override;
 };
 
 }  // namespace calvix

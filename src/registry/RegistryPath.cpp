@@ -52,4 +52,17 @@ std::optional<RegistryPath> ParseRegistryPath(std::string_view text) {
   return path;
 }
 
+std::optional<RegistryPath> ParseSearchStart(std::string_view text) {
+  if (text.empty() || text.back() != '\\') return ParseRegistryPath(text);
+  const std::string_view rootName = text.substr(0, text.size() - 1);
+  const std::optional<RegistryRoot> root = RootFromName(rootName);
+  if (!root) return ParseRegistryPath(text);
+  RegistryPath path;
+  path.root = *root;
+  path.form = RegistryPathForm::Key;
+  path.rootName = rootName;
+  path.pathText = rootName;
+  return path;
+}
+
 }  // namespace calvix

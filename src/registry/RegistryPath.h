@@ -37,4 +37,8 @@ std::optional<RegistryRoot> RootFromName(std::string_view name);
 // Empty when the root is unknown or when nothing but the root is named.
 std::optional<RegistryPath> ParseRegistryPath(std::string_view text);
 
+// As ParseRegistryPath, and a search may also start at a root itself ("HKCU\": the key form
+// with an empty key path).
+std::optional<RegistryPath> ParseSearchStart(std::string_view text);
+
 }  // namespace calvix

@@ -87,6 +87,27 @@ TEST(RegistryPathTest, RefusesUnknownRootsAndTheRootAlone) {
   }
 }
 
+// A search may start at a root itself; everything else reads as the other members read it.
+TEST(RegistryPathTest, SearchStartAdmitsARootItself) {
+  const std::optional<RegistryPath> root = ParseSearchStart("HKEY_CURRENT_USER\\");
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->root, RegistryRoot::CurrentUser);
+  EXPECT_EQ(root->form, RegistryPathForm::Key);
+  EXPECT_EQ(root->rootName, "HKEY_CURRENT_USER");
+  EXPECT_EQ(root->pathText, "HKEY_CURRENT_USER");
+  EXPECT_EQ(root->keyPath, "");
+  EXPECT_EQ(root->valueName, "");
+
+  const std::optional<RegistryPath> key = ParseSearchStart("HKLM\\Software\\");
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->keyPath, "Software");
+  EXPECT_EQ(key->pathText, "HKLM\\Software");
+  for (const char* text : {"HKLM", "hklm\\", "HKU\\", "\\", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseSearchStart(text).has_value());
+  }
+}
+
 TEST(RegistryPathTest, RootValuesAreThePredefinedHandles) {
   EXPECT_EQ(static_cast<std::uint32_t>(*RootFromName("HKCR")), 0x80000000u);
   EXPECT_EQ(static_cast<std::uint32_t>(*RootFromName("HKCU")), 0x80000001u);

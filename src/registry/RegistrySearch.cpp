@@ -6,26 +6,44 @@ namespace calvix {
 
 namespace {
 
-struct PendingKey {
-  std::string pathText;  // the candidate without its final "\"
-  std::string keyPath;   // what the lister opens
-  std::string name;
+// A key being walked: its subkeys are visited one after the other, each from this key.
+struct OpenLevel {
+  std::unique_ptr<SearchedKey> key;
+  std::string identity;
+  std::string pathText;  // the key's path as reported, without a final "\"
+  std::vector<std::string> subkeyNames;
+  std::size_t next = 0;
 };
 
 class TreeWalk {
  public:
-  TreeWalk(const RegistryPath& start, bool testFullPath, const NameTest& matches, RegistryKeyLister& lister,
-           std::vector<std::string>& found)
-      : root_(start.root), testFullPath_(testFullPath), matches_(matches), lister_(lister), found_(found) {}
+  TreeWalk(bool testFullPath, const NameTest& matches, std::vector<std::string>& found)
+      : testFullPath_(testFullPath), matches_(matches), found_(found) {}
 
-  std::int32_t Run(const RegistryPath& start) {
-    std::int32_t status = Visit(start.pathText, start.keyPath);
-    while (status == 0 && !pending_.empty()) {
-      PendingKey key = std::move(pending_.back());
-      pending_.pop_back();
-      std::string candidate = key.pathText + '\\';
-      if (Matches(key.name, candidate)) found_.push_back(std::move(candidate));
-      status = Visit(key.pathText, key.keyPath);
+  std::int32_t Run(const RegistryPath& start, RegistryKeyLister& lister) {
+    std::unique_ptr<SearchedKey> key;
+    std::int32_t status = lister.Open(start.root, start.keyPath, key);
+    if (status == 0) {
+      std::string identity = key->Identity();
+      status = Enter(std::move(key), std::move(identity), start.pathText);
+    }
+    while (status == 0 && !levels_.empty()) {
+      OpenLevel& level = levels_.back();
+      if (level.next == level.subkeyNames.size()) {
+        levels_.pop_back();
+        continue;
+      }
+      const std::size_t index = level.next++;
+      const std::string& name = level.subkeyNames[index];
+      std::string pathText = level.pathText + '\\' + name;
+      std::string candidate = pathText + '\\';
+      if (Matches(name, candidate)) found_.push_back(std::move(candidate));
+      std::unique_ptr<SearchedKey> subkey;
+      status = level.key->OpenSubkey(index, subkey);
+      if (status != 0) break;
+      std::string identity = subkey->Identity();
+      if (IsOpenLevel(identity)) continue;
+      status = Enter(std::move(subkey), std::move(identity), std::move(pathText));  // level is not used after this
     }
     return status;
   }
@@ -35,35 +53,37 @@ class TreeWalk {
     return matches_(testFullPath_ ? candidate : name);
   }
 
-  // Collects the key's matching values and queues its subkeys so that the first comes out first.
-  std::int32_t Visit(const std::string& pathText, const std::string& keyPath) {
+  bool IsOpenLevel(const std::string& identity) const {
+    if (identity.empty()) return false;
+    for (const OpenLevel& level : levels_)
+      if (level.identity == identity) return true;
+    return false;
+  }
+
+  // Collects the key's matching values and makes it the level whose subkeys come next.
+  std::int32_t Enter(std::unique_ptr<SearchedKey> key, std::string identity, std::string pathText) {
     KeyListing listing;
-    const std::int32_t status = lister_.List(root_, keyPath, listing);
+    const std::int32_t status = key->List(listing);
     if (status != 0) return status;
     for (const std::string& name : listing.valueNames) {
       std::string candidate = pathText + '\\' + name;
       if (Matches(name, candidate)) found_.push_back(std::move(candidate));
     }
-    for (auto it = listing.subkeyNames.rbegin(); it != listing.subkeyNames.rend(); ++it) {
-      std::string childKeyPath = keyPath.empty() ? *it : keyPath + '\\' + *it;
-      pending_.push_back({pathText + '\\' + *it, std::move(childKeyPath), std::move(*it)});
-    }
+    levels_.push_back({std::move(key), std::move(identity), std::move(pathText), std::move(listing.subkeyNames)});
     return 0;
   }
 
-  RegistryRoot root_;
   bool testFullPath_;
   const NameTest& matches_;
-  RegistryKeyLister& lister_;
   std::vector<std::string>& found_;
-  std::vector<PendingKey> pending_;
+  std::vector<OpenLevel> levels_;
 };
 
 }  // namespace
 
 std::int32_t SearchRegistryTree(const RegistryPath& start, bool testFullPath, const NameTest& matches,
                                 RegistryKeyLister& lister, std::vector<std::string>& found) {
-  return TreeWalk(start, testFullPath, matches, lister, found).Run(start);
+  return TreeWalk(testFullPath, matches, found).Run(start, lister);
 }
 
 }  // namespace calvix

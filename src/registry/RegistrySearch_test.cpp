@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,28 +16,61 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A registry tree by key path; a key missing from the map cannot be opened.
+// A registry tree by key path; a key missing from the map cannot be opened. A key may be
+// listed under a name of its own (as a name without an ANSI form is), which does not open it,
+// and a key path may be a link that opens another key.
 class FakeTree : public RegistryKeyLister {
  public:
   void Add(const std::string& keyPath, Names values, Names subkeys) { keys_[keyPath] = {values, subkeys}; }
   void Deny(const std::string& keyPath) { denied_.push_back(keyPath); }
+  void ShowAs(const std::string& keyPath, std::string shown) { shown_[keyPath] = std::move(shown); }
+  void LinkTo(const std::string& keyPath, std::string target) { links_[keyPath] = std::move(target); }
 
-  std::int32_t List(RegistryRoot root, std::string_view keyPath, KeyListing& listing) override {
+  std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override {
     roots.push_back(root);
-    opened.emplace_back(keyPath);
-    for (const std::string& d : denied_)
-      if (d == keyPath) return static_cast<std::int32_t>(0x80070005u);
-    const auto it = keys_.find(std::string(keyPath));
-    if (it == keys_.end()) return registry_status::kFileNotFound;
-    listing = it->second;
-    return 0;
+    return OpenPath(std::string(keyPath), key);
   }
 
   Names opened;
   std::vector<RegistryRoot> roots;
 
  private:
+  class FakeKey : public SearchedKey {
+   public:
+    FakeKey(FakeTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
+    std::int32_t List(KeyListing& listing) override {
+      listing = tree_.keys_.at(path_);
+      for (std::string& name : listing.subkeyNames) {
+        const auto shown = tree_.shown_.find(ChildPath(name));
+        if (shown != tree_.shown_.end()) name = shown->second;
+      }
+      return 0;
+    }
+    std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) override {
+      return tree_.OpenPath(ChildPath(tree_.keys_.at(path_).subkeyNames.at(index)), subkey);
+    }
+    std::string Identity() override { return path_; }
+
+   private:
+    std::string ChildPath(const std::string& name) const { return path_.empty() ? name : path_ + '\\' + name; }
+    FakeTree& tree_;
+    std::string path_;
+  };
+
+  std::int32_t OpenPath(const std::string& keyPath, std::unique_ptr<SearchedKey>& key) {
+    opened.push_back(keyPath);
+    for (const std::string& d : denied_)
+      if (d == keyPath) return static_cast<std::int32_t>(0x80070005u);
+    const auto link = links_.find(keyPath);
+    const std::string& target = link != links_.end() ? link->second : keyPath;
+    if (keys_.find(target) == keys_.end()) return registry_status::kFileNotFound;
+    key = std::make_unique<FakeKey>(*this, target);
+    return 0;
+  }
+
   std::map<std::string, KeyListing> keys_;
+  std::map<std::string, std::string> links_;
+  std::map<std::string, std::string> shown_;
   Names denied_;
 };
 
@@ -118,24 +154,88 @@ TEST(RegistrySearchTest, FirstFailureEndsTheWalk) {
 // A chain far deeper than any native recursion could follow on a thread's stack.
 TEST(RegistrySearchTest, DeepTreeDoesNotNeedTheThreadStack) {
   constexpr int kDepth = 5000;
-  class Chain : public RegistryKeyLister {
-   public:
-    std::int32_t List(RegistryRoot, std::string_view keyPath, KeyListing& listing) override {
-      ++visited;
-      if (depth++ < kDepth) listing.subkeyNames = {"k"};
-      listing.valueNames = {"v"};
-      lastLength = keyPath.size();
+  // Every level of the chain, counted while it is open.
+  struct Chain : RegistryKeyLister {
+    struct Level : SearchedKey {
+      explicit Level(Chain& chain) : chain_(chain) { chain_.maxOpen = std::max(chain_.maxOpen, ++chain_.open); }
+      ~Level() override { --chain_.open; }
+      std::int32_t List(KeyListing& listing) override {
+        ++chain_.visited;
+        if (chain_.depth++ < kDepth) listing.subkeyNames = {"k"};
+        listing.valueNames = {"v"};
+        return 0;
+      }
+      std::int32_t OpenSubkey(std::size_t, std::unique_ptr<SearchedKey>& key) override {
+        key = std::make_unique<Level>(chain_);
+        return 0;
+      }
+      std::string Identity() override { return std::string(); }  // unknown: every level is entered
+      Chain& chain_;
+    };
+    std::int32_t Open(RegistryRoot, std::string_view, std::unique_ptr<SearchedKey>& key) override {
+      key = std::make_unique<Level>(*this);
       return 0;
     }
     int depth = 0;
     int visited = 0;
-    size_t lastLength = 0;
+    int open = 0;
+    int maxOpen = 0;
   } chain;
   Names found;
-  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\k\\"), false, Contains("q"), chain, found), 0);
-  EXPECT_TRUE(found.empty());
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\k\\"), false, Contains("v"), chain, found), 0);
   EXPECT_EQ(chain.visited, kDepth + 1);
-  EXPECT_EQ(chain.lastLength, 2u * kDepth + 1);
+  ASSERT_EQ(found.size(), static_cast<size_t>(kDepth + 1));
+  EXPECT_EQ(found.back().size(), std::string("HKCU\\k\\v").size() + 2u * kDepth);
+  EXPECT_EQ(chain.maxOpen, kDepth + 1);  // one open key per level
+  EXPECT_EQ(chain.open, 0);              // and every one closed again
+}
+
+// Each subkey is opened from its parent by what the registry holds, not by the name shown:
+// a name the ANSI code page cannot hold is shown with the code page's default character.
+TEST(RegistrySearchTest, OpensSubkeysFromTheirParentNotByTheirShownName) {
+  FakeTree tree = SampleTree();
+  tree.ShowAs("Software\\A\\B", "?");
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\Software\\A\\"), false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKCU\\Software\\A\\V1", "HKCU\\Software\\A\\@", "HKCU\\Software\\A\\?\\",
+                          "HKCU\\Software\\A\\?\\BV", "HKCU\\Software\\A\\?\\C\\", "HKCU\\Software\\A\\?\\C\\CB",
+                          "HKCU\\Software\\A\\D\\"}));
+  EXPECT_EQ(tree.roots.size(), 1u);  // only the start is opened from the root
+}
+
+// A link back to a key the walk is inside is found but not entered again; one to a key
+// elsewhere is followed, and so is a link to a key the walk has left.
+TEST(RegistrySearchTest, DoesNotEnterAKeyItIsAlreadyInside) {
+  FakeTree tree;
+  tree.Add("A", {"V"}, {"B", "C", "Up", "Self"});
+  tree.Add("A\\B", {"BV"}, {"Loop", "ToC"});
+  tree.Add("A\\C", {"CV"}, {"ToB"});
+  tree.LinkTo("A\\B\\Loop", "A");
+  tree.LinkTo("A\\B\\ToC", "A\\C");
+  tree.LinkTo("A\\C\\ToB", "A\\B");
+  tree.LinkTo("A\\Up", "A");
+  tree.LinkTo("A\\Self", "A");
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKCU\\A\\V", "HKCU\\A\\B\\", "HKCU\\A\\B\\BV", "HKCU\\A\\B\\Loop\\",
+                          "HKCU\\A\\B\\ToC\\", "HKCU\\A\\B\\ToC\\CV", "HKCU\\A\\B\\ToC\\ToB\\",
+                          "HKCU\\A\\C\\", "HKCU\\A\\C\\CV", "HKCU\\A\\C\\ToB\\", "HKCU\\A\\C\\ToB\\BV",
+                          "HKCU\\A\\C\\ToB\\Loop\\", "HKCU\\A\\C\\ToB\\ToC\\", "HKCU\\A\\Up\\",
+                          "HKCU\\A\\Self\\"}));
+}
+
+TEST(RegistrySearchTest, StartsAtARootItself) {
+  FakeTree tree;
+  tree.Add("", {"Top"}, {"Software"});
+  tree.Add("Software", {}, {"A"});
+  tree.Add("Software\\A", {"V"}, {});
+  const std::optional<RegistryPath> root = ParseSearchStart("HKLM\\");
+  ASSERT_TRUE(root);
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(*root, false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKLM\\Top", "HKLM\\Software\\", "HKLM\\Software\\A\\", "HKLM\\Software\\A\\V"}));
+  EXPECT_EQ(tree.opened, (Names{"", "Software", "Software\\A"}));
+  EXPECT_EQ(tree.roots, std::vector<RegistryRoot>{RegistryRoot::LocalMachine});
 }
 
 }  // namespace

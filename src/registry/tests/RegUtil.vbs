@@ -110,7 +110,28 @@ Check UBound(v) = 3, "full-path test finds what lies below B, got " & Listed(v)
 v = util.SearchSubKeysAndNames(base & "A\", "^O", False)
 Check Listed(v) = key & "\A\D\Other", "anchored name test, got " & Listed(v)
 
+' A variable arrives by reference, and so does every argument a script function passes on.
+Dim flag
+flag = True
+v = util.SearchSubKeysAndNames(base & "A\", "\\B\\", flag)
+Check UBound(v) = 3, "a variable True as FullPath tests full paths, got " & Listed(v)
+flag = False
+v = util.SearchSubKeysAndNames(base & "A\", "\\B\\", flag)
+Check UBound(v) = -1, "a variable False as FullPath tests names, got " & Listed(v)
+
+Function SearchBelow(path, expression, fullPath)
+  SearchBelow = util.SearchSubKeysAndNames(path, expression, fullPath)
+End Function
+v = SearchBelow(base & "A\", "\\B\\", True)
+Check UBound(v) = 3, "FullPath passed on through a function, got " & Listed(v)
+v = SearchBelow(base & "A\", "^O", False)
+Check Listed(v) = key & "\A\D\Other", "arguments passed on through a function, got " & Listed(v)
+
 On Error Resume Next
+flag = 1
+v = util.SearchSubKeysAndNames(base & "A\", "x", flag)
+Check Err.Number = 5, "a variable of the wrong type is still refused, got " & Err.Number
+Err.Clear
 v = util.SearchSubKeysAndNames(base & "A\", "(x")
 Check Err.Number = &H80040003, "malformed expression gives &H80040003, got " & Hex(Err.Number)
 Err.Clear

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcAddress.h"
+#include "registry/RegistryLimits.h"
 #include "registry/tests/RegTestSupport.h"
 #include "testkit/ComTestKit.h"
 
@@ -149,14 +151,23 @@ TEST_F(RegUtilTest, ExpansionThatDoesNotFitIsRefusedNotCut) {
   // one byte short of that, so the test keeps clear of the last byte.
   const std::string half(16383, 'x');
   ASSERT_TRUE(::SetEnvironmentVariableA("CALVIX_HALF", half.c_str()));
+  // A stored text longer than the system's expansion reads is refused too, even when its
+  // expansion would be short.
+  ASSERT_TRUE(::SetEnvironmentVariableA("CALVIX_X", "x"));
+  std::wstring manyShort;
+  while (manyShort.size() < 36000) manyShort += L"%CALVIX_X%";
   const struct {
     const wchar_t* name;
-    const wchar_t* data;
+    std::wstring data;
     size_t length;  // 0: refused
   } cases[] = {
       {L"Fits", L"%CALVIX_HALF%%CALVIX_HALF%", 32766},
       {L"Too long", L"%CALVIX_HALF%%CALVIX_HALF%yz", 0},
       {L"Far too long", L"%CALVIX_HALF%%CALVIX_HALF%%CALVIX_HALF%", 0},
+      {L"Longest source", std::wstring(kMaxExpansionSourceBytes, L'x'), kMaxExpansionSourceBytes},
+      {L"Source one too long", std::wstring(kMaxExpansionSourceBytes + 1, L'x'), 0},
+      {L"Long source", std::wstring(40000, L'x'), 0},
+      {L"Long source, short expansion", manyShort, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,6 +182,7 @@ TEST_F(RegUtilTest, ExpansionThatDoesNotFitIsRefusedNotCut) {
     }
   }
   ::SetEnvironmentVariableA("CALVIX_HALF", nullptr);
+  ::SetEnvironmentVariableA("CALVIX_X", nullptr);
 }
 
 TEST_F(RegUtilTest, ListsValueNamesWithTheDefaultAsAtSignAndSubkeys) {
@@ -380,14 +392,54 @@ TEST_F(RegUtilSearchTest, FullPathArgumentChoosesWhatIsTested) {
   EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\."), Texts{});
   EXPECT_EQ(Found(a + L"\\", L"\\\\B\\\\.", Missing()), Texts{});
 
-  VARIANT variable = Bool(true);
-  VARIANT variantByReference;
-  V_VT(&variantByReference) = VT_VARIANT | VT_BYREF;
-  V_VARIANTREF(&variantByReference) = &variable;
-  for (VARIANT wrong : {I4(-1), I2(1), variantByReference}) {
+  for (VARIANT wrong : {I4(-1), I2(1)}) {
     CallResult result = Search(a + L"\\", L"B", wrong);
     EXPECT_EQ(result.hr, E_INVALIDARG);
     EXPECT_EQ(result.value.Type(), VT_EMPTY);
+  }
+}
+
+// A script's variable, or an argument a script function passes on, arrives as a reference to
+// a variant: the flag inside it counts, by the same rule; a reference to a reference does not.
+TEST_F(RegUtilSearchTest, FullPathArgumentIsReadThroughOneReferenceToAVariant) {
+  const std::wstring a = scratch_.Path(L"\\A");
+  const Texts belowB = {a + L"\\B\\BV", a + L"\\B\\C\\", a + L"\\B\\C\\CB"};
+  VARIANT_BOOL yes = VARIANT_TRUE;
+  VARIANT boolByReference;
+  V_VT(&boolByReference) = VT_BOOL | VT_BYREF;
+  V_BOOLREF(&boolByReference) = &yes;
+  struct Case {
+    const char* what;
+    VARIANT inner;
+    HRESULT hr;
+    Texts found;
+  };
+  const Case cases[] = {
+      {"true", Bool(true), S_OK, belowB},
+      {"false", Bool(false), S_OK, Texts{}},
+      {"a reference to true", boolByReference, S_OK, belowB},
+      {"omitted", Missing(), S_OK, Texts{}},
+      {"a number", I4(-1), E_INVALIDARG, Texts{}},
+      {"a floating-point number", R8(1), E_INVALIDARG, Texts{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VARIANT inner = c.inner;
+    VARIANT reference;
+    V_VT(&reference) = VT_VARIANT | VT_BYREF;
+    V_VARIANTREF(&reference) = &inner;
+    CallResult result = Search(a + L"\\", L"\\\\B\\\\.", reference);
+    EXPECT_EQ(result.hr, c.hr);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(Elements(*result.value.Get()), c.found);
+    }
+
+    VARIANT twice;
+    V_VT(&twice) = VT_VARIANT | VT_BYREF;
+    V_VARIANTREF(&twice) = &reference;
+    CallResult nested = Search(a + L"\\", L"B", twice);
+    EXPECT_EQ(nested.hr, E_INVALIDARG);
+    EXPECT_EQ(nested.value.Type(), VT_EMPTY);
   }
 }
 
@@ -413,6 +465,245 @@ TEST_F(RegUtilSearchTest, FailuresComeBackAsStatusAlone) {
     EXPECT_EQ(result.value.Type(), VT_EMPTY);
     EXPECT_FALSE(TakeErrorRecord().present);
   }
+}
+
+// The system reads an ANSI name only up to its first zero: a name holding a zero character
+// would reach another key or value than the one the caller wrote.
+TEST_F(RegUtilTest, ZeroCharacterInANameOrExpressionIsRefusedBeforeTheRegistry) {
+  ASSERT_EQ(scratch_.SetText(L"", L"Kept", REG_SZ, L"kept"), ERROR_SUCCESS);
+  const std::wstring zero(1, L'\0');
+  const std::wstring kept = scratch_.Path(L"\\Kept") + zero + L"x";
+  const std::wstring key = scratch_.Path(L"\\New") + zero + L"x\\";
+  const std::wstring base = scratch_.Path(L"\\");
+  Bstr text(L"changed");
+  const struct {
+    const wchar_t* member;
+    std::wstring path;
+    std::wstring expression;  // for the search
+  } cases[] = {
+      {L"ReadValue", kept, L""},
+      {L"EnumValueNames", scratch_.Path(zero + L"x\\"), L""},
+      {L"EnumSubKeys", scratch_.Path(zero + L"x\\"), L""},
+      {L"SearchSubKeysAndNames", scratch_.Path(zero + L"x\\"), L"K"},
+      {L"SearchSubKeysAndNames", base, L"K" + zero + L"("},
+      {L"WriteValue", kept, L""},
+      {L"CreateKey", key, L""},
+      {L"DeleteRegPath", kept, L""},
+      {L"DeleteRegPath", scratch_.Path(L"\\Sub\\") + zero + L"\\", L""},
+  };
+  ASSERT_EQ(scratch_.AddKey(L"Sub"), ERROR_SUCCESS);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    Bstr path(c.path), expression(c.expression);
+    HRESULT hr = E_FAIL;
+    Variant result;
+    const std::wstring member = c.member;
+    if (member == L"WriteValue") {
+      hr = direct_->WriteValue(path.Get(), Str(text));
+    } else if (member == L"CreateKey") {
+      hr = direct_->CreateKey(path.Get(), Missing());
+    } else if (member == L"DeleteRegPath") {
+      hr = direct_->DeleteRegPath(path.Get());
+    } else if (member == L"SearchSubKeysAndNames") {
+      hr = direct_->SearchSubKeysAndNames(path.Get(), expression.Get(), Missing(), result.Get());
+    } else if (member == L"ReadValue") {
+      hr = direct_->ReadValue(path.Get(), result.Get());
+    } else if (member == L"EnumValueNames") {
+      hr = direct_->EnumValueNames(path.Get(), result.Get());
+    } else {
+      hr = direct_->EnumSubKeys(path.Get(), result.Get());
+    }
+    EXPECT_EQ(hr, E_INVALIDARG);
+    EXPECT_EQ(result.Type(), VT_EMPTY);
+    EXPECT_FALSE(TakeErrorRecord().present);
+  }
+  EXPECT_EQ(scratch_.ReadText(L"", L"Kept"), L"kept");
+  EXPECT_FALSE(scratch_.HasKey(L"New"));
+  EXPECT_TRUE(scratch_.HasKey(L"Sub"));
+}
+
+// The ANSI registry functions count a name in 16 bits: a name of 65,536 characters and more
+// would wrap around to a short one the caller never wrote.
+TEST_F(RegUtilTest, OverLongNamesAndTextsAreRefusedBeforeTheRegistry) {
+  ASSERT_EQ(scratch_.SetText(L"", L"Path", REG_SZ, L"kept"), ERROR_SUCCESS);
+  const std::wstring wrapsToPath = scratch_.Path(L"\\Path") + std::wstring(65536, L'x');
+  // The key path wraps around to "...\New" in the same way.
+  const std::wstring wrapsToNew = scratch_.Path(L"\\New") + std::wstring(65536, L'x') + L"\\";
+  const std::wstring tooLongName = scratch_.Path(L"\\") + std::wstring(kMaxValueNameBytes + 1, L'v');
+  const std::wstring tooLongKey = L"HKCU\\" + std::wstring(kMaxKeyPathBytes + 1, L'k') + L"\\";
+  Bstr text(L"changed");
+  Bstr wrapped(wrapsToPath), wrappedKey(wrapsToNew), longName(tooLongName), longKey(tooLongKey);
+  for (BSTR path : {wrapped.Get(), longName.Get(), longKey.Get()}) {
+    Variant result;
+    EXPECT_EQ(direct_->ReadValue(path, result.Get()), E_INVALIDARG);
+    EXPECT_EQ(direct_->WriteValue(path, Str(text)), E_INVALIDARG);
+    EXPECT_EQ(direct_->DeleteRegPath(path), E_INVALIDARG);
+    EXPECT_EQ(result.Type(), VT_EMPTY);
+  }
+  for (BSTR path : {wrappedKey.Get(), longKey.Get()}) {
+    Variant listed, found;
+    EXPECT_EQ(direct_->EnumValueNames(path, listed.Get()), E_INVALIDARG);
+    EXPECT_EQ(direct_->EnumSubKeys(path, listed.Get()), E_INVALIDARG);
+    EXPECT_EQ(direct_->SearchSubKeysAndNames(path, nullptr, Missing(), found.Get()), E_INVALIDARG);
+    EXPECT_EQ(direct_->CreateKey(path, Missing()), E_INVALIDARG);
+    EXPECT_EQ(direct_->DeleteRegPath(path), E_INVALIDARG);
+  }
+  EXPECT_EQ(scratch_.ReadText(L"", L"Path"), L"kept");
+  EXPECT_FALSE(scratch_.HasKey(L"New"));
+
+  // String data: refused above the limit before the key is even created, stored whole at it.
+  Bstr tooLong(std::wstring(kMaxStringDataBytes + 1, L'd')), longest(std::wstring(kMaxStringDataBytes, L'd'));
+  EXPECT_EQ(direct_->WriteValue(Bstr(scratch_.Path(L"\\Data\\Big")).Get(), Str(tooLong)), E_INVALIDARG);
+  EXPECT_EQ(direct_->CreateKey(Bstr(scratch_.Path(L"\\Data\\")).Get(), Str(tooLong)), E_INVALIDARG);
+  EXPECT_FALSE(scratch_.HasKey(L"Data"));
+  ASSERT_HRESULT_SUCCEEDED(direct_->WriteValue(Bstr(scratch_.Path(L"\\Big")).Get(), Str(longest)));
+  EXPECT_EQ(scratch_.ReadText(L"", L"Big").size(), kMaxStringDataBytes);
+
+  // At the limits the texts reach the registry, which answers for itself: a value name of
+  // 16,383 characters is stored, and no length crashes the process.
+  const std::wstring longestName(16383, L'n');
+  Bstr atLimit(scratch_.Path(L"\\") + longestName);
+  ASSERT_HRESULT_SUCCEEDED(direct_->WriteValue(atLimit.Get(), Str(text)));
+  EXPECT_EQ(scratch_.ReadText(L"", longestName), L"changed");
+  Variant back;
+  ASSERT_HRESULT_SUCCEEDED(direct_->ReadValue(atLimit.Get(), back.Get()));
+  EXPECT_EQ(ToText(*back.Get()), L"changed");
+  for (size_t length : {size_t{261}, size_t{32767}}) {
+    SCOPED_TRACE(length);
+    Bstr path(L"HKCU\\" + std::wstring(length, L'k') + L"\\" + std::wstring(length, L'v'));
+    Variant result;
+    EXPECT_TRUE(FAILED(direct_->ReadValue(path.Get(), result.Get())));
+    EXPECT_TRUE(FAILED(direct_->DeleteRegPath(path.Get())));
+  }
+}
+
+// A key named by a character the ANSI code page cannot hold, and keys whose full path is longer
+// than the system opens by path, are searched like every other key.
+TEST_F(RegUtilSearchTest, WalksKeysWithoutAnAnsiNameAndKeysBeyondTheLongestOpenablePath) {
+  const std::wstring globe = L"\xD83C\xDF0E";  // U+1F30E
+  ASSERT_EQ(scratch_.SetNumber(L"Wide\\" + globe + L"\\Inner", L"Found", 1), ERROR_SUCCESS);
+  std::wstring deep = L"Deep";
+  for (int level = 0; level < 30; ++level) deep += L"\\abcdefghij";
+  ASSERT_EQ(scratch_.SetNumber(deep, L"Bottom", 1), ERROR_SUCCESS);
+  ASSERT_GT(scratch_.Path(L"\\" + deep).size(), 260u);
+
+  // The name comes back in the form the listings give it.
+  CallResult listed = Invoke(L"EnumSubKeys", scratch_.Path(L"\\Wide\\"));
+  ASSERT_HRESULT_SUCCEEDED(listed.hr);
+  const Texts names = Elements(*listed.value.Get());
+  ASSERT_EQ(names.size(), 1u);
+  const std::wstring wide = scratch_.Path(L"\\Wide\\") + names[0];
+  EXPECT_EQ(Found(scratch_.Path(L"\\Wide\\"), L""),
+            (Texts{wide + L"\\", wide + L"\\Inner\\", wide + L"\\Inner\\Found"}));
+
+  const Texts bottom = Found(scratch_.Path(L"\\Deep\\"), L"^Bottom$");
+  EXPECT_EQ(bottom, Texts{scratch_.Path(L"\\" + deep + L"\\Bottom")});
+}
+
+// Whole roots a user would search hold keys of both kinds under Wine, and in the machine's
+// software key a performance key that opens to a handle the registry cannot list.
+TEST_F(RegUtilSearchTest, SearchesWholeRootsEndToEnd) {
+  for (const wchar_t* root : {L"HKCU\\", L"HKEY_LOCAL_MACHINE\\Software\\"}) {
+    SCOPED_TRACE(root);
+    CallResult result = Search(root, L"");
+    ASSERT_HRESULT_SUCCEEDED(result.hr);
+    EXPECT_GT(Elements(*result.value.Get()).size(), 100u);
+  }
+  const Texts perflib = Found(L"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\", L"");
+  EXPECT_NE(std::find(perflib.begin(), perflib.end(),
+                      L"HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Perflib\\009\\"),
+            perflib.end());
+}
+
+// A key that is a registry link, made with the system's own link option, pointing at a key
+// of the scratch tree.
+class RegistryLink {
+ public:
+  RegistryLink(HKEY parent, const std::wstring& name, HKEY target) : parent_(parent), name_(name) {
+    error_ = ::RegCreateKeyExW(parent, name.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                               KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link_.Put(), nullptr);
+    if (error_ != ERROR_SUCCESS) return;
+    const std::wstring targetName = KernelName(target);
+    error_ = ::RegSetValueExW(link_.Get(), L"SymbolicLinkValue", 0, REG_LINK,
+                              reinterpret_cast<const BYTE*>(targetName.data()),
+                              static_cast<DWORD>(targetName.size() * sizeof(wchar_t)));
+    link_.Reset();
+  }
+  // Removes the link itself, should it still be there.
+  ~RegistryLink() {
+    UniqueHkey link;
+    if (::RegOpenKeyExW(parent_, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, link.Put()) ==
+        ERROR_SUCCESS)
+      ::RegDeleteKeyW(link.Get(), L"");
+  }
+  RegistryLink(const RegistryLink&) = delete;
+  RegistryLink& operator=(const RegistryLink&) = delete;
+
+  LONG Error() const { return error_; }
+  bool Exists() const {
+    UniqueHkey link;
+    return ::RegOpenKeyExW(parent_, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, link.Put()) == ERROR_SUCCESS;
+  }
+
+ private:
+  // The key's name in the kernel's namespace (\REGISTRY\User\...), which a link value holds.
+  static std::wstring KernelName(HKEY key) {
+    using QueryKey = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto query = ProcAddress<QueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+    struct {
+      ULONG length;
+      WCHAR name[1024];
+    } info{};
+    ULONG size = 0;
+    if (!query || query(key, 3 /* KeyNameInformation */, &info, sizeof info, &size) != 0) return L"";
+    return std::wstring(info.name, info.length / sizeof(WCHAR));
+  }
+
+  HKEY parent_;
+  std::wstring name_;
+  UniqueHkey link_;
+  LONG error_ = ERROR_INVALID_FUNCTION;
+};
+
+TEST_F(RegUtilTest, DeletingALinkRemovesTheLinkAndKeepsItsTarget) {
+  ASSERT_EQ(scratch_.SetText(L"Target", L"Marker", REG_SZ, L"target"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.AddKey(L"Target\\Sub"), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetText(L"Empty target", L"Marker", REG_SZ, L"target"), ERROR_SUCCESS);
+  for (const wchar_t* target : {L"Target", L"Empty target"}) {
+    SCOPED_TRACE(target);
+    UniqueHkey targetKey;
+    ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), target, 0, KEY_READ, targetKey.Put()), ERROR_SUCCESS);
+    RegistryLink link(scratch_.Get(), L"Link", targetKey.Get());
+    ASSERT_EQ(link.Error(), ERROR_SUCCESS);
+    ASSERT_EQ(ToText(*Read(scratch_.Path(L"\\Link\\Marker")).value.Get()), L"target");  // reads through
+
+    EXPECT_EQ(Delete(scratch_.Path(L"\\Link\\")), S_OK);
+    EXPECT_FALSE(link.Exists());
+    EXPECT_EQ(scratch_.ReadText(target, L"Marker"), L"target");
+  }
+  EXPECT_TRUE(scratch_.HasKey(L"Target\\Sub"));
+}
+
+// A link back to a key the walk is inside would lead it round for ever: such a key is found
+// like any other subkey, and not entered again.
+TEST_F(RegUtilSearchTest, LinkBackToAKeyTheWalkIsInsideIsNotEnteredAgain) {
+  UniqueHkey a;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A", 0, KEY_READ, a.Put()), ERROR_SUCCESS);
+  UniqueHkey b;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A\\B", 0, KEY_READ, b.Put()), ERROR_SUCCESS);
+  RegistryLink loop(b.Get(), L"Loop", a.Get());
+  ASSERT_EQ(loop.Error(), ERROR_SUCCESS);
+  // Elsewhere a link is followed as before: D links to C.
+  UniqueHkey c;
+  ASSERT_EQ(::RegOpenKeyExW(scratch_.Get(), L"A\\B\\C", 0, KEY_READ, c.Put()), ERROR_SUCCESS);
+  RegistryLink toC(scratch_.Get(), L"A\\D\\C", c.Get());
+  ASSERT_EQ(toC.Error(), ERROR_SUCCESS);
+
+  const std::wstring at = scratch_.Path(L"\\A");
+  EXPECT_EQ(Found(at + L"\\", L""),
+            (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\",
+                   at + L"\\B\\C\\CB", at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\",
+                   at + L"\\D\\C\\CB"}));
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {

@@ -1,0 +1,34 @@
+#pragma once
+// The longest texts the registry utilities hand to the system, in bytes of their ANSI form.
+// The ANSI registry functions count a name in 16 bits: from 65,536 bytes on the count wraps
+// around and a shorter name (one the caller never wrote) is used, so every limit stays well
+// below that. Portable: no Windows headers.
+#include <cstddef>
+
+namespace calvix {
+
+// The key path below the root (RegOpenKeyExA, RegCreateKeyExA, RegDeleteKeyA). 32,767 bytes
+// convert to at most 32,767 UTF-16 characters, the most a counted registry name holds; a
+// longer path fails in the system anyway. Paths over 260 characters stay admitted: a search
+// reaches such keys from their parents.
+constexpr std::size_t kMaxKeyPathBytes = 32767;
+
+// A value name (RegQueryValueExA, RegSetValueExA, RegDeleteValueA). The registry holds names
+// of at most 16,383 characters, which take up to two bytes each in a double-byte code page.
+constexpr std::size_t kMaxValueNameBytes = 2 * 16383;
+
+// A whole RegPath argument: the longest root name, its separator, a key path, the separator
+// before the value name and a value name. Checked before the text is split.
+constexpr std::size_t kMaxRegistryPathBytes = 19 + 1 + kMaxKeyPathBytes + 1 + kMaxValueNameBytes;
+
+// The text WriteValue and CreateKey store as a string (RegSetValueExA). The registry keeps it
+// as UTF-16 with a terminating zero, which then stays within 1 MiB, the largest value every
+// hive format holds.
+constexpr std::size_t kMaxStringDataBytes = 524287;
+
+// The stored text of an expandable string (ExpandEnvironmentStringsA). The system converts it
+// into a counted UTF-16 text that holds 32,766 characters and its zero: from 32,767 bytes on it
+// expands a cut text, or none, and still reports success.
+constexpr std::size_t kMaxExpansionSourceBytes = 32766;
+
+}  // namespace calvix
