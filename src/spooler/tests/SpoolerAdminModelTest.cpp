@@ -1,7 +1,12 @@
 // White box: the administration members over a substituted spooler, and SpoolerEnum's
 // asynchronous workers over a spooler the test can hold in the middle of a build.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -229,7 +234,7 @@ TEST_F(SpoolerWorkerTest, AnObjectReleasedWhileItsWorkerBuildsRaisesNothingMore)
   EXPECT_TRUE(SnapshotsOf(log, "a").empty());
 }
 
-TEST_F(SpoolerWorkerTest, EveryParkedWorkerLeavesWhenTheObjectGoes) {
+TEST_F(SpoolerWorkerTest, TheParkedWorkerLeavesWhenTheObjectGoes) {
   ComPtr<EventSink> sink = EventSink::Make("a", log);
   DWORD cookie = 0;
   ASSERT_EQ(object->Advise(sink.Get(), &cookie), S_OK);
@@ -237,7 +242,95 @@ TEST_F(SpoolerWorkerTest, EveryParkedWorkerLeavesWhenTheObjectGoes) {
   PumpUntil([&] { return SnapshotsOf(log, "a").size() == 3; });
   EXPECT_EQ(ProgressOf(log, "a").size(), 24u);
   log.clear();
-  EXPECT_GT(Module().GetLockCount(), baseline);  // parked, each keeping the server loaded
+  EXPECT_GT(Module().GetLockCount(), baseline);  // parked, keeping the server loaded
+  object.Reset();
+  WaitForEveryWorker();
+}
+
+// The threads this process has now.
+std::size_t ThreadsOfThisProcess() {
+  UniqueHandle list(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  EXPECT_TRUE(list);
+  if (!list) return 0;
+  std::size_t threads = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(list.Get(), &entry); more; more = ::Thread32Next(list.Get(), &entry))
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++threads;
+  return threads;
+}
+
+// The names of a snapshot's printers, read through its dispatch interface.
+std::wstring PrinterNamesOf(IDispatch* snapshot) {
+  CallResult printers = Call(snapshot, L"Printers");
+  if (printers.value.Type() != VT_DISPATCH) return L"<no printers: " + std::to_wstring(printers.hr) + L">";
+  IDispatch* collection = V_DISPATCH(printers.value.Get());
+  CallResult count = Call(collection, L"Count");
+  if (count.value.Type() != VT_I4) return L"<no count>";
+  std::wstring names;
+  for (LONG i = 1; i <= V_I4(count.value.Get()); ++i) {
+    CallResult item = Call(collection, L"Item", {I4(i)});
+    if (item.value.Type() != VT_DISPATCH) return L"<no item>";
+    names += ToText(*Call(V_DISPATCH(item.value.Get()), L"PrinterName").value.Get()) + L";";
+  }
+  return names;
+}
+
+// One long-lived object may take any number of asynchronous snapshots in a row: the runs
+// never pile up threads, and every snapshot delivered stays readable until the object goes,
+// through this apartment's proxies too.
+TEST_F(SpoolerWorkerTest, TenThousandAsynchronousSnapshotsInARowKeepTheThreadsFewAndEverySnapshotReadable) {
+  // The first snapshot reaches this apartment through a proxy into the worker's apartment.
+  ComPtr<EventSink> apartmentSink = EventSink::Make("apartment", log);
+  DWORD cookie = 0;
+  ASSERT_EQ(object->Advise(apartmentSink.Get(), &cookie), S_OK);
+  ASSERT_EQ(object->GetSnapshotAsync(), S_OK);
+  PumpUntil([&] { return SnapshotsOf(log, "apartment").size() == 1; });
+  ASSERT_EQ(object->Unadvise(cookie), S_OK);
+  ComPtr<IDispatch> early = SnapshotsOf(log, "apartment").front();
+  log.clear();
+
+  // The rest go to a free-threaded sink, called on the raising thread itself: the runs then
+  // cost no calls across apartments.
+  constexpr int kRuns = 10000;
+  EventLog direct;
+  std::atomic<int> delivered{0};
+  ComPtr<EventSink> sink = EventSink::MakeFreeThreaded("direct", direct);
+  ASSERT_TRUE(sink);
+  sink->onEvent = [&](const ReceivedEvent& event) {
+    if (event.type == VT_DISPATCH) ++delivered;
+  };
+  ASSERT_EQ(object->Advise(sink.Get(), &cookie), S_OK);
+
+  const std::size_t threadsBefore = ThreadsOfThisProcess();
+  std::size_t peak = threadsBefore;
+  HRESULT refused = S_OK;
+  int accepted = 0;
+  while (accepted < kRuns) {
+    refused = object->GetSnapshotAsync();
+    if (FAILED(refused)) break;
+    if (++accepted % 50 == 0) peak = std::max(peak, ThreadsOfThisProcess());
+  }
+  EXPECT_EQ(refused, S_OK) << "asynchronous snapshot " << accepted + 1 << " of the object";
+  // Every accepted run delivers its snapshot; after that no event arrives any more.
+  PumpUntil([&] { return delivered.load() >= accepted; });
+  peak = std::max(peak, ThreadsOfThisProcess());
+  EXPECT_LE(peak, threadsBefore + 2) << "threads before the runs: " << threadsBefore;
+
+  std::vector<ComPtr<IDispatch>> snapshots = SnapshotsOf(direct, "direct");
+  EXPECT_EQ(snapshots.size(), static_cast<std::size_t>(accepted));
+  EXPECT_EQ(ProgressOf(direct, "direct").size(), static_cast<std::size_t>(accepted) * 8);
+  if (accepted == kRuns) {
+    EXPECT_EQ(PrinterNamesOf(snapshots.front().Get()), L"Laser;");
+    EXPECT_EQ(PrinterNamesOf(snapshots.back().Get()), L"Laser;");
+    EXPECT_EQ(PrinterNamesOf(early.Get()), L"Laser;");  // after the last one, through its proxy
+  }
+  EXPECT_EQ(object->Unadvise(cookie), S_OK);
+  sink->onEvent = nullptr;
+  // Once the snapshots and the object are gone, so is every run's thread.
+  early.Reset();
+  snapshots.clear();
+  direct.clear();
   object.Reset();
   WaitForEveryWorker();
 }
