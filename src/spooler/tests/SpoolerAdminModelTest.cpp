@@ -44,11 +44,21 @@ struct Argument {
   ComPtr<IDispatch> object;
 };
 
-Argument TextArgument(const wchar_t* text) {
+// The whole text, zero characters included.
+Argument TextArgument(std::wstring_view text) {
   Argument a;
   a.text = Bstr(text);
   V_VT(a.value.Get()) = VT_BSTR;
   V_BSTR(a.value.Get()) = a.text.Detach();
+  return a;
+}
+
+// Null gives a null string.
+Argument TextArgument(const wchar_t* text) {
+  if (text) return TextArgument(std::wstring_view(text));
+  Argument a;
+  V_VT(a.value.Get()) = VT_BSTR;
+  V_BSTR(a.value.Get()) = nullptr;
   return a;
 }
 
@@ -76,9 +86,9 @@ Argument ObjectArgument(ComPtr<IDispatch> object) {
   return a;
 }
 
-ComPtr<IDispatch> PrinterObject(const char* name) {
+ComPtr<IDispatch> PrinterObject(std::string name) {
   PrinterItemFields fields;
-  fields.printerName = name;
+  fields.printerName = std::move(name);
   ComPtr<IOrvPrinterRead> printer;
   EXPECT_EQ(CreatePrinterItem(fields, printer), S_OK);
   return ComPtr<IDispatch>(printer.Get());
@@ -127,8 +137,13 @@ TEST_F(SpoolerAdminModelTest, TheDefaultPrinterIsSetByTheSpoolerOnNtAndByTheProf
   EXPECT_EQ(spooler.broadcasts, std::vector<std::string>{"0xffff 0x1a 0 Windows"});
 
   spooler.profileWrites.clear();
+  spooler.broadcasts.clear();
   EXPECT_EQ(SetDefaultPrinterOn(spooler, *NumberArgument(3).value.Get()), E_INVALIDARG);
+  // A line break in the name would add lines of its own to the profile.
+  for (const wchar_t* name : {L"Laser\r\n[Security]\r\nAdmin=yes", L"Laser\nx", L"Laser\r"})
+    EXPECT_EQ(SetDefaultPrinterOn(spooler, *TextArgument(name).value.Get()), E_INVALIDARG);
   EXPECT_TRUE(spooler.profileWrites.empty());
+  EXPECT_TRUE(spooler.broadcasts.empty());
 }
 
 TEST_F(SpoolerAdminModelTest, RemovingAndClearingFollowTheirFailureTables) {
@@ -190,6 +205,60 @@ TEST_F(SpoolerAdminModelTest, AddingFillsOnlyTheFourNamesAndRefusesTextLongerTha
     EXPECT_EQ(AddPrinterOn(spooler, args[0], args[1], args[2], args[3]), E_INVALIDARG) << position;
   }
   EXPECT_EQ(spooler.added.size(), 1u);
+}
+
+// A name holding a zero character, or longer than the spooler calls take, is refused before
+// any spooler call by every member: the spooler would read it only up to the zero, or wrap it
+// at 65,536 characters, and act on another printer than the one named.
+TEST_F(SpoolerAdminModelTest, NamesTheSpoolerWouldMisreadAreRefusedBeforeAnySpoolerCall) {
+  const std::string longest(kPrinterNameMaxBytes, 'p');
+  struct Case {
+    const char* label;
+    std::string name;  // ASCII: the same in every code page
+  };
+  const Case cases[] = {
+      {"a zero inside", "Laser\0Plotter"s},
+      {"a zero at the end", "Laser\0"s},
+      {"one byte over the limit", longest + "p"},
+      {"32,767 characters", std::string(32767, 'p')},
+      {"wrapped at 65,536 to Laser", "Laser" + std::string(65536, 'x')},
+  };
+  Bstr port(L"FILE:"), driver(L"PS Driver"), processor(L"winprint");
+  for (const Case& c : cases) {
+    const std::wstring wide(c.name.begin(), c.name.end());
+    Bstr text{std::wstring_view(wide)};
+    for (bool nt : {true, false}) {
+      FakeSpooler fake;
+      fake.nt = nt;
+      fake.queues = spooler.queues;
+      Argument byName = TextArgument(wide);
+      Argument byObject = ObjectArgument(PrinterObject(c.name));
+      for (const Argument* argument : {&byName, &byObject}) {
+        const VARIANT& printer = *argument->value.Get();
+        EXPECT_EQ(SetDefaultPrinterOn(fake, printer), E_INVALIDARG) << c.label;
+        EXPECT_EQ(RemovePrinterOn(fake, printer), E_INVALIDARG) << c.label;
+        EXPECT_EQ(ClearPrintQueueOn(fake, printer), E_INVALIDARG) << c.label;
+      }
+      for (int position = 0; position < 4; ++position) {
+        BSTR args[4] = {text.Get(), port.Get(), driver.Get(), processor.Get()};
+        std::swap(args[0], args[position]);
+        EXPECT_EQ(AddPrinterOn(fake, args[0], args[1], args[2], args[3]), E_INVALIDARG) << c.label << position;
+      }
+      EXPECT_TRUE(fake.opened.empty()) << c.label;
+      EXPECT_TRUE(fake.defaultsSet.empty()) << c.label;
+      EXPECT_TRUE(fake.profileWrites.empty()) << c.label;
+      EXPECT_TRUE(fake.broadcasts.empty()) << c.label;
+      EXPECT_TRUE(fake.added.empty()) << c.label;
+    }
+  }
+
+  // The longest name allowed reaches the spooler whole.
+  const Argument printer = TextArgument(std::wstring(longest.begin(), longest.end()));
+  EXPECT_EQ(SetDefaultPrinterOn(spooler, *printer.value.Get()), S_OK);
+  EXPECT_EQ(RemovePrinterOn(spooler, *printer.value.Get()), E_FAIL);  // no such printer
+  EXPECT_EQ(ClearPrintQueueOn(spooler, *printer.value.Get()), S_OK);
+  EXPECT_EQ(spooler.defaultsSet, std::vector<std::string>{longest});
+  EXPECT_EQ(spooler.opened, (std::vector<std::string>{longest, longest}));
 }
 
 // ---- asynchronous workers over a spooler held mid-build ------------------------------------
