@@ -80,11 +80,11 @@ class SpoolerEventSource final : public SnapshotOwner {
 
   const DWORD creatorThread_;
   UniqueHandle waitEvent_;  // auto-reset: a queued run or the owner's end wakes the worker
-  CriticalSection lock_;  // the owner lock: guards slots_ and table_
+  CriticalSection lock_;    // the owner lock: guards the sinks, the table and the runs
   std::vector<Slot> slots_;
   ComPtr<IGlobalInterfaceTable> table_;
-  std::deque<SpoolerApi*> pendingRuns_;  // guarded by lock_, in call order
-  bool workerStarted_ = false;           // guarded by lock_
+  std::deque<SpoolerApi*> pendingRuns_;  // in call order
+  bool workerStarted_ = false;
   std::atomic<bool> closed_{false};
 };
 
