@@ -6,6 +6,10 @@
 
 set(CALVIX_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 
+# A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
+# the crash report fails the test whatever the exit code says.
+set(CALVIX_WINE_CRASH "wine: Unhandled")
+
 if(WIN32)
   set(CALVIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CALVIX_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
@@ -41,7 +45,8 @@ function(calvix_unit_test name)
   if(WIN32)
     target_link_libraries(${name} PRIVATE calvix_pure gtest gtest_main)
     add_test(NAME wine.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX} $<TARGET_FILE:${name}>)
-    set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+    set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
+                         FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
   else()
     target_link_libraries(${name} PRIVATE calvix_pure GTest::gtest GTest::gtest_main)
     add_test(NAME native.${name} COMMAND ${name})
@@ -58,7 +63,8 @@ function(calvix_com_test name)
   target_link_options(${name} PRIVATE ${CALVIX_LINK_STATIC})
   target_link_libraries(${name} PRIVATE calvix_testkit gtest gtest_main)
   add_test(NAME com.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX} $<TARGET_FILE:${name}>)
-  set_tests_properties(com.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  set_tests_properties(com.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
+                       FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
 endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.

@@ -7,22 +7,24 @@
 namespace calvix {
 
 namespace {
-int NarrowLength(const wchar_t* text, int length) {
-  return ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+int NarrowLength(const wchar_t* text, int length, UINT codePage) {
+  return ::WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
 }
 int WideLength(const char* text, int length) {
   return ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
 }
-}  // namespace
 
-std::string FromWide(std::wstring_view text) {
+std::string Narrow(std::wstring_view text, UINT codePage) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
-  std::string result(static_cast<size_t>(NarrowLength(text.data(), length)), '\0');
-  ::WideCharToMultiByte(CP_THREAD_ACP, 0, text.data(), length, result.data(),
-                        static_cast<int>(result.size()), nullptr, nullptr);
+  std::string result(static_cast<size_t>(NarrowLength(text.data(), length, codePage)), '\0');
+  ::WideCharToMultiByte(codePage, 0, text.data(), length, result.data(), static_cast<int>(result.size()), nullptr,
+                        nullptr);
   return result;
 }
+}  // namespace
+
+std::string FromWide(std::wstring_view text) { return Narrow(text, CP_THREAD_ACP); }
 
 std::string FromAutomationString(BSTR text) {
   if (!text) return {};
@@ -38,7 +40,7 @@ std::wstring ToWide(std::string_view text) {
   return result;
 }
 
-HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes) {
+HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes, UINT codePage) {
   out.clear();
   if (!text) return S_OK;
   const std::wstring_view wide(text, ::SysStringLen(text));
@@ -46,7 +48,7 @@ HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes) {
   // Each character converts to at least one byte: a text longer than the limit in characters
   // is refused before it is converted.
   if (wide.size() > maxBytes) return E_INVALIDARG;
-  std::string converted = FromWide(wide);
+  std::string converted = Narrow(wide, codePage);
   if (converted.size() > maxBytes) return E_INVALIDARG;
   out = std::move(converted);
   return S_OK;

@@ -1,38 +1,31 @@
 #include "spooler/PrinterAdmin.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "contract/Contract.h"
-#include "platform/Bstr.h"
-#include "platform/Status.h"
 #include "platform/ComPtr.h"
+#include "platform/Status.h"
+#include "platform/Strings.h"
 #include "platform/Trace.h"
 
 namespace calvix {
 
 namespace {
 
-// Printer names go to the spooler in the process's ANSI code page, whatever the calling
-// thread's locale says.
-HRESULT ToSystemAnsi(BSTR text, std::string& out) {
-  out.clear();
-  const int length = static_cast<int>(::SysStringLen(text));
-  if (length == 0) return S_OK;
-  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return E_INVALIDARG;
-  out.resize(static_cast<std::size_t>(bytes));
-  ::WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), bytes, nullptr, nullptr);
-  return S_OK;
+// Names go to the spooler in the process's ANSI code page, whatever the calling thread's
+// locale says.
+HRESULT SpoolerText(BSTR text, std::string& out, std::size_t maxBytes) {
+  return ArgumentText(text, out, maxBytes, CP_ACP);
 }
 
-HRESULT NameOfPrinterObject(IDispatch* object, std::string& name) {
+HRESULT NameOfPrinterObject(IDispatch* object, Bstr& name) {
   if (!object) return E_INVALIDARG;
   ComPtr<IOrvPrinterRead> printer;
   const HRESULT hr = object->QueryInterface(IID_IOrvPrinterRead, printer.PutVoid());
   if (FAILED(hr)) return hr;
-  Bstr text;
-  CALVIX_RETURN_IF_FAILED(printer->get_PrinterName(text.Put()));
-  return ToSystemAnsi(text.Get(), name);
+  return printer->get_PrinterName(name.Put());
 }
 
 // An open printer handle, closed through the spooler that opened it.
@@ -53,9 +46,7 @@ class OpenedPrinter {
   HANDLE handle_ = nullptr;
 };
 
-HRESULT OpenPrinterFromVariant(SpoolerApi& spooler, const VARIANT& printer, OpenedPrinter& opened) {
-  std::string name;
-  CALVIX_RETURN_IF_FAILED(ResolvePrinterName(printer, name));
+HRESULT OpenPrinterNamed(SpoolerApi& spooler, std::string name, OpenedPrinter& opened) {
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!spooler.OpenPrinter(name.data(), opened.Put(), &defaults)) {
     *opened.Put() = nullptr;
@@ -65,13 +56,15 @@ HRESULT OpenPrinterFromVariant(SpoolerApi& spooler, const VARIANT& printer, Open
 }
 
 using PrinterField = std::array<char, kPrinterFieldBytes>;
+static_assert(kPrinterNameMaxBytes < kPrinterFieldBytes && kPortNameMaxBytes < kPrinterFieldBytes &&
+                  kDriverNameMaxBytes < kPrinterFieldBytes && kPrintProcessorNameMaxBytes < kPrinterFieldBytes,
+              "every name fits its field with its terminator");
 
 // Text that does not fit the field is refused rather than cut: a shortened name would add
 // some other printer than the one asked for.
-HRESULT FillField(BSTR text, PrinterField& field) {
+HRESULT FillField(BSTR text, std::size_t maxBytes, PrinterField& field) {
   std::string converted;
-  CALVIX_RETURN_IF_FAILED(ToSystemAnsi(text, converted));
-  if (converted.size() >= field.size()) return E_INVALIDARG;
+  CALVIX_RETURN_IF_FAILED(SpoolerText(text, converted, maxBytes));
   field.fill('\0');
   converted.copy(field.data(), converted.size());
   return S_OK;
@@ -79,16 +72,29 @@ HRESULT FillField(BSTR text, PrinterField& field) {
 
 }  // namespace
 
-HRESULT ResolvePrinterName(const VARIANT& printer, std::string& name) {
-  name.clear();
+HRESULT PrinterTextOf(const VARIANT& printer, Bstr& text) {
+  text.Reset();
   switch (V_VT(&printer)) {
-    case VT_BSTR:
-      return ToSystemAnsi(V_BSTR(&printer), name);
+    case VT_BSTR: {
+      // The whole string, zero characters included, so that the name check sees them.
+      const BSTR given = V_BSTR(&printer);
+      text = Bstr(std::wstring_view(given, ::SysStringLen(given)));
+      return text.Get() ? S_OK : E_OUTOFMEMORY;
+    }
     case VT_DISPATCH:
-      return NameOfPrinterObject(V_DISPATCH(&printer), name);
+      return NameOfPrinterObject(V_DISPATCH(&printer), text);
     default:
       return E_INVALIDARG;
   }
+}
+
+HRESULT SpoolerPrinterName(BSTR text, std::string& name) { return SpoolerText(text, name, kPrinterNameMaxBytes); }
+
+HRESULT ResolvePrinterName(const VARIANT& printer, std::string& name) {
+  name.clear();
+  Bstr text;
+  CALVIX_RETURN_IF_FAILED(PrinterTextOf(printer, text));
+  return SpoolerPrinterName(text.Get(), name);
 }
 
 HRESULT SetDefaultPrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
@@ -97,6 +103,8 @@ HRESULT SetDefaultPrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
   if (spooler.IsNtPlatform()) {
     spooler.SetDefaultPrinter(name.c_str());
   } else {
+    // The profile keeps one entry a line: a line break would write entries of its own.
+    if (name.find_first_of("\r\n") != std::string::npos) return E_INVALIDARG;
     static const char kSection[] = "Windows";
     spooler.WriteProfileString(kSection, "Device", name.c_str());
     spooler.SendNotifyMessage(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(kSection));
@@ -104,25 +112,35 @@ HRESULT SetDefaultPrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
   return S_OK;
 }
 
+// For an argument that names no printer, RemovePrinter answers E_FAIL and ClearPrintQueue
+// S_OK; a name the spooler would misread is refused by both.
 HRESULT RemovePrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
+  Bstr text;
+  if (FAILED(PrinterTextOf(printer, text))) return E_FAIL;
+  std::string name;
+  CALVIX_RETURN_IF_FAILED(SpoolerPrinterName(text.Get(), name));
   OpenedPrinter opened(spooler);
-  if (FAILED(OpenPrinterFromVariant(spooler, printer, opened))) return E_FAIL;
+  if (FAILED(OpenPrinterNamed(spooler, std::move(name), opened))) return E_FAIL;
   if (!spooler.DeletePrinter(opened.Get())) TraceFormat("Delete Error = %d\r\n", static_cast<int>(::GetLastError()));
   return S_OK;
 }
 
 HRESULT ClearPrintQueueOn(SpoolerApi& spooler, const VARIANT& printer) {
+  Bstr text;
+  if (FAILED(PrinterTextOf(printer, text))) return S_OK;
+  std::string name;
+  CALVIX_RETURN_IF_FAILED(SpoolerPrinterName(text.Get(), name));
   OpenedPrinter opened(spooler);
-  if (SUCCEEDED(OpenPrinterFromVariant(spooler, printer, opened))) spooler.AbortPrinter(opened.Get());
+  if (SUCCEEDED(OpenPrinterNamed(spooler, std::move(name), opened))) spooler.AbortPrinter(opened.Get());
   return S_OK;
 }
 
 HRESULT AddPrinterOn(SpoolerApi& spooler, BSTR printerName, BSTR portName, BSTR driverName, BSTR processorName) {
   PrinterField name, port, driver, processor;
-  CALVIX_RETURN_IF_FAILED(FillField(printerName, name));
-  CALVIX_RETURN_IF_FAILED(FillField(portName, port));
-  CALVIX_RETURN_IF_FAILED(FillField(driverName, driver));
-  CALVIX_RETURN_IF_FAILED(FillField(processorName, processor));
+  CALVIX_RETURN_IF_FAILED(FillField(printerName, kPrinterNameMaxBytes, name));
+  CALVIX_RETURN_IF_FAILED(FillField(portName, kPortNameMaxBytes, port));
+  CALVIX_RETURN_IF_FAILED(FillField(driverName, kDriverNameMaxBytes, driver));
+  CALVIX_RETURN_IF_FAILED(FillField(processorName, kPrintProcessorNameMaxBytes, processor));
   PRINTER_INFO_2A info{};
   info.pPrinterName = name.data();
   info.pPortName = port.data();

@@ -15,20 +15,30 @@ namespace calvix {
 
 namespace {
 
-// What one asynchronous worker owns: its request, a share of the event side (the object
-// itself may go first), and what keeps the server's code loaded until the thread is gone.
-struct AsyncRun {
+// What the object's asynchronous worker owns: a share of the event side (the object itself
+// may go first), and what keeps the server's code loaded until the thread is gone.
+struct AsyncWorker {
   std::shared_ptr<SpoolerEventSource> events;
-  SnapshotRequest request;
-  ModuleLockHolder moduleLock;  // DllCanUnloadNow answers S_FALSE while the worker runs
+  ModuleLockHolder moduleLock;  // DllCanUnloadNow answers S_FALSE while the worker lives
   UniqueLibrary library;        // freed by the worker's very last call
 };
 
+// Runs the object's asynchronous snapshots one after another, then stays parked in the
+// multithreaded apartment, where the snapshots it delivered live, until the object is gone.
 DWORD WINAPI SnapshotWorker(void* parameter) {
-  std::unique_ptr<AsyncRun> run(static_cast<AsyncRun*>(parameter));
-  const int code = SpoolerQueryThread(run->request);
-  const HMODULE library = run->library.Release();
-  run.reset();
+  std::unique_ptr<AsyncWorker> worker(static_cast<AsyncWorker*>(parameter));
+  const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  int code = kSnapshotComplete;
+  while (SpoolerApi* spooler = worker->events->NextRun()) {
+    SnapshotRequest request;
+    request.owner = worker->events.get();
+    request.async = true;
+    request.spooler = spooler;
+    code = SpoolerQueryThread(request);
+  }
+  if (SUCCEEDED(joined)) ::CoUninitialize();
+  const HMODULE library = worker->library.Release();
+  worker.reset();
   // The code that ends the thread must not be unloaded under it.
   if (library) ::FreeLibraryAndExitThread(library, static_cast<DWORD>(code));
   return static_cast<DWORD>(code);
@@ -40,6 +50,16 @@ HRESULT PinServerCode(UniqueLibrary& library) {
                             reinterpret_cast<LPCWSTR>(reinterpret_cast<void*>(&SnapshotWorker)), &module))
     return StatusFromLastError();
   library.Reset(module);
+  return S_OK;
+}
+
+HRESULT StartWorker(const std::shared_ptr<SpoolerEventSource>& events) {
+  auto worker = std::make_unique<AsyncWorker>();
+  worker->events = events;
+  CALVIX_RETURN_IF_FAILED(PinServerCode(worker->library));
+  UniqueHandle thread(::CreateThread(nullptr, 0, &SnapshotWorker, worker.get(), 0, nullptr));
+  if (!thread) return StatusFromLastError();
+  static_cast<void>(worker.release());  // the thread owns it now
   return S_OK;
 }
 
@@ -55,16 +75,12 @@ void CSpoolerEnum::FinalRelease() {
 
 STDMETHODIMP CSpoolerEnum::GetSnapshotAsync() {
   return NoThrow([&] {
-    auto run = std::make_unique<AsyncRun>();
-    run->events = events_;
-    run->request.owner = events_.get();
-    run->request.async = true;
-    run->request.spooler = spooler_;
-    CALVIX_RETURN_IF_FAILED(PinServerCode(run->library));
-    UniqueHandle thread(::CreateThread(nullptr, 0, &SnapshotWorker, run.get(), 0, nullptr));
-    if (!thread) return StatusFromLastError();
-    static_cast<void>(run.release());  // the worker owns it now
-    return S_OK;
+    bool startWorker = false;
+    CALVIX_RETURN_IF_FAILED(events_->QueueRun(*spooler_, startWorker));
+    if (!startWorker) return S_OK;
+    const HRESULT started = StartWorker(events_);
+    if (FAILED(started)) events_->WorkerNotStarted();
+    return started;
   });
 }
 
@@ -72,8 +88,13 @@ STDMETHODIMP CSpoolerEnum::GetSnapshot(IOrvSpoolerRead** SpoolerRead) {
   if (!SpoolerRead) return E_POINTER;
   *SpoolerRead = nullptr;
   return NoThrow([&] {
+    // A sink may release this object from inside a progress handler. The run therefore holds
+    // its own share of the event side and of the server, as the worker does, and reads
+    // nothing of the object's once it has begun.
+    const std::shared_ptr<SpoolerEventSource> events = events_;
+    const ModuleLockHolder moduleLock;
     SnapshotRequest request;
-    request.owner = events_.get();
+    request.owner = events.get();
     request.spooler = spooler_;
     SpoolerQueryThread(request);
     *SpoolerRead = request.result.Detach();  // null when no root could be made

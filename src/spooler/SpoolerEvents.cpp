@@ -6,6 +6,7 @@
 
 #include "contract/Contract.h"
 #include "platform/Bstr.h"
+#include "platform/Status.h"
 #include "platform/Trace.h"
 
 namespace calvix {
@@ -24,11 +25,16 @@ void FreeException(EXCEPINFO& exception) {
 }  // namespace
 
 HRESULT SpoolerEventSource::Create(std::shared_ptr<SpoolerEventSource>& out) {
+  out.reset();
+  std::shared_ptr<SpoolerEventSource> made;
   try {
-    out.reset(new SpoolerEventSource());
+    made.reset(new SpoolerEventSource());
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+  // Without its wait event the worker could neither park nor be woken.
+  if (!made->waitEvent_) return StatusFromLastError();
+  out = std::move(made);
   return S_OK;
 }
 
@@ -160,14 +166,42 @@ HRESULT SpoolerEventSource::RaiseSpoolerEvent(const VARIANT& value) {
   return last;
 }
 
-void SpoolerEventSource::WaitForApartment() {
-  if (::GetCurrentThreadId() == creatorThread_) return;
-  // One signal wakes one worker; each worker that wakes to a closed owner passes the signal
-  // on, so every parked worker leaves, whenever it came to park.
-  while (!closed_.load()) {
-    if (::WaitForSingleObject(waitEvent_.Get(), INFINITE) != WAIT_OBJECT_0) break;
+HRESULT SpoolerEventSource::QueueRun(SpoolerApi& spooler, bool& startWorker) {
+  startWorker = false;
+  {
+    CriticalSectionLock lock(lock_);
+    if (closed_) return E_UNEXPECTED;
+    try {
+      pendingRuns_.push_back(&spooler);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    startWorker = !std::exchange(workerStarted_, true);
   }
   ::SetEvent(waitEvent_.Get());
+  return S_OK;
+}
+
+void SpoolerEventSource::WorkerNotStarted() {
+  CriticalSectionLock lock(lock_);
+  workerStarted_ = false;
+  pendingRuns_.clear();
+}
+
+SpoolerApi* SpoolerEventSource::NextRun() {
+  for (;;) {
+    {
+      CriticalSectionLock lock(lock_);
+      if (closed_) return nullptr;
+      if (!pendingRuns_.empty()) {
+        SpoolerApi* const next = pendingRuns_.front();
+        pendingRuns_.pop_front();
+        return next;
+      }
+    }
+    // A signal that came while the worker was busy only sends it round the loop once more.
+    if (::WaitForSingleObject(waitEvent_.Get(), INFINITE) != WAIT_OBJECT_0) return nullptr;
+  }
 }
 
 void SpoolerEventSource::Close() {
@@ -178,6 +212,7 @@ void SpoolerEventSource::Close() {
     if (closed_.exchange(true)) return;
     gone.swap(slots_);
     table = std::move(table_);
+    pendingRuns_.clear();
   }
   ::SetEvent(waitEvent_.Get());
   for (const Slot& slot : gone) Revoke(table.Get(), slot);

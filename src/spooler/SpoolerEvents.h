@@ -1,11 +1,18 @@
 #pragma once
 // The event side of a SpoolerEnum object: its connected sinks, their entries in the global
-// interface table, the owner lock and the wait event that parks asynchronous workers.
+// interface table, the owner lock, the asynchronous runs waiting for the object's worker and
+// the wait event on which that worker parks.
 //
-// It lives apart from the object because workers hold no reference to the object yet keep
-// raising events and waiting after it may have gone. Each worker shares ownership of this
-// part instead; when the object is released it closes it: the sinks are let go, no later
-// event reaches anyone, and every parked worker is released.
+// It lives apart from the object because runs hold no reference to the object yet keep
+// raising events after it may have gone. The worker, and a synchronous run for the length of
+// its call, share ownership of this part instead; when the object is released it closes it:
+// the sinks are let go, no later event reaches anyone, the runs not yet begun are dropped and
+// the parked worker is released.
+//
+// One worker serves every asynchronous run of the object, in call order, and stays parked in
+// the multithreaded apartment between runs and after the last one: the snapshots it delivered
+// live in that apartment, and the caller's proxies to them stay usable while it is there. So
+// an object keeps one thread however many snapshots it takes.
 #include <windows.h>
 #include <objidl.h>
 #include <ocidl.h>
@@ -13,11 +20,13 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
+#include "spooler/SpoolerApi.h"
 #include "spooler/SpoolerQuery.h"
 
 namespace calvix {
@@ -42,8 +51,15 @@ class SpoolerEventSource final : public SnapshotOwner {
 
   // Calls every sink's DISPID 1 with value. The owner lock is held only to read a slot.
   HRESULT RaiseSpoolerEvent(const VARIANT& value) override;
-  // On any thread but the creator's: parks until the owner is gone.
-  void WaitForApartment() override;
+
+  // Queues an asynchronous run over spooler for the worker. startWorker comes back true when
+  // no worker has been started yet: the caller starts it, or reports that it could not.
+  HRESULT QueueRun(SpoolerApi& spooler, bool& startWorker);
+  // The worker could not be started: the runs queued for it are dropped.
+  void WorkerNotStarted();
+  // On the worker: the spooler of the next queued run, parking on the wait event while none is
+  // queued; null once the owner is gone.
+  SpoolerApi* NextRun();
 
   // The owner is gone.
   void Close();
@@ -63,10 +79,12 @@ class SpoolerEventSource final : public SnapshotOwner {
   void Revoke(IGlobalInterfaceTable* table, const Slot& slot);
 
   const DWORD creatorThread_;
-  UniqueHandle waitEvent_;
-  CriticalSection lock_;  // the owner lock: guards slots_ and table_
+  UniqueHandle waitEvent_;  // auto-reset: a queued run or the owner's end wakes the worker
+  CriticalSection lock_;    // the owner lock: guards the sinks, the table and the runs
   std::vector<Slot> slots_;
   ComPtr<IGlobalInterfaceTable> table_;
+  std::deque<SpoolerApi*> pendingRuns_;  // in call order
+  bool workerStarted_ = false;
   std::atomic<bool> closed_{false};
 };
 

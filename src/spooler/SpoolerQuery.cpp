@@ -74,8 +74,8 @@ int SpoolerQueryThread(SnapshotRequest& request) {
   ComPtr<ComObject<CSpoolerRead>> root;
   const HRESULT created = MakeObject<CSpoolerRead>(root);
   const bool isNt = spooler.IsNtPlatform();
-  // On a fresh worker this joins the multithreaded apartment; on a caller's thread, already
-  // in an apartment of its own, it fails or only counts, and the run goes on there.
+  // On a thread in no apartment this joins the multithreaded one for the run; a thread that
+  // already belongs to an apartment keeps it (the call fails or only counts).
   const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   int code = kSnapshotComplete;
   if (FAILED(created)) {
@@ -85,7 +85,6 @@ int SpoolerQueryThread(SnapshotRequest& request) {
     code = RunBuild(spooler, *request.owner, root->Snapshot(), isNt);
     HandOver(request, root);
   }
-  if (joined == S_OK) request.owner->WaitForApartment();
   if (SUCCEEDED(joined)) ::CoUninitialize();
   return code;
 }

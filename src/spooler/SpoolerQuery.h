@@ -1,7 +1,8 @@
 #pragma once
 // One snapshot run: the builder that creates a snapshot root and fills it from the spooler
 // in a fixed order, telling its owner the progress before and between the steps. It runs
-// inline for a synchronous snapshot or as a worker thread's body for an asynchronous one.
+// inline for a synchronous snapshot or on the object's worker for an asynchronous one, and
+// never waits for anything but the sinks' handlers.
 #include <windows.h>
 #include <oaidl.h>
 
@@ -16,8 +17,6 @@ class SnapshotOwner {
  public:
   // Progress as a VT_I4 percentage; for an asynchronous run, finally the root as VT_DISPATCH.
   virtual HRESULT RaiseSpoolerEvent(const VARIANT& value) = 0;
-  // Parks a worker that joined an apartment of its own until the owner is released.
-  virtual void WaitForApartment() = 0;
 
  protected:
   ~SnapshotOwner() = default;
@@ -38,6 +37,8 @@ inline constexpr int kSnapshotComplete = 0;
 inline constexpr int kSnapshotNoRoot = -1;
 inline constexpr int kSnapshotBuildError = -2;
 
+// One run. A thread in no apartment joins the multithreaded one for the run, so that the
+// events can reach sinks of other apartments, and leaves it again before returning.
 int SpoolerQueryThread(SnapshotRequest& request);
 
 }  // namespace calvix

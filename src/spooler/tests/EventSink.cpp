@@ -10,9 +10,17 @@ ComPtr<EventSink> EventSink::Make(std::string label, EventLog& log) {
   return ComPtr<EventSink>(new EventSink(std::move(label), log));
 }
 
+ComPtr<EventSink> EventSink::MakeFreeThreaded(std::string label, EventLog& log) {
+  ComPtr<EventSink> sink = Make(std::move(label), log);
+  if (FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IDispatch*>(sink.Get()), sink->marshaler_.Put())))
+    return {};
+  return sink;
+}
+
 STDMETHODIMP EventSink::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
   if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID__IOrvSpoolerEnumEvents) return E_NOINTERFACE;
   *out = static_cast<IDispatch*>(this);
   AddRef();
@@ -48,7 +56,10 @@ STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* 
     if (event.type == VT_I4) event.percent = V_I4(&argument);
     if (event.type == VT_DISPATCH) event.snapshot = ComPtr<IDispatch>(V_DISPATCH(&argument));
   }
-  log_.push_back(event);
+  {
+    CriticalSectionLock lock(logLock_);
+    log_.push_back(event);
+  }
   if (onEvent) onEvent(event);
   return S_OK;
 }

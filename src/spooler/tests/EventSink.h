@@ -1,6 +1,7 @@
 #pragma once
 // A native event sink for SpoolerEnum objects: an IDispatch in the test's single-threaded
 // apartment that writes down every call it receives, and a message pump to let the calls in.
+// A free-threaded sink instead takes its calls on the raising thread itself, unmarshalled.
 #include <windows.h>
 #include <oaidl.h>
 
@@ -11,6 +12,7 @@
 #include "contract/Contract.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/Handles.h"
 
 namespace calvix::test {
 
@@ -31,8 +33,12 @@ class EventSink final : public IDispatch {
  public:
   // A new sink with one reference, owned by the returned pointer.
   static ComPtr<EventSink> Make(std::string label, EventLog& log);
+  // The same, aggregating the free-threaded marshaler: any apartment calls it directly, from
+  // any thread. Read its log only once no event can arrive any more.
+  static ComPtr<EventSink> MakeFreeThreaded(std::string label, EventLog& log);
 
-  // Runs inside the handler, after the event was written down.
+  // Runs inside the handler, after the event was written down (on the raising thread for a
+  // free-threaded sink).
   std::function<void(const ReceivedEvent&)> onEvent;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -51,6 +57,8 @@ class EventSink final : public IDispatch {
   LONG count_ = 0;
   std::string label_;
   EventLog& log_;
+  CriticalSection logLock_;     // a free-threaded sink may be called from several threads
+  ComPtr<IUnknown> marshaler_;  // the free-threaded marshaler, when aggregated
 };
 
 // Dispatches this thread's messages until done() holds.

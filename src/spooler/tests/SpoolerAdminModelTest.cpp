@@ -1,7 +1,12 @@
 // White box: the administration members over a substituted spooler, and SpoolerEnum's
 // asynchronous workers over a spooler the test can hold in the middle of a build.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -39,11 +44,21 @@ struct Argument {
   ComPtr<IDispatch> object;
 };
 
-Argument TextArgument(const wchar_t* text) {
+// The whole text, zero characters included.
+Argument TextArgument(std::wstring_view text) {
   Argument a;
   a.text = Bstr(text);
   V_VT(a.value.Get()) = VT_BSTR;
   V_BSTR(a.value.Get()) = a.text.Detach();
+  return a;
+}
+
+// Null gives a null string.
+Argument TextArgument(const wchar_t* text) {
+  if (text) return TextArgument(std::wstring_view(text));
+  Argument a;
+  V_VT(a.value.Get()) = VT_BSTR;
+  V_BSTR(a.value.Get()) = nullptr;
   return a;
 }
 
@@ -71,9 +86,9 @@ Argument ObjectArgument(ComPtr<IDispatch> object) {
   return a;
 }
 
-ComPtr<IDispatch> PrinterObject(const char* name) {
+ComPtr<IDispatch> PrinterObject(std::string name) {
   PrinterItemFields fields;
-  fields.printerName = name;
+  fields.printerName = std::move(name);
   ComPtr<IOrvPrinterRead> printer;
   EXPECT_EQ(CreatePrinterItem(fields, printer), S_OK);
   return ComPtr<IDispatch>(printer.Get());
@@ -122,8 +137,13 @@ TEST_F(SpoolerAdminModelTest, TheDefaultPrinterIsSetByTheSpoolerOnNtAndByTheProf
   EXPECT_EQ(spooler.broadcasts, std::vector<std::string>{"0xffff 0x1a 0 Windows"});
 
   spooler.profileWrites.clear();
+  spooler.broadcasts.clear();
   EXPECT_EQ(SetDefaultPrinterOn(spooler, *NumberArgument(3).value.Get()), E_INVALIDARG);
+  // A line break in the name would add lines of its own to the profile.
+  for (const wchar_t* name : {L"Laser\r\n[Security]\r\nAdmin=yes", L"Laser\nx", L"Laser\r"})
+    EXPECT_EQ(SetDefaultPrinterOn(spooler, *TextArgument(name).value.Get()), E_INVALIDARG);
   EXPECT_TRUE(spooler.profileWrites.empty());
+  EXPECT_TRUE(spooler.broadcasts.empty());
 }
 
 TEST_F(SpoolerAdminModelTest, RemovingAndClearingFollowTheirFailureTables) {
@@ -187,6 +207,60 @@ TEST_F(SpoolerAdminModelTest, AddingFillsOnlyTheFourNamesAndRefusesTextLongerTha
   EXPECT_EQ(spooler.added.size(), 1u);
 }
 
+// A name holding a zero character, or longer than the spooler calls take, is refused before
+// any spooler call by every member: the spooler would read it only up to the zero, or wrap it
+// at 65,536 characters, and act on another printer than the one named.
+TEST_F(SpoolerAdminModelTest, NamesTheSpoolerWouldMisreadAreRefusedBeforeAnySpoolerCall) {
+  const std::string longest(kPrinterNameMaxBytes, 'p');
+  struct Case {
+    const char* label;
+    std::string name;  // ASCII: the same in every code page
+  };
+  const Case cases[] = {
+      {"a zero inside", "Laser\0Plotter"s},
+      {"a zero at the end", "Laser\0"s},
+      {"one byte over the limit", longest + "p"},
+      {"32,767 characters", std::string(32767, 'p')},
+      {"wrapped at 65,536 to Laser", "Laser" + std::string(65536, 'x')},
+  };
+  Bstr port(L"FILE:"), driver(L"PS Driver"), processor(L"winprint");
+  for (const Case& c : cases) {
+    const std::wstring wide(c.name.begin(), c.name.end());
+    Bstr text{std::wstring_view(wide)};
+    for (bool nt : {true, false}) {
+      FakeSpooler fake;
+      fake.nt = nt;
+      fake.queues = spooler.queues;
+      Argument byName = TextArgument(wide);
+      Argument byObject = ObjectArgument(PrinterObject(c.name));
+      for (const Argument* argument : {&byName, &byObject}) {
+        const VARIANT& printer = *argument->value.Get();
+        EXPECT_EQ(SetDefaultPrinterOn(fake, printer), E_INVALIDARG) << c.label;
+        EXPECT_EQ(RemovePrinterOn(fake, printer), E_INVALIDARG) << c.label;
+        EXPECT_EQ(ClearPrintQueueOn(fake, printer), E_INVALIDARG) << c.label;
+      }
+      for (int position = 0; position < 4; ++position) {
+        BSTR args[4] = {text.Get(), port.Get(), driver.Get(), processor.Get()};
+        std::swap(args[0], args[position]);
+        EXPECT_EQ(AddPrinterOn(fake, args[0], args[1], args[2], args[3]), E_INVALIDARG) << c.label << position;
+      }
+      EXPECT_TRUE(fake.opened.empty()) << c.label;
+      EXPECT_TRUE(fake.defaultsSet.empty()) << c.label;
+      EXPECT_TRUE(fake.profileWrites.empty()) << c.label;
+      EXPECT_TRUE(fake.broadcasts.empty()) << c.label;
+      EXPECT_TRUE(fake.added.empty()) << c.label;
+    }
+  }
+
+  // The longest name allowed reaches the spooler whole.
+  const Argument printer = TextArgument(std::wstring(longest.begin(), longest.end()));
+  EXPECT_EQ(SetDefaultPrinterOn(spooler, *printer.value.Get()), S_OK);
+  EXPECT_EQ(RemovePrinterOn(spooler, *printer.value.Get()), E_FAIL);  // no such printer
+  EXPECT_EQ(ClearPrintQueueOn(spooler, *printer.value.Get()), S_OK);
+  EXPECT_EQ(spooler.defaultsSet, std::vector<std::string>{longest});
+  EXPECT_EQ(spooler.opened, (std::vector<std::string>{longest, longest}));
+}
+
 // ---- asynchronous workers over a spooler held mid-build ------------------------------------
 
 class SpoolerWorkerTest : public ComTest {
@@ -229,7 +303,7 @@ TEST_F(SpoolerWorkerTest, AnObjectReleasedWhileItsWorkerBuildsRaisesNothingMore)
   EXPECT_TRUE(SnapshotsOf(log, "a").empty());
 }
 
-TEST_F(SpoolerWorkerTest, EveryParkedWorkerLeavesWhenTheObjectGoes) {
+TEST_F(SpoolerWorkerTest, TheParkedWorkerLeavesWhenTheObjectGoes) {
   ComPtr<EventSink> sink = EventSink::Make("a", log);
   DWORD cookie = 0;
   ASSERT_EQ(object->Advise(sink.Get(), &cookie), S_OK);
@@ -237,7 +311,95 @@ TEST_F(SpoolerWorkerTest, EveryParkedWorkerLeavesWhenTheObjectGoes) {
   PumpUntil([&] { return SnapshotsOf(log, "a").size() == 3; });
   EXPECT_EQ(ProgressOf(log, "a").size(), 24u);
   log.clear();
-  EXPECT_GT(Module().GetLockCount(), baseline);  // parked, each keeping the server loaded
+  EXPECT_GT(Module().GetLockCount(), baseline);  // parked, keeping the server loaded
+  object.Reset();
+  WaitForEveryWorker();
+}
+
+// The threads this process has now.
+std::size_t ThreadsOfThisProcess() {
+  UniqueHandle list(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  EXPECT_TRUE(list);
+  if (!list) return 0;
+  std::size_t threads = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(list.Get(), &entry); more; more = ::Thread32Next(list.Get(), &entry))
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++threads;
+  return threads;
+}
+
+// The names of a snapshot's printers, read through its dispatch interface.
+std::wstring PrinterNamesOf(IDispatch* snapshot) {
+  CallResult printers = Call(snapshot, L"Printers");
+  if (printers.value.Type() != VT_DISPATCH) return L"<no printers: " + std::to_wstring(printers.hr) + L">";
+  IDispatch* collection = V_DISPATCH(printers.value.Get());
+  CallResult count = Call(collection, L"Count");
+  if (count.value.Type() != VT_I4) return L"<no count>";
+  std::wstring names;
+  for (LONG i = 1; i <= V_I4(count.value.Get()); ++i) {
+    CallResult item = Call(collection, L"Item", {I4(i)});
+    if (item.value.Type() != VT_DISPATCH) return L"<no item>";
+    names += ToText(*Call(V_DISPATCH(item.value.Get()), L"PrinterName").value.Get()) + L";";
+  }
+  return names;
+}
+
+// One long-lived object may take any number of asynchronous snapshots in a row: the runs
+// never pile up threads, and every snapshot delivered stays readable until the object goes,
+// through this apartment's proxies too.
+TEST_F(SpoolerWorkerTest, TenThousandAsynchronousSnapshotsInARowKeepTheThreadsFewAndEverySnapshotReadable) {
+  // The first snapshot reaches this apartment through a proxy into the worker's apartment.
+  ComPtr<EventSink> apartmentSink = EventSink::Make("apartment", log);
+  DWORD cookie = 0;
+  ASSERT_EQ(object->Advise(apartmentSink.Get(), &cookie), S_OK);
+  ASSERT_EQ(object->GetSnapshotAsync(), S_OK);
+  PumpUntil([&] { return SnapshotsOf(log, "apartment").size() == 1; });
+  ASSERT_EQ(object->Unadvise(cookie), S_OK);
+  ComPtr<IDispatch> early = SnapshotsOf(log, "apartment").front();
+  log.clear();
+
+  // The rest go to a free-threaded sink, called on the raising thread itself: the runs then
+  // cost no calls across apartments.
+  constexpr int kRuns = 10000;
+  EventLog direct;
+  std::atomic<int> delivered{0};
+  ComPtr<EventSink> sink = EventSink::MakeFreeThreaded("direct", direct);
+  ASSERT_TRUE(sink);
+  sink->onEvent = [&](const ReceivedEvent& event) {
+    if (event.type == VT_DISPATCH) ++delivered;
+  };
+  ASSERT_EQ(object->Advise(sink.Get(), &cookie), S_OK);
+
+  const std::size_t threadsBefore = ThreadsOfThisProcess();
+  std::size_t peak = threadsBefore;
+  HRESULT refused = S_OK;
+  int accepted = 0;
+  while (accepted < kRuns) {
+    refused = object->GetSnapshotAsync();
+    if (FAILED(refused)) break;
+    if (++accepted % 50 == 0) peak = std::max(peak, ThreadsOfThisProcess());
+  }
+  EXPECT_EQ(refused, S_OK) << "asynchronous snapshot " << accepted + 1 << " of the object";
+  // Every accepted run delivers its snapshot; after that no event arrives any more.
+  PumpUntil([&] { return delivered.load() >= accepted; });
+  peak = std::max(peak, ThreadsOfThisProcess());
+  EXPECT_LE(peak, threadsBefore + 2) << "threads before the runs: " << threadsBefore;
+
+  std::vector<ComPtr<IDispatch>> snapshots = SnapshotsOf(direct, "direct");
+  EXPECT_EQ(snapshots.size(), static_cast<std::size_t>(accepted));
+  EXPECT_EQ(ProgressOf(direct, "direct").size(), static_cast<std::size_t>(accepted) * 8);
+  if (accepted == kRuns) {
+    EXPECT_EQ(PrinterNamesOf(snapshots.front().Get()), L"Laser;");
+    EXPECT_EQ(PrinterNamesOf(snapshots.back().Get()), L"Laser;");
+    EXPECT_EQ(PrinterNamesOf(early.Get()), L"Laser;");  // after the last one, through its proxy
+  }
+  EXPECT_EQ(object->Unadvise(cookie), S_OK);
+  sink->onEvent = nullptr;
+  // Once the snapshots and the object are gone, so is every run's thread.
+  early.Reset();
+  snapshots.clear();
+  direct.clear();
   object.Reset();
   WaitForEveryWorker();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EventSink.h"
+#include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -105,6 +106,83 @@ TEST_F(SpoolerEventsTest, ASynchronousSnapshotRaisesTheProgressInsideTheCallAndN
   EXPECT_EQ(log.size(), kProgress.size());
   ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
   EXPECT_GE(PrinterCount(V_DISPATCH(snapshot.value.Get())), 3);
+}
+
+// A client may drop its last reference from inside a progress handler of GetSnapshot: the
+// call still returns its snapshot, and no event after the release reaches anyone.
+TEST_F(SpoolerEventsTest, ReleasingTheObjectInsideASynchronousProgressHandlerEndsTheEventsNotTheCall) {
+  ASSERT_TRUE(library.Loaded());
+  for (int round = 0; round < 3; ++round) {
+    log.clear();
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    ASSERT_TRUE(spooler);
+    ComPtr<EventSink> sink = EventSink::Make("a", log);
+    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+    sink->onEvent = [&](const ReceivedEvent& event) {
+      if (event.percent == 44) spooler.Reset();
+    };
+    IDispatch* const caller = spooler.Get();  // the pointer the call goes through, not a reference
+    CallResult snapshot = Call(caller, L"GetSnapshot");
+    sink->onEvent = nullptr;
+    EXPECT_FALSE(spooler) << round;
+    EXPECT_EQ(snapshot.hr, S_OK) << round;
+    EXPECT_EQ(ProgressOf(log, "a"), (std::vector<LONG>{0, 15, 29, 44})) << round;
+    ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH) << round;
+    EXPECT_GE(PrinterCount(V_DISPATCH(snapshot.value.Get())), 3) << round;
+  }
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
+// One synchronous snapshot on a thread of its own, which never initialises COM.
+struct SnapshotWithoutCom {
+  IOrvSpoolerEnum* spooler = nullptr;
+  HRESULT hr = E_FAIL;
+  IOrvSpoolerRead* snapshot = nullptr;
+  HRESULT apartmentAfter = E_FAIL;  // what joining an apartment answers after the call
+};
+
+DWORD WINAPI TakeSnapshotWithoutCom(void* parameter) {
+  SnapshotWithoutCom& run = *static_cast<SnapshotWithoutCom*>(parameter);
+  run.hr = run.spooler->GetSnapshot(&run.snapshot);
+  run.apartmentAfter = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(run.apartmentAfter)) ::CoUninitialize();
+  return 0;
+}
+
+// A native host may call GetSnapshot directly on a thread that never initialised COM, with the
+// object made on another thread: the call builds, raises its progress to the sinks, returns its
+// snapshot and leaves that thread as it found it.
+TEST_F(SpoolerEventsTest, ASynchronousSnapshotOnAThreadWithoutComReturnsAndNeverParks) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<IOrvSpoolerEnum> direct;
+  ASSERT_EQ(spooler->QueryInterface(IID_IOrvSpoolerEnum, direct.PutVoid()), S_OK);
+  ComPtr<EventSink> sink = EventSink::Make("a", log);
+  ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+
+  SnapshotWithoutCom run;
+  run.spooler = direct.Get();
+  UniqueHandle thread(::CreateThread(nullptr, 0, &TakeSnapshotWithoutCom, &run, 0, nullptr));
+  ASSERT_TRUE(thread);
+  // A run that parks never comes back by itself; the guard only turns that hang into a
+  // failure, after which releasing the object lets the parked run go.
+  const ULONGLONG giveUp = ::GetTickCount64() + 60000;
+  PumpUntil([&] {
+    return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 || ::GetTickCount64() > giveUp;
+  });
+  const bool returned = ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
+  EXPECT_TRUE(returned) << "GetSnapshot never returned";
+  if (!returned) {
+    direct.Reset();
+    spooler.Reset();
+    PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
+  }
+  EXPECT_EQ(run.hr, S_OK);
+  EXPECT_EQ(run.apartmentAfter, S_OK);  // the run left no apartment behind on that thread
+  EXPECT_EQ(ProgressOf(log, "a"), kProgress);
+  ASSERT_TRUE(run.snapshot);
+  const ComPtr<IOrvSpoolerRead> snapshot = ComPtr<IOrvSpoolerRead>::Attach(run.snapshot);
+  EXPECT_GE(PrinterCount(snapshot.Get()), 3);
 }
 
 TEST_F(SpoolerEventsTest, TheConnectionPointKeepsItsSinksBySlotNumber) {
@@ -212,7 +290,7 @@ TEST_F(SpoolerEventsTest, ReleasingTheObjectDuringOrAfterARunLetsEveryWorkerEnd)
       PumpUntil([&] { return !spooler; });
       sink->onEvent = nullptr;
     }
-    // Right after the snapshot arrived, with two workers parked.
+    // Right after both snapshots arrived, with the worker parked.
     {
       ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
       ASSERT_TRUE(spooler);

@@ -125,14 +125,12 @@ class RecordingOwner final : public SnapshotOwner {
  public:
   std::vector<LONG> progress;
   std::vector<ComPtr<IDispatch>> completions;
-  int waits = 0;
 
   HRESULT RaiseSpoolerEvent(const VARIANT& value) override {
     if (V_VT(&value) == VT_I4) progress.push_back(V_I4(&value));
     if (V_VT(&value) == VT_DISPATCH) completions.emplace_back(V_DISPATCH(&value));
     return S_OK;
   }
-  void WaitForApartment() override { ++waits; }
 };
 
 class SpoolerModelTest : public ComTest {
@@ -702,7 +700,6 @@ TEST_F(SpoolerModelTest, AnAsynchronousRunEndsWithTheRootAsItsLastEvent) {
   ComPtr<IOrvPrintersCollection> printers;
   ASSERT_EQ(root->get_Printers(printers.Put()), S_OK);
   EXPECT_EQ(CountOf(printers.Get()), 3);
-  EXPECT_EQ(owner.waits, 0);  // this thread already had its apartment: nothing to park in
 }
 
 }  // namespace

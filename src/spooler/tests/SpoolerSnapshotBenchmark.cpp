@@ -54,7 +54,6 @@ using calvix::test::FakeSpooler;
 class SilentOwner final : public calvix::SnapshotOwner {
  public:
   HRESULT RaiseSpoolerEvent(const VARIANT&) override { return S_OK; }
-  void WaitForApartment() override {}
 };
 
 std::string Numbered(const char* prefix, int number) {

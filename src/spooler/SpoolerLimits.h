@@ -1,0 +1,23 @@
+#pragma once
+// The longest names the administration members hand to the spooler, in bytes of the system's
+// ANSI code page, terminator not counted. Longer names are refused before any spooler call:
+// the spooler's own conversion of an ANSI name fails past 32,766 characters, and wraps at
+// 65,536 so that a longer name opens the printer named by its first characters.
+#include <cstddef>
+
+namespace calvix {
+
+// AddPrinterA's name fields (printer, port, driver, print processor) each fill a buffer of this size.
+inline constexpr std::size_t kPrinterFieldBytes = 512;
+
+// The printer name given to OpenPrinterA (RemovePrinter, ClearPrintQueue), the default-printer
+// setter (SetDefaultPrinter) and AddPrinterA (AddPrinter): the longest name a printer can be added with.
+inline constexpr std::size_t kPrinterNameMaxBytes = kPrinterFieldBytes - 1;
+// AddPrinterA's port name (AddPrinter).
+inline constexpr std::size_t kPortNameMaxBytes = kPrinterFieldBytes - 1;
+// AddPrinterA's driver name (AddPrinter).
+inline constexpr std::size_t kDriverNameMaxBytes = kPrinterFieldBytes - 1;
+// AddPrinterA's print-processor name (AddPrinter).
+inline constexpr std::size_t kPrintProcessorNameMaxBytes = kPrinterFieldBytes - 1;
+
+}  // namespace calvix
