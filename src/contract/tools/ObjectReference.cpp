@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "contract/Contract.h"
+#include "files/FileLimits.h"
+#include "ini/IniLimits.h"
+#include "registry/RegistryLimits.h"
+#include "spooler/SpoolerLimits.h"
+#include "sysinfo/OperatingSystemFacts.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 
@@ -185,6 +190,58 @@ std::string ClassLine(ITypeInfo* info) {
   return line.str();
 }
 
+// The longest texts the members hand on to the system; a longer one is refused with
+// E_INVALIDARG before any system call, and so is a text holding a zero character.
+struct TextLimit {
+  const char* members;
+  const char* argument;
+  std::size_t limit;
+  const char* unit;
+};
+
+const TextLimit kTextLimits[] = {
+    {"OrvFileUtil: GetFileDate, GetFileSize, GetFileAttributes, FileExist, ReadTextFile, WriteTextFile", "Path, FilePath",
+     calvix::kFilePathMaxBytes, "bytes"},
+    {"OrvFileUtil: GetFileVersion", "Path", calvix::kVersionPathMaxBytes, "bytes"},
+    {"OrvFileUtil: GetFileSigner", "Path", calvix::kSignerPathMaxChars, "characters"},
+    {"OrvFileUtil: FindFiles", "RootPath", calvix::kSearchRootMaxBytes, "bytes"},
+    {"OrvFileUtil: FindFiles", "SearchExpr", calvix::kSearchExpressionMaxBytes, "bytes"},
+    {"OrvFileUtil: GetSpecialFolder", "FolderName", calvix::kSpecialFolderNameMaxBytes, "bytes"},
+    {"OrvFileUtil: WriteTextFile", "Content", calvix::kTextFileContentMaxBytes, "bytes"},
+    {"OrvIniFileUtil: every member", "FilePath (and the filepath of a document), as its full path",
+     calvix::kMaxIniPathLength, "characters"},
+    {"OrvIniFileUtil: every member", "SectionName, KeyName, Value (and the names and values of a document)",
+     calvix::kMaxProfileTextBytes, "bytes, on one line (no CR or LF)"},
+    {"OrvRegUtil: every member", "RegPath", calvix::kMaxRegistryPathBytes, "bytes"},
+    {"OrvRegUtil: every member", "the key path within RegPath", calvix::kMaxKeyPathBytes, "bytes"},
+    {"OrvRegUtil: every member", "the value name within RegPath", calvix::kMaxValueNameBytes, "bytes"},
+    {"OrvRegUtil: WriteValue, CreateKey", "Value, as a string", calvix::kMaxStringDataBytes, "bytes"},
+    {"OrvRegUtil: ReadValue", "the stored text of an expandable string", calvix::kMaxExpansionSourceBytes,
+     "bytes (longer: 0x8007007A)"},
+    {"SpoolerEnum: SetDefaultPrinter, RemovePrinter, ClearPrintQueue, AddPrinter", "the printer name",
+     calvix::kPrinterNameMaxBytes, "bytes"},
+    {"SpoolerEnum: AddPrinter", "PortName, DriverName, the print processor", calvix::kPortNameMaxBytes, "bytes"},
+    {"OrvOperatingSystem: GetEnvironmentVariable", "Name", calvix::kMaxEnvironmentNameBytes, "bytes"},
+};
+
+void WriteByReferenceArguments(std::ostream& out) {
+  out << "## Arguments passed by reference\n\n"
+      << "VBScript passes a plain variable, and an argument a script function passes on, to a `VARIANT` parameter "
+         "by reference. `SearchSubKeysAndNames` reads its `FullPath` through one such reference. `WriteValue` and "
+         "`CreateKey` refuse a `Value` passed by reference with 0x8007000D: write the variable "
+         "in parentheses, `reg.WriteValue path, (value)`, to pass it by value.\n\n";
+}
+
+void WriteTextLimits(std::ostream& out) {
+  out << "## Text limits\n\n"
+      << "Texts are measured in the calling thread's ANSI code page (the system's for printer names). A text "
+         "longer than its limit, or holding a zero character, is refused with E_INVALIDARG before any system call.\n\n"
+      << "| Members | Argument | Longest accepted |\n|---|---|---|\n";
+  for (const TextLimit& limit : kTextLimits)
+    out << "| " << limit.members << " | " << limit.argument << " | " << limit.limit << " " << limit.unit << " |\n";
+  out << "\n";
+}
+
 std::string Reference(ITypeLib* library) {
   TLIBATTR* attributes = nullptr;
   library->GetLibAttr(&attributes);
@@ -212,7 +269,10 @@ std::string Reference(ITypeLib* library) {
     else
       interfaces[DocumentationOf(info.Get(), MEMBERID_NIL).name] = info;
   }
-  out << "\n## Interfaces\n\n";
+  out << "\n";
+  WriteTextLimits(out);
+  WriteByReferenceArguments(out);
+  out << "## Interfaces\n\n";
   for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
   return out.str();
 }
