@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "BenchClock.h"
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "testkit/ComTestKit.h"

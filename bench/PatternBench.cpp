@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 
 #if CALVIX_BENCH_PCRE2
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -113,8 +113,8 @@ Measure TimePcre2(const std::vector<std::string>&, const Case&) { return {}; }
 int main() {
   const std::vector<std::string> names = Names();
   for (const Case& c : kCases) {
-    calvix::NamePattern pattern;
-    if (pattern.Compile(c.expression, c.caseSensitive) != calvix::PatternError::Success) {
+    calvix::pattern::NamePattern pattern;
+    if (pattern.Compile(c.expression, c.caseSensitive) != calvix::pattern::PatternError::Success) {
       std::printf("pattern %s does not compile\n", c.label);
       continue;
     }

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "gate/CalvixObjClassFactory.h"
+#include "calvix/CalvixObjClassFactory.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"

@@ -4,11 +4,11 @@
 #include "platform/Status.h"
 #include "platform/VariantArray.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 HRESULT MakeDeviceObject(DeviceRecord&& record, ComPtr<IDispatch>& out) {
-  ComPtr<ComObject<COrvDevice>> device;
-  CALVIX_RETURN_IF_FAILED(MakeObject<COrvDevice>(device, std::move(record)));
+  ComPtr<com::ComObject<COrvDevice>> device;
+  CALVIX_RETURN_IF_FAILED(com::MakeObject<COrvDevice>(device, std::move(record)));
   return device.QueryTo(IID_IDispatch, out.PutVoid());
 }
 
@@ -22,4 +22,4 @@ HRESULT HandOverDevices(std::vector<DeviceRecord> records, const DeviceMaker& ma
   return devices.HandOver(result);
 }
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -9,7 +9,7 @@
 #include "devices/DeviceInventory.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 // Makes the object that stands for one device.
 using DeviceMaker = std::function<HRESULT(DeviceRecord&&, ComPtr<IDispatch>&)>;
@@ -21,4 +21,4 @@ HRESULT MakeDeviceObject(DeviceRecord&& record, ComPtr<IDispatch>& out);
 // made, returns its status with *result left as it was and every object made so far released.
 HRESULT HandOverDevices(std::vector<DeviceRecord> records, const DeviceMaker& make, VARIANT* result);
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -4,7 +4,7 @@
 
 #include "devices/DeviceValues.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::optional<std::vector<DeviceRecord>> ListMakerDevices(DeviceRegistry& regist
   return found;
 }
 
-}  // namespace calvix
+}  // namespace calvix::devices

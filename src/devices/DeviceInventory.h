@@ -8,7 +8,7 @@
 
 #include "devices/DeviceRegistry.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 // Only device keys whose "ProviderName" is exactly this text are listed.
 inline constexpr std::string_view kMakerProviderName = "Orvane";
@@ -47,4 +47,4 @@ std::optional<DeviceRecord> ExamineDeviceKey(DeviceRegistry& registry, const Cla
 // Every maker device, grouped by class key in table order; nothing when neither root opens.
 std::optional<std::vector<DeviceRecord>> ListMakerDevices(DeviceRegistry& registry);
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -6,7 +6,7 @@
 
 #include "devices/DeviceValues.h"
 
-namespace calvix {
+namespace calvix::devices {
 namespace {
 
 using namespace std::string_literals;
@@ -295,4 +295,4 @@ TEST(DeviceInventory, NoRootMeansNoList) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::devices {
 
 // Every value is read into a buffer of this many bytes.
 inline constexpr std::size_t kDeviceValueBufferSize = 256;
@@ -41,4 +41,4 @@ class DeviceRegistry {
   virtual std::unique_ptr<DeviceRegistryKey> Open(const std::string& path) = 0;
 };
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -1,6 +1,6 @@
 #include "devices/DeviceValues.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::optional<std::string> FirstStringFromMultiValue(const std::optional<Registr
 
 std::string_view TextBeforeComma(std::string_view text) { return text.substr(0, text.find(',')); }
 
-}  // namespace calvix
+}  // namespace calvix::devices

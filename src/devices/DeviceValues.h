@@ -6,7 +6,7 @@
 
 #include "devices/DeviceRegistry.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 // Stands for every fact whose value cannot be read.
 inline constexpr std::string_view kUnreadableFact = "NULL";
@@ -23,4 +23,4 @@ std::optional<std::string> FirstStringFromMultiValue(const std::optional<Registr
 // The text before the first comma; all of it when there is none.
 std::string_view TextBeforeComma(std::string_view text);
 
-}  // namespace calvix
+}  // namespace calvix::devices

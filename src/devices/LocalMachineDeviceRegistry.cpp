@@ -4,7 +4,7 @@
 
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 static_assert(kValueTypeString == REG_SZ && kValueTypeExpandString == REG_EXPAND_SZ &&
               kValueTypeMultiString == REG_MULTI_SZ);
@@ -54,4 +54,4 @@ std::unique_ptr<DeviceRegistryKey> LocalMachineDeviceRegistry::Open(const std::s
   return std::make_unique<OpenKey>(std::move(key));
 }
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -3,7 +3,7 @@
 #include "platform/NoThrow.h"
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 namespace {
 
@@ -23,4 +23,4 @@ STDMETHODIMP COrvDevice::get_ClassKey(BSTR* pVal) { return ReturnFact(facts_.cla
 STDMETHODIMP COrvDevice::get_MatchingDeviceId(BSTR* pVal) { return ReturnFact(facts_.matchingDeviceId, pVal); }
 STDMETHODIMP COrvDevice::get_SerialNumber(BSTR* pVal) { return ReturnFact(facts_.serialNumber, pVal); }
 
-}  // namespace calvix
+}  // namespace calvix::devices

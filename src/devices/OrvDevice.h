@@ -1,16 +1,16 @@
 #pragma once
 // One of the maker's installed devices, as the inventory found it: eight facts fixed when
 // the object was made. Only the inventory makes these objects.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
+#include "calvix/Contract.h"
+#include "com/DispatchImpl.h"
 #include "devices/DeviceInventory.h"
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 
-namespace calvix {
+namespace calvix::devices {
 
-class COrvDevice : public ObjectRoot<>, public DispatchImpl<IOrvDevice> {
+class COrvDevice : public com::ObjectRoot<>, public com::DispatchImpl<IOrvDevice> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvDevice>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvDevice>>;
 
   COrvDevice() = default;
   explicit COrvDevice(DeviceRecord facts) : facts_(std::move(facts)) {}
@@ -28,4 +28,4 @@ class COrvDevice : public ObjectRoot<>, public DispatchImpl<IOrvDevice> {
   DeviceRecord facts_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::devices

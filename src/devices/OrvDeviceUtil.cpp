@@ -5,7 +5,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
 
-namespace calvix {
+namespace calvix::devices {
 
 namespace {
 constexpr const char* kNoDeviceRootMessage = "Unable to read root device registry location";
@@ -24,4 +24,4 @@ STDMETHODIMP COrvDeviceUtil::GetDevices(VARIANT* devices) {
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::devices

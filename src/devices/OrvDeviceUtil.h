@@ -1,17 +1,17 @@
 #pragma once
 // Lists the printers and imaging devices installed from the maker's drivers. Every call
 // reads the registry afresh and returns new device objects.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 
-namespace calvix {
+namespace calvix::devices {
 
-class COrvDeviceUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvDeviceUtil> {
+class COrvDeviceUtil : public com::ObjectRoot<>, public gate::ICalvixObjDispatchImpl<IOrvDeviceUtil> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvDeviceUtil>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvDeviceUtil>>;
 
   STDMETHODIMP GetDevices(VARIANT* devices) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::devices

@@ -15,7 +15,7 @@
 #include "platform/Handles.h"
 #include "platform/ProcAddress.h"
 
-namespace calvix {
+namespace calvix::files {
 
 namespace {
 
@@ -243,4 +243,4 @@ HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out) {
   return ToAutomationString(FromWide(issuer), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

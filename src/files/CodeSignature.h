@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace calvix {
+namespace calvix::files {
 
 // The signed-code component's report that a file carries no code signature.
 constexpr HRESULT kNoCodeSignature = static_cast<HRESULT>(0x80880361);
@@ -28,4 +28,4 @@ CodeSignatureSource& DefaultCodeSignatureSource();
 // longer than the signature functions take is refused (E_INVALIDARG) before the source sees it.
 HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out);
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace calvix {
+namespace calvix::files {
 
 namespace {
 struct AttributeWord {
@@ -56,4 +56,4 @@ std::string_view TextFileContent(std::string_view bytesRead, std::size_t bufferS
   return bytesRead.substr(0, bytesRead.find('\0'));
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

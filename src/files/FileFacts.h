@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::files {
 
 // One fixed word per known attribute bit, in a fixed order, the last comma turned into a space
 // ("archive,hidden "); "no attributes" when no known bit is set.
@@ -26,4 +26,4 @@ std::string FixedVersionText(std::uint32_t versionMostSignificant, std::uint32_t
 // byte when the buffer came back full, and only up to the first zero byte.
 std::string_view TextFileContent(std::string_view bytesRead, std::size_t bufferSize);
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -8,7 +8,7 @@
 #include "files/FileLimits.h"
 #include "files/FolderTable.h"
 
-namespace calvix {
+namespace calvix::files {
 namespace {
 
 TEST(AttributeWords, NamesKnownBitsInFixedOrderEndingInASpace) {
@@ -94,4 +94,4 @@ TEST(SpecialFolders, HoldsTheFortySevenNamesFoundInAnyCase) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::files

@@ -5,7 +5,7 @@
 // and some of them fault on texts far below that.
 #include <cstddef>
 
-namespace calvix {
+namespace calvix::files {
 
 // CreateFileA, GetFileAttributesA, FindFirstFileA (every path member but GetFileVersion): the
 // longest path the system holds, 32,767 characters with its terminating zero.
@@ -35,4 +35,4 @@ inline constexpr std::size_t kSpecialFolderNameMaxBytes = 23;
 // the write count its bytes in a signed 32-bit number.
 inline constexpr std::size_t kTextFileContentMaxBytes = 0x7FFFFFFF;
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace calvix {
+namespace calvix::files {
 
 std::optional<SearchExpression> ParseSearchExpression(std::string_view text) {
   if (text.empty() || text.front() != '/') return SearchExpression{std::string(text), true};
@@ -96,4 +96,4 @@ SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
   return outcome;
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calvix {
+namespace calvix::files {
 
 struct SearchExpression {
   std::string expression;
@@ -60,4 +60,4 @@ struct SearchOutcome {
 SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
                           const std::function<bool(std::string_view)>& matches, bool recurse);
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::files {
 namespace {
 
 TEST(ParseSearchExpression, UnwrapsSlashFormAndItsFlags) {
@@ -308,4 +308,4 @@ TEST(SearchFiles, AgreesWithARecursiveReferenceOnGeneratedLinkedTrees) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::files

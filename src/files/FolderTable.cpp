@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-namespace calvix {
+namespace calvix::files {
 
 namespace {
 constexpr SpecialFolder kFolders[] = {
@@ -76,4 +76,4 @@ const SpecialFolder* FindSpecialFolder(std::string_view name) {
 std::size_t SpecialFolderCount() { return std::size(kFolders); }
 const SpecialFolder& SpecialFolderAt(std::size_t index) { return kFolders[index]; }
 
-}  // namespace calvix
+}  // namespace calvix::files

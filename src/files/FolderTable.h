@@ -2,7 +2,7 @@
 // The fixed table of folder names a script may ask for, and how each is resolved.
 #include <string_view>
 
-namespace calvix {
+namespace calvix::files {
 
 enum class FolderSource {
   Shell,                // the shell's folder number
@@ -27,4 +27,4 @@ const SpecialFolder* FindSpecialFolder(std::string_view name);
 std::size_t SpecialFolderCount();
 const SpecialFolder& SpecialFolderAt(std::size_t index);
 
-}  // namespace calvix
+}  // namespace calvix::files

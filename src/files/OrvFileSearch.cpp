@@ -4,7 +4,7 @@
 
 #include "files/FileLimits.h"
 #include "files/FileSearch.h"
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 #include "files/OrvFileUtil.h"
 #include "platform/ErrorReport.h"
 #include "platform/Handles.h"
@@ -12,7 +12,7 @@
 #include "platform/Status.h"
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::files {
 
 namespace {
 
@@ -63,11 +63,11 @@ class SystemDirectoryLister final : public DirectoryLister {
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any
 // directory is read. Nothing when the expression can be used. The engine reads an expression
 // only up to a zero character, so a text holding one is no expression it can take.
-std::optional<FailureRecord> CompileSearchExpression(BSTR searchExpr, NamePattern& pattern) {
+std::optional<FailureRecord> CompileSearchExpression(BSTR searchExpr, pattern::NamePattern& pattern) {
   std::string text;
   if (SUCCEEDED(ArgumentText(searchExpr, text, kSearchExpressionMaxBytes))) {
     const std::optional<SearchExpression> parsed = ParseSearchExpression(text);
-    if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == PatternError::Success)
+    if (parsed && pattern.Compile(parsed->expression, parsed->caseSensitive) == pattern::PatternError::Success)
       return std::nullopt;
   }
   return FailureRecord{kInvalidExpressionStatus, "Invalid Regular Expression"};
@@ -109,7 +109,7 @@ HRESULT HandOverPaths(const std::vector<std::string>& paths, VARIANT* result) {
 STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOOL Recurse, VARIANT* Result) {
   if (!Result) return E_POINTER;
   return NoThrow([&]() -> HRESULT {
-    NamePattern pattern;
+    pattern::NamePattern pattern;
     if (const std::optional<FailureRecord> failure = CompileSearchExpression(SearchExpr, pattern))
       return ReportFailure(*failure);
     std::string root;
@@ -122,4 +122,4 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -13,7 +13,7 @@
 #include "platform/Status.h"
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::files {
 
 namespace {
 
@@ -266,4 +266,4 @@ HRESULT COrvFileUtil::ResolveSpecialFolder(const SpecialFolder& folder, BSTR* pa
   return StatusFromWin32(static_cast<LONG>(error));
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

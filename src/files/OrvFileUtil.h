@@ -2,14 +2,14 @@
 // Facts about files, file search, text files and special folders for support scripts.
 // Creating an object switches file-system redirection off for the creating thread, so that on a
 // 64-bit system every member sees the real system folders.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "files/CodeSignature.h"
 #include "files/Wow64Facilities.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 #include "platform/ErrorReport.h"
 
-namespace calvix {
+namespace calvix::files {
 
 struct SpecialFolder;
 
@@ -21,9 +21,9 @@ FailureRecord RefusedNameRecord();
 // Leaves the failure's message as the object's error record and returns its status.
 HRESULT ReportFailure(const FailureRecord& failure);
 
-class COrvFileUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvFileUtil> {
+class COrvFileUtil : public com::ObjectRoot<>, public gate::ICalvixObjDispatchImpl<IOrvFileUtil> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvFileUtil>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvFileUtil>>;
 
   HRESULT FinalConstruct();
 
@@ -45,4 +45,4 @@ class COrvFileUtil : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvFile
   CodeSignatureSource* signatures_ = &DefaultCodeSignatureSource();
 };
 
-}  // namespace calvix
+}  // namespace calvix::files

@@ -2,7 +2,7 @@
 
 #include "platform/ProcAddress.h"
 
-namespace calvix {
+namespace calvix::files {
 
 Wow64Facilities::Wow64Facilities() : kernel32_(::LoadLibraryA("Kernel32.dll")) {
   const HMODULE module = kernel32_.Get();
@@ -27,4 +27,4 @@ UINT Wow64Facilities::SystemWow64Directory(char* buffer, UINT size) const {
   return systemWow64Directory_ ? systemWow64Directory_(buffer, size) : 0;
 }
 
-}  // namespace calvix
+}  // namespace calvix::files

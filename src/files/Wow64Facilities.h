@@ -5,7 +5,7 @@
 
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::files {
 
 class Wow64Facilities {
  public:
@@ -38,4 +38,4 @@ class Wow64Facilities {
   IsWow64ProcessQuery isWow64Process_ = nullptr;
 };
 
-}  // namespace calvix
+}  // namespace calvix::files

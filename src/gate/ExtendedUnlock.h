@@ -5,11 +5,11 @@
 
 #include <atomic>
 
-namespace calvix {
+namespace calvix::gate {
 
 extern std::atomic<LONG> g_extendedUnlocked;
 
 inline bool ExtendedMembersUnlocked() { return g_extendedUnlocked.load(std::memory_order_relaxed) != 0; }
 inline void UnlockExtendedMembers() { g_extendedUnlocked.store(1, std::memory_order_relaxed); }
 
-}  // namespace calvix
+}  // namespace calvix::gate

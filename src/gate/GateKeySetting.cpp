@@ -5,7 +5,7 @@
 #include "platform/Handles.h"
 #include "platform/RegistryOpen.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 namespace {
 
@@ -34,4 +34,4 @@ GateKey ReadGateKey() {
                              ReadDword(key.Get(), "AnswerConstant")});
 }
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -4,10 +4,10 @@
 // holds from the next answer on.
 #include "gate/OneTimePad.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 inline constexpr char kGateKeyPath[] = "SOFTWARE\\Vandrel\\Calvix\\Gate";
 
 GateKey ReadGateKey();
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -2,11 +2,11 @@
 
 #include <new>
 
-namespace calvix {
+namespace calvix::gate {
 
 std::atomic<LONG> g_extendedUnlocked{0};
 
-HRESULT CreateGatedClassObject(InstanceCreator creator, REFIID iid, void** out) {
+HRESULT CreateGatedClassObject(com::InstanceCreator creator, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   auto* factory = new (std::nothrow) CComCalvixObjClassFactory<COneTimePadPolicy>(creator);
@@ -17,4 +17,4 @@ HRESULT CreateGatedClassObject(InstanceCreator creator, REFIID iid, void** out) 
   return hr;
 }
 
-}  // namespace calvix
+}  // namespace calvix::gate

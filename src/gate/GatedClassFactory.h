@@ -1,17 +1,17 @@
 #pragma once
 // The class object of the eight gated classes: a standard class object that also answers
 // ICalvixObjClassFactory, through which a native host unlocks the process.
-#include "gate/CalvixObjClassFactory.h"
+#include "calvix/CalvixObjClassFactory.h"
 #include "gate/ExtendedUnlock.h"
 #include "gate/OneTimePadPolicy.h"
-#include "module/ClassFactory.h"
+#include "com/ClassFactory.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 template <class Policy>
 class CComCalvixObjClassFactory final : public ICalvixObjClassFactory, public Policy {
  public:
-  explicit CComCalvixObjClassFactory(InstanceCreator creator) : creator_(creator) {}
+  explicit CComCalvixObjClassFactory(com::InstanceCreator creator) : creator_(creator) {}
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -31,9 +31,9 @@ class CComCalvixObjClassFactory final : public ICalvixObjClassFactory, public Po
   }
 
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    return CreateWithCreator(creator_, outer, iid, out);
+    return com::CreateWithCreator(creator_, outer, iid, out);
   }
-  STDMETHODIMP LockServer(BOOL lock) override { return LockServerFlag(lock); }
+  STDMETHODIMP LockServer(BOOL lock) override { return com::LockServerFlag(lock); }
 
   STDMETHODIMP GetOneTimePad(BSTR* pad) override {
     if (!pad) return E_POINTER;
@@ -45,14 +45,14 @@ class CComCalvixObjClassFactory final : public ICalvixObjClassFactory, public Po
     if (!out) return E_POINTER;
     *out = nullptr;
     if (this->VerifyKey(answer)) UnlockExtendedMembers();
-    return CreateWithCreator(creator_, outer, iid, out);
+    return com::CreateWithCreator(creator_, outer, iid, out);
   }
 
  private:
-  CachedClassObjectCount count_;
-  InstanceCreator creator_;
+  com::CachedClassObjectCount count_;
+  com::InstanceCreator creator_;
 };
 
-HRESULT CreateGatedClassObject(InstanceCreator creator, REFIID iid, void** out);
+HRESULT CreateGatedClassObject(com::InstanceCreator creator, REFIID iid, void** out);
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -1,12 +1,12 @@
 #include "gate/GatedDispatch.h"
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/ExtendedUnlock.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 // Own members come last on either view, so the last function tells the distance.
 HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset) {
@@ -29,7 +29,7 @@ HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset) {
   return S_OK;
 }
 
-HRESULT CheckExtendedMemberOf(TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags) {
+HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags) {
   ITypeInfo* info = nullptr;
   CALVIX_RETURN_IF_FAILED(holder.Load(LOCALE_USER_DEFAULT, &info));
   ComPtr<ITypeInfo2> extended;
@@ -55,4 +55,4 @@ HRESULT CheckExtendedMemberOf(TypeInfoHolder& holder, std::atomic<LONG>& offsetC
   return ExtendedMembersUnlocked() ? S_OK : E_ACCESSDENIED;
 }
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "contract/DispatchImpl.h"
+#include "com/DispatchImpl.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 // The distance between a member's index as GetFuncIndexOfMemId gives it and its index as
 // GetFuncDesc and GetFuncCustData count: on the dispatch view of a dual interface the former
@@ -20,24 +20,24 @@ HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset);
 // S_OK when the member may run; E_ACCESSDENIED for an extended member while the process is
 // locked; otherwise the failure of a lookup (a DISPID or flags that match no member among
 // them). offsetCache holds the measured offset of this interface, negative until measured.
-HRESULT CheckExtendedMemberOf(TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags);
+HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags);
 
 template <class Interface>
-class ICalvixObjDispatchImpl : public DispatchImpl<Interface> {
+class ICalvixObjDispatchImpl : public com::DispatchImpl<Interface> {
  public:
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
     const HRESULT gate = CheckExtendedMember(id, flags);
     if (FAILED(gate)) return gate;  // result and exception record stay untouched
-    return DispatchImpl<Interface>::Invoke(id, iid, locale, flags, params, result, exception, argError);
+    return com::DispatchImpl<Interface>::Invoke(id, iid, locale, flags, params, result, exception, argError);
   }
 
   // The flags are the call's own: script hosts call a method with the method and the
   // property-get flags together, and a member matches any of its kinds among them.
   HRESULT CheckExtendedMember(DISPID id, WORD flags) {
     static std::atomic<LONG> offset{-1};
-    return CheckExtendedMemberOf(TypeInfoOf<Interface>(), offset, id, flags);
+    return CheckExtendedMemberOf(com::TypeInfoOf<Interface>(), offset, id, flags);
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::gate

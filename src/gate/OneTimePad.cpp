@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace calvix {
+namespace calvix::gate {
 
 namespace {
 
@@ -46,4 +46,4 @@ bool OneTimePad::Accepts(std::string_view answer, const GateKey& key) const {
   return right && *right == answerByte;
 }
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::gate {
 
 // Where the answer is looked up in the pad and what it must give. Every selector code
 // (1..127) plus the offset must stay a pad position (0..254).
@@ -57,4 +57,4 @@ class OneTimePad {
   bool issued_ = false;
 };
 
-}  // namespace calvix
+}  // namespace calvix::gate

@@ -6,7 +6,7 @@
 #include "gate/GateKeySetting.h"
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 HRESULT COneTimePadPolicy::GeneratePad(BSTR* out) {
   if (!out) return E_POINTER;
@@ -36,4 +36,4 @@ bool COneTimePadPolicy::VerifyKey(BSTR answer) {
   return current.Accepts(text, ReadGateKey());
 }
 
-}  // namespace calvix
+}  // namespace calvix::gate

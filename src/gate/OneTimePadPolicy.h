@@ -7,7 +7,7 @@
 #include "gate/OneTimePad.h"
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::gate {
 
 class COneTimePadPolicy {
  public:
@@ -26,4 +26,4 @@ class COneTimePadPolicy {
   OneTimePad pad_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::gate

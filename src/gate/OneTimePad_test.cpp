@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace calvix {
+namespace calvix::gate {
 namespace {
 
 std::uint8_t CodeAt(const OneTimePad& pad, std::size_t position) {
@@ -171,4 +171,4 @@ TEST(GateKeySetting, EveryConfigurableKeyStaysInsideThePad) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::gate

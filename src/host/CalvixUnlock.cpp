@@ -7,7 +7,7 @@
 #include "gate/OneTimePad.h"
 #include "platform/Bstr.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -33,7 +33,7 @@ HRESULT CalvixUnlock::Unlock() {
   hr = factory_->GetOneTimePad(pad.Put());
   if (FAILED(hr)) return Fail(L"GetOneTimePad failed", hr);
   const std::optional<std::string> text = PadText(pad);
-  const std::optional<std::uint8_t> answer = text ? PadAnswer(*text, ReadGateKey()) : std::nullopt;
+  const std::optional<std::uint8_t> answer = text ? PadAnswer(*text, gate::ReadGateKey()) : std::nullopt;
   if (!answer) return Fail(L"the pad is not one the key can answer", E_UNEXPECTED);
   const wchar_t first = static_cast<wchar_t>(*answer);
   Bstr answerText(std::wstring_view(&first, first == 0 ? 0 : 1));
@@ -43,4 +43,4 @@ HRESULT CalvixUnlock::Unlock() {
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -2,10 +2,10 @@
 // The unlock of Calvix's extended members for this process, as a trusted host makes it.
 #include <windows.h>
 
-#include "gate/CalvixObjClassFactory.h"
+#include "calvix/CalvixObjClassFactory.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::host {
 
 // Holds the gated class object and the instance made with the answer: while they live,
 // Calvix.dll stays loaded and the process unlocked (an unload would lock it again).
@@ -28,4 +28,4 @@ class CalvixUnlock {
   const wchar_t* failedStep_ = L"";
 };
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace calvix {
+namespace calvix::host {
 
 void ConsoleStream::WriteLine(std::wstring_view text) const {
   std::wstring lines;
@@ -33,4 +33,4 @@ void ConsoleStream::Write(std::wstring_view text) const {
   ::WriteFile(stream, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace calvix {
+namespace calvix::host {
 
 class ConsoleStream {
  public:
@@ -19,4 +19,4 @@ class ConsoleStream {
   DWORD standardHandle_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -7,7 +7,7 @@
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -155,4 +155,4 @@ void EventConnections::DisconnectAll() {
   for (Connection& connection : closing) Close(connection);
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -16,7 +16,7 @@
 #include "host/NamedDispatch.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::host {
 
 // Where the events go: the script's own procedures, called by name.
 class EventProcedures {
@@ -44,7 +44,7 @@ HRESULT FindDefaultEventSource(IUnknown* object, EventSource* out);
 // procedure of that name: an event without a handler is not an error.
 HRESULT CallScriptProcedure(IDispatch* script, std::wstring_view name, DISPPARAMS* args, EXCEPINFO* exception);
 
-class EventSink : public ObjectRoot<MultiThreadedCount>, public UntypedDispatch {
+class EventSink : public com::ObjectRoot<com::MultiThreadedCount>, public UntypedDispatch {
  public:
   // Answers the source interface as well as IDispatch, as a connection point asks for it.
   struct SourceEntry {
@@ -53,7 +53,7 @@ class EventSink : public ObjectRoot<MultiThreadedCount>, public UntypedDispatch 
     template <class T>
     static void* Find(T* self, REFIID iid) { return iid == self->SourceIid() ? static_cast<IDispatch*>(self) : nullptr; }
   };
-  using Interfaces = InterfaceMap<Also<IDispatch>, SourceEntry>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>, SourceEntry>;
 
   EventSink(EventSource source, std::wstring prefix, EventProcedures* target)
       : source_(std::move(source)), prefix_(std::move(prefix)), target_(target) {}
@@ -102,4 +102,4 @@ class EventConnections {
   std::vector<Connection> connections_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -5,9 +5,9 @@
 #include <new>
 #include <utility>
 
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 
-namespace calvix {
+namespace calvix::host {
 
 template <class T>
 class HostObject final : public T {
@@ -17,7 +17,7 @@ class HostObject final : public T {
   HostObject(const HostObject&) = delete;
   HostObject& operator=(const HostObject&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryInterfaceTable<T>(this, iid, out); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return com::QueryInterfaceTable<T>(this, iid, out); }
   STDMETHODIMP_(ULONG) AddRef() override { return this->InternalAddRef(); }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG count = this->InternalRelease();
@@ -41,4 +41,4 @@ ComPtr<HostObject<T>> MakeHostObject(Args&&... args) {
   return ComPtr<HostObject<T>>(object);
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -1,6 +1,6 @@
 #include "host/MessagePump.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -41,4 +41,4 @@ bool PumpMessagesUntil(HANDLE handle, DWORD milliseconds) { return Pump(handle, 
 
 void PumpPendingMessages() { DispatchQueued(); }
 
-}  // namespace calvix
+}  // namespace calvix::host

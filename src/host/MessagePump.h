@@ -3,7 +3,7 @@
 // arrive as window messages, so every wait of the host dispatches them.
 #include <windows.h>
 
-namespace calvix {
+namespace calvix::host {
 
 // Dispatches messages until milliseconds have passed.
 void PumpMessagesFor(DWORD milliseconds);
@@ -12,4 +12,4 @@ bool PumpMessagesUntil(HANDLE handle, DWORD milliseconds);
 // Dispatches what is already queued and returns.
 void PumpPendingMessages();
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -3,7 +3,7 @@
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::host {
 
 const VARIANT* DispatchArguments::At(std::size_t index) const {
   if (index >= Count()) return nullptr;
@@ -103,4 +103,4 @@ STDMETHODIMP NamedDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARA
   return NoThrow([&] { return InvokeMember(id, DispatchArguments(params), result, exception); });
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

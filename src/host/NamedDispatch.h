@@ -10,7 +10,7 @@
 
 #include "platform/Bstr.h"
 
-namespace calvix {
+namespace calvix::host {
 
 struct DispatchMember {
   const wchar_t* name;
@@ -64,4 +64,4 @@ class NamedDispatch : public UntypedDispatch {
   virtual HRESULT InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) = 0;
 };
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -1,6 +1,6 @@
 #include "host/ScriptErrorMessage.h"
 
-namespace calvix {
+namespace calvix::host {
 
 std::wstring HexStatus(std::uint32_t status) {
   static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
@@ -23,4 +23,4 @@ std::wstring ScriptErrorMessage(const ScriptErrorFacts& facts) {
   return message;
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

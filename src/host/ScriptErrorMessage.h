@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace calvix {
+namespace calvix::host {
 
 struct ScriptErrorFacts {
   std::wstring scriptPath;
@@ -23,4 +23,4 @@ std::wstring ScriptErrorMessage(const ScriptErrorFacts& facts);
 // "0x" and eight upper-case hexadecimal digits.
 std::wstring HexStatus(std::uint32_t status);
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calvix {
+namespace calvix::host {
 namespace {
 
 TEST(ScriptErrorMessage, ShowsPositionFromOneSourceDescriptionAndStatus) {
@@ -42,4 +42,4 @@ TEST(ScriptErrorMessage, StatusIsEightHexDigits) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::host

@@ -1,6 +1,6 @@
 #include "host/ScriptFile.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -39,4 +39,4 @@ ScriptTextLayout LayoutOfScriptText(std::string_view bytes) {
   return {ScriptEncoding::Ansi, 0};
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

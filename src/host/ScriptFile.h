@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::host {
 
 enum class ScriptLanguage { VBScript, JScript };
 
@@ -27,4 +27,4 @@ struct ScriptTextLayout {
 };
 ScriptTextLayout LayoutOfScriptText(std::string_view bytes);
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-namespace calvix {
+namespace calvix::host {
 namespace {
 
 TEST(ScriptFile, LanguageFollowsTheExtensionInAnyCase) {
@@ -63,4 +63,4 @@ TEST(ScriptFile, ByteOrderMarkChoosesTheEncoding) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::host

@@ -6,13 +6,13 @@
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
-class ScriptSite : public ObjectRoot<MultiThreadedCount>, public IActiveScriptSite {
+class ScriptSite : public com::ObjectRoot<com::MultiThreadedCount>, public IActiveScriptSite {
  public:
-  using Interfaces = InterfaceMap<Also<IActiveScriptSite>>;
+  using Interfaces = com::InterfaceMap<com::Also<IActiveScriptSite>>;
   explicit ScriptSite(ScriptRun* run) : run_(run) {}
   void Detach() { run_ = nullptr; }
 
@@ -242,4 +242,4 @@ void ScriptRun::CallProcedure(std::wstring_view name, DISPPARAMS* args) {
   EndEarly();
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

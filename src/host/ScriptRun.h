@@ -13,7 +13,7 @@
 #include "host/WScriptObject.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::host {
 
 class ScriptOutput {
  public:
@@ -94,4 +94,4 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   unsigned reportedErrors_ = 0;
 };
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -8,7 +8,7 @@
 #include "platform/Handles.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -58,4 +58,4 @@ HRESULT ReadScriptFile(const std::wstring& path, std::wstring* text) {
   return E_UNEXPECTED;
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace calvix {
+namespace calvix::host {
 
 HRESULT ReadScriptFile(const std::wstring& path, std::wstring* text);
 
-}  // namespace calvix
+}  // namespace calvix::host

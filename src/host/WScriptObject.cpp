@@ -6,7 +6,7 @@
 #include "host/ScriptFile.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::host {
 
 namespace {
 
@@ -49,9 +49,9 @@ constexpr DispatchMember kArgumentsMembers[] = {
 constexpr wchar_t kHostName[] = L"Calvix Script Host";
 
 // For Each over the arguments: a copy of the texts, so the enumerator outlives nothing.
-class ArgumentEnumerator : public ObjectRoot<MultiThreadedCount>, public IEnumVARIANT {
+class ArgumentEnumerator : public com::ObjectRoot<com::MultiThreadedCount>, public IEnumVARIANT {
  public:
-  using Interfaces = InterfaceMap<Also<IEnumVARIANT>>;
+  using Interfaces = com::InterfaceMap<com::Also<IEnumVARIANT>>;
   ArgumentEnumerator(std::vector<std::wstring> texts, std::size_t next) : texts_(std::move(texts)), next_(next) {}
 
   STDMETHODIMP Next(ULONG wanted, VARIANT* values, ULONG* fetched) override {
@@ -264,4 +264,4 @@ HRESULT WScriptObject::Connect(IUnknown* object, const VARIANT* prefix, EXCEPINF
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::host

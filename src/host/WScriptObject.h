@@ -12,7 +12,7 @@
 #include "host/HostObject.h"
 #include "host/NamedDispatch.h"
 
-namespace calvix {
+namespace calvix::host {
 
 // What the WScript object asks of the host that runs the script.
 class ScriptHostServices {
@@ -34,9 +34,9 @@ struct ScriptIdentity {
 };
 
 // WScript.Arguments: Count, length, Item(i) as the default member, For Each.
-class ScriptArguments : public ObjectRoot<MultiThreadedCount>, public NamedDispatch {
+class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
-  using Interfaces = InterfaceMap<Also<IDispatch>>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
   explicit ScriptArguments(std::vector<std::wstring> arguments) : arguments_(std::move(arguments)) {}
 
  protected:
@@ -48,9 +48,9 @@ class ScriptArguments : public ObjectRoot<MultiThreadedCount>, public NamedDispa
   std::vector<std::wstring> arguments_;
 };
 
-class WScriptObject : public ObjectRoot<MultiThreadedCount>, public NamedDispatch {
+class WScriptObject : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
-  using Interfaces = InterfaceMap<Also<IDispatch>>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
   WScriptObject(ScriptIdentity identity, ScriptHostServices* host)
       : identity_(std::move(identity)), host_(host) {}
 
@@ -79,4 +79,4 @@ class WScriptObject : public ObjectRoot<MultiThreadedCount>, public NamedDispatc
 // Puts text into result as a new automation string.
 HRESULT ReturnText(std::wstring_view text, VARIANT* result);
 
-}  // namespace calvix
+}  // namespace calvix::host

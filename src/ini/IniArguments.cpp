@@ -2,7 +2,7 @@
 
 #include "ini/IniLimits.h"
 
-namespace calvix {
+namespace calvix::ini {
 
 namespace {
 
@@ -23,4 +23,4 @@ bool IniFullPathFits(std::size_t fullPathLength) { return fullPathLength <= kMax
 
 bool IsOneLineProfileText(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
-}  // namespace calvix
+}  // namespace calvix::ini

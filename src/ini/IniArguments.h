@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::ini {
 
 // A name without a folder, which the profile functions look for in the Windows folder: no
 // backslash, no slash and no drive ("C:x.ini" is relative to the drive's current folder).
@@ -20,4 +20,4 @@ bool IniFullPathFits(std::size_t fullPathLength);
 // of its own (a new section, another key).
 bool IsOneLineProfileText(std::string_view text);
 
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -6,7 +6,7 @@
 
 #include "ini/IniLimits.h"
 
-namespace calvix {
+namespace calvix::ini {
 namespace {
 
 TEST(IniArguments, OnlyANameWithoutFolderOrDriveIsBare) {
@@ -59,4 +59,4 @@ TEST(IniArguments, AProfileTextWithALineBreakIsRefused) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -3,7 +3,7 @@
 // are cut, so every member refuses them before the first call.
 #include <cstddef>
 
-namespace calvix {
+namespace calvix::ini {
 
 // The profile functions build the file's full path in a buffer of 260 UTF-16 characters, its
 // terminator included: a longer full path overruns it (a bare name) or is replaced by whatever
@@ -19,4 +19,4 @@ inline constexpr std::size_t kBareIniNameSeparatorLength = 1;
 // its terminator included; a longer text crashes the call or is cut modulo 65,536.
 inline constexpr std::size_t kMaxProfileTextBytes = 32766;
 
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -1,6 +1,6 @@
 #include "ini/IniXmlText.h"
 
-namespace calvix {
+namespace calvix::ini {
 
 IniEntry SplitEntryLine(std::string_view line) {
   const size_t equals = line.find('=');
@@ -55,4 +55,4 @@ std::string BuildIniXmlText(std::string_view filePath, const std::vector<IniSect
   return out;
 }
 
-}  // namespace calvix
+}  // namespace calvix::ini

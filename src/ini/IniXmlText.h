@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calvix {
+namespace calvix::ini {
 
 struct IniSectionLines {
   std::string name;
@@ -27,4 +27,4 @@ void AppendAttributeText(std::string& out, std::string_view text);
 // names unchanged: a name that is not an XML name makes the text malformed.
 std::string BuildIniXmlText(std::string_view filePath, const std::vector<IniSectionLines>& sections);
 
-}  // namespace calvix
+}  // namespace calvix::ini

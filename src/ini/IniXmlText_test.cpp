@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calvix {
+namespace calvix::ini {
 namespace {
 
 constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
@@ -71,4 +71,4 @@ TEST(IniXmlText, EntryLinesSplitAtTheFirstEquals) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -16,7 +16,7 @@
 #include "platform/Strings.h"
 #include "platform/VariantArray.h"
 
-namespace calvix {
+namespace calvix::ini {
 
 namespace {
 
@@ -322,4 +322,4 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -4,18 +4,18 @@
 #include <optional>
 #include <string>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
-#include "module/SupportErrorInfo.h"
+#include "com/ComObject.h"
+#include "com/SupportErrorInfo.h"
 
-namespace calvix {
+namespace calvix::ini {
 
-class COrvIniFileUtil : public ObjectRoot<>,
-    public ICalvixObjDispatchImpl<IOrvIniFileUtil>,
-    public SupportErrorInfoImpl<IOrvIniFileUtil> {
+class COrvIniFileUtil : public com::ObjectRoot<>,
+    public gate::ICalvixObjDispatchImpl<IOrvIniFileUtil>,
+    public com::SupportErrorInfoImpl<IOrvIniFileUtil> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvIniFileUtil>, Also<ISupportErrorInfo>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvIniFileUtil>, com::Also<ISupportErrorInfo>>;
 
   // <windows.h> renames GetProfileString, GetProfileInt and WriteProfileString to their A forms.
   STDMETHODIMP EnumSections(BSTR FilePath, VARIANT* Result) override;
@@ -33,4 +33,4 @@ class COrvIniFileUtil : public ObjectRoot<>,
                             const ProfileText& value);
 };
 
-}  // namespace calvix
+}  // namespace calvix::ini

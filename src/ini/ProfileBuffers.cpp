@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace calvix {
+namespace calvix::ini {
 
 std::vector<std::string> SplitZeroEndedList(std::string_view filled) {
   std::vector<std::string> names;
@@ -41,4 +41,4 @@ std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, s
   }
 }
 
-}  // namespace calvix
+}  // namespace calvix::ini

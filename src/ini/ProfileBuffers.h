@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calvix {
+namespace calvix::ini {
 
 // The names of a list "a\0b\0\0" given as the bytes the profile function reported filling
 // (the final terminators may be absent when the buffer ran out). Reads nothing beyond filled.
@@ -28,4 +28,4 @@ std::string ReadGrowingProfileValue(const ProfileValueReader& read);
 using ProfileListReader = std::function<size_t(char* buffer, size_t size)>;
 std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, size_t size);
 
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <functional>
 
-namespace calvix {
+namespace calvix::ini {
 namespace {
 
 using namespace std::string_view_literals;
@@ -104,4 +104,4 @@ TEST(ProfileBuffers, ListBufferGrowsWhenTheListComesBackCut) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::ini

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 #include "platform/Bstr.h"
 #include "platform/Handles.h"
 #include "platform/NoThrow.h"
@@ -18,7 +18,7 @@
 #include "registry/RegistryPath.h"
 #include "registry/RegistryStatus.h"
 
-namespace calvix {
+namespace calvix::registry {
 
 namespace {
 
@@ -259,9 +259,9 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
     std::string expression;
     CALVIX_RETURN_IF_FAILED(ArgumentText(RegExpr, expression));
     if (expression.empty()) expression = ".*";
-    NamePattern pattern;  // compiled once for the whole walk
-    const PatternError error = pattern.Compile(std::string_view(expression), true);
-    if (error != PatternError::Success) return FromPatternError(static_cast<int>(error));
+    pattern::NamePattern pattern;  // compiled once for the whole walk
+    const pattern::PatternError error = pattern.Compile(std::string_view(expression), true);
+    if (error != pattern::PatternError::Success) return FromPatternError(static_cast<int>(error));
 
     LiveRegistryLister registry;
     std::vector<std::string> found;
@@ -327,4 +327,4 @@ STDMETHODIMP COrvRegUtil::DeleteRegPath(BSTR RegPath) {
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -2,18 +2,18 @@
 // Reads, lists, searches, writes, creates and deletes registry entries named by one path
 // string ("HKCU\Software\Key\" for a key, "HKCU\Software\Key\Value" for a value). Writing,
 // creating and deleting are extended members. The object keeps no state between calls.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
-#include "module/SupportErrorInfo.h"
+#include "com/ComObject.h"
+#include "com/SupportErrorInfo.h"
 
-namespace calvix {
+namespace calvix::registry {
 
-class COrvRegUtil : public ObjectRoot<>,
-    public ICalvixObjDispatchImpl<IOrvRegUtil>,
-    public SupportErrorInfoImpl<IOrvRegUtil> {
+class COrvRegUtil : public com::ObjectRoot<>,
+    public gate::ICalvixObjDispatchImpl<IOrvRegUtil>,
+    public com::SupportErrorInfoImpl<IOrvRegUtil> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvRegUtil>, Also<ISupportErrorInfo>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvRegUtil>, com::Also<ISupportErrorInfo>>;
 
   STDMETHODIMP ReadValue(BSTR RegPath, VARIANT* Result) override;
   STDMETHODIMP EnumValueNames(BSTR RegPath, VARIANT* Result) override;
@@ -24,4 +24,4 @@ class COrvRegUtil : public ObjectRoot<>,
   STDMETHODIMP DeleteRegPath(BSTR RegPath) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::registry

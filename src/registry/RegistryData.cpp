@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace calvix {
+namespace calvix::registry {
 
 namespace {
 std::string_view AsText(RegistryBytes data) {
@@ -36,4 +36,4 @@ std::uint32_t NumberValue(RegistryBytes data) {
   return value;
 }
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calvix {
+namespace calvix::registry {
 
 using RegistryBytes = std::span<const std::uint8_t>;
 
@@ -21,4 +21,4 @@ std::vector<std::string_view> MultiStringEntries(RegistryBytes data);
 // rather than read past its end.
 std::uint32_t NumberValue(RegistryBytes data);
 
-}  // namespace calvix
+}  // namespace calvix::registry

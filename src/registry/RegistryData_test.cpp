@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::registry {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -60,4 +60,4 @@ TEST(RegistryDataTest, NumberIsLittleEndianAndNeverReadsPastItsData) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -6,7 +6,7 @@
 #include "platform/RegistryOpen.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::registry {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::int32_t LiveRegistryLister::Open(RegistryRoot root, std::string_view keyPat
   return 0;
 }
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -11,7 +11,7 @@
 #include "registry/RegistryPath.h"
 #include "registry/RegistrySearch.h"
 
-namespace calvix {
+namespace calvix::registry {
 
 HKEY RootKey(RegistryRoot root);
 
@@ -46,4 +46,4 @@ class LiveRegistryLister : public RegistryKeyLister {
   std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::registry

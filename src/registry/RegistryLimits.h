@@ -5,7 +5,7 @@
 // below that. Portable: no Windows headers.
 #include <cstddef>
 
-namespace calvix {
+namespace calvix::registry {
 
 // The key path below the root (RegOpenKeyExA, RegCreateKeyExA, RegDeleteKeyA). 32,767 bytes
 // convert to at most 32,767 UTF-16 characters, the most a counted registry name holds; a
@@ -31,4 +31,4 @@ constexpr std::size_t kMaxStringDataBytes = 524287;
 // expands a cut text, or none, and still reports success.
 constexpr std::size_t kMaxExpansionSourceBytes = 32766;
 
-}  // namespace calvix
+}  // namespace calvix::registry

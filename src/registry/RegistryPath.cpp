@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace calvix {
+namespace calvix::registry {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::optional<RegistryPath> ParseSearchStart(std::string_view text) {
   return path;
 }
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::registry {
 
 // The predefined root keys a path may name, with the values of their handles.
 enum class RegistryRoot : std::uint32_t {
@@ -41,4 +41,4 @@ std::optional<RegistryPath> ParseRegistryPath(std::string_view text);
 // with an empty key path).
 std::optional<RegistryPath> ParseSearchStart(std::string_view text);
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::registry {
 namespace {
 
 struct PathCase {
@@ -117,4 +117,4 @@ TEST(RegistryPathTest, RootValuesAreThePredefinedHandles) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace calvix {
+namespace calvix::registry {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::int32_t SearchRegistryTree(const RegistryPath& start, bool testFullPath, co
   return TreeWalk(testFullPath, matches, found).Run(start, lister);
 }
 
-}  // namespace calvix
+}  // namespace calvix::registry

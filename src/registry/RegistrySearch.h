@@ -12,7 +12,7 @@
 
 #include "registry/RegistryPath.h"
 
-namespace calvix {
+namespace calvix::registry {
 
 struct KeyListing {
   std::vector<std::string> valueNames;   // "@" stands for the default value
@@ -54,4 +54,4 @@ using NameTest = std::function<bool(std::string_view)>;
 std::int32_t SearchRegistryTree(const RegistryPath& start, bool testFullPath, const NameTest& matches,
                                 RegistryKeyLister& lister, std::vector<std::string>& found);
 
-}  // namespace calvix
+}  // namespace calvix::registry

@@ -11,7 +11,7 @@
 
 #include "registry/RegistryStatus.h"
 
-namespace calvix {
+namespace calvix::registry {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -239,4 +239,4 @@ TEST(RegistrySearchTest, StartsAtARootItself) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::registry

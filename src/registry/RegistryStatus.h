@@ -3,7 +3,7 @@
 // Portable: the values are written out so that pure code can return them.
 #include <cstdint>
 
-namespace calvix::registry_status {
+namespace calvix::registry::registry_status {
 
 constexpr std::int32_t kOk = 0;
 constexpr std::int32_t kBadPathname = static_cast<std::int32_t>(0x800700A1u);     // path not understood
@@ -19,4 +19,4 @@ constexpr std::int32_t FromPatternError(int number) {
   return static_cast<std::int32_t>(0x80040000u + static_cast<std::uint32_t>(number));
 }
 
-}  // namespace calvix::registry_status
+}  // namespace calvix::registry::registry_status

@@ -4,17 +4,17 @@
 #include <windows.h>
 #include <ocidl.h>
 
-#include "module/Enumerator.h"
+#include "com/Enumerator.h"
 #include "spooler/SpoolerEvents.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 inline HRESULT CopyOut(const SpoolerConnection& connection, CONNECTDATA* element) {
   element->dwCookie = connection.cookie;
   return connection.sink.CopyTo(&element->pUnk);
 }
 
-using ConnectionPointEnumerator = Enumerator<IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>>;
-using ConnectionEnumerator = Enumerator<IEnumConnections, CONNECTDATA, SpoolerConnection>;
+using ConnectionPointEnumerator = com::Enumerator<IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>>;
+using ConnectionEnumerator = com::Enumerator<IEnumConnections, CONNECTDATA, SpoolerConnection>;
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -1,6 +1,6 @@
 #include "spooler/OrvPDriverRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPDriverRead::get_DriverName(BSTR* pVal) { return ReadTextField(ItemFields().driverName, pVal); }
 STDMETHODIMP COrvPDriverRead::get_DriverPath(BSTR* pVal) { return ReadTextField(ItemFields().driverPath, pVal); }
@@ -20,4 +20,4 @@ HRESULT CreateDriverItem(DriverItemFields fields, ComPtr<IOrvPDriverRead>& out) 
   return CreateSpoolerItem<COrvPDriverRead>(std::move(fields), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

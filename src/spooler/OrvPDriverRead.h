@@ -4,7 +4,7 @@
 
 #include "spooler/SpoolerItem.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct DriverItemFields {
   std::string driverName;
@@ -35,4 +35,4 @@ class COrvPDriverRead : public SpoolerItem<DriverItemFields, IOrvPDriverRead> {
 
 HRESULT CreateDriverItem(DriverItemFields fields, ComPtr<IOrvPDriverRead>& out);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

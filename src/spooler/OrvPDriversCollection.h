@@ -3,7 +3,7 @@
 #include "spooler/OrvPDriverRead.h"
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct DriverNameKey {
   using Item = IOrvPDriverRead;
@@ -24,4 +24,4 @@ class COrvPDriversCollection : public ItemCollection<COrvPDriversCollection, IOr
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

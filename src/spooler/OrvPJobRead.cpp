@@ -1,6 +1,6 @@
 #include "spooler/OrvPJobRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPJobRead::get_PrinterName(BSTR* pVal) { return ReadTextField(ItemFields().printerName, pVal); }
 STDMETHODIMP COrvPJobRead::get_UserName(BSTR* pVal) { return ReadTextField(ItemFields().userName, pVal); }
@@ -13,4 +13,4 @@ HRESULT CreateJobItem(JobItemFields fields, ComPtr<IOrvPJobRead>& out) {
   return CreateSpoolerItem<COrvPJobRead>(std::move(fields), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

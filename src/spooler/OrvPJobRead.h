@@ -6,7 +6,7 @@
 
 #include "spooler/SpoolerItem.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct JobItemFields {
   std::string printerName;
@@ -31,4 +31,4 @@ class COrvPJobRead : public SpoolerItem<JobItemFields, IOrvPJobRead> {
 
 HRESULT CreateJobItem(JobItemFields fields, ComPtr<IOrvPJobRead>& out);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -3,7 +3,7 @@
 #include "spooler/OrvPJobRead.h"
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct JobPrinterKey {
   using Item = IOrvPJobRead;
@@ -17,4 +17,4 @@ class COrvPJobsCollection : public ItemCollection<COrvPJobsCollection, IOrvPJobs
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

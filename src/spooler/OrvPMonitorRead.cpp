@@ -1,6 +1,6 @@
 #include "spooler/OrvPMonitorRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPMonitorRead::get_MonitorName(BSTR* pVal) { return ReadTextField(ItemFields().monitorName, pVal); }
 STDMETHODIMP COrvPMonitorRead::get_MonitorDLL(BSTR* pVal) { return ReadTextField(ItemFields().monitorLibrary, pVal); }
@@ -9,4 +9,4 @@ HRESULT CreateMonitorItem(MonitorItemFields fields, ComPtr<IOrvPMonitorRead>& ou
   return CreateSpoolerItem<COrvPMonitorRead>(std::move(fields), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -4,7 +4,7 @@
 
 #include "spooler/SpoolerItem.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct MonitorItemFields {
   std::string monitorName;
@@ -21,4 +21,4 @@ class COrvPMonitorRead : public SpoolerItem<MonitorItemFields, IOrvPMonitorRead>
 
 HRESULT CreateMonitorItem(MonitorItemFields fields, ComPtr<IOrvPMonitorRead>& out);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

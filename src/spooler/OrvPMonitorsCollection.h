@@ -3,7 +3,7 @@
 #include "spooler/OrvPMonitorRead.h"
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct MonitorNameKey {
   using Item = IOrvPMonitorRead;
@@ -16,4 +16,4 @@ class COrvPMonitorsCollection : public ItemCollection<COrvPMonitorsCollection, I
   STDMETHODIMP Find(BSTR Name, IOrvPMonitorRead** ppVal) override { return FindByName<MonitorNameKey>(Name, ppVal); }
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -1,6 +1,6 @@
 #include "spooler/OrvPPortRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPPortRead::get_PortName(BSTR* pVal) { return ReadTextField(ItemFields().portName, pVal); }
 STDMETHODIMP COrvPPortRead::get_PortType(LONG* pVal) { return ReadNumberField(ItemFields().portType, pVal); }
@@ -13,4 +13,4 @@ HRESULT CreatePortItem(const PORT_INFO_2A& record, ComPtr<IOrvPPortRead>& out) {
   return CreateSpoolerItem<COrvPPortRead>(std::move(fields), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -8,7 +8,7 @@
 
 #include "spooler/SpoolerItem.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct PortItemFields {
   std::string portName;
@@ -30,4 +30,4 @@ class COrvPPortRead : public SpoolerItem<PortItemFields, IOrvPPortRead> {
 // The port's texts (null ones empty) and type, taken from the spooler's record.
 HRESULT CreatePortItem(const PORT_INFO_2A& record, ComPtr<IOrvPPortRead>& out);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

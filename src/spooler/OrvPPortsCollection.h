@@ -3,7 +3,7 @@
 #include "spooler/OrvPPortRead.h"
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct PortNameKey {
   using Item = IOrvPPortRead;
@@ -24,4 +24,4 @@ class COrvPPortsCollection : public ItemCollection<COrvPPortsCollection, IOrvPPo
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -2,14 +2,14 @@
 
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPProcessorsCollection::get__NewEnum(IUnknown** pVal) {
   if (!pVal) return E_POINTER;
   *pVal = nullptr;
   // The enumerator walks the live list, so it keeps the collection itself alive.
   ComPtr<IUnknown> self(static_cast<IOrvPProcessorsCollection*>(this));
-  return EntryEnumerator<Bstr>::Make(KeepAlive(self), &names_, 0, pVal);
+  return EntryEnumerator<Bstr>::Make(com::KeepAlive(self), &names_, 0, pVal);
 }
 
 STDMETHODIMP COrvPProcessorsCollection::get_Item(LONG Index, BSTR* pVal) {
@@ -38,4 +38,4 @@ HRESULT COrvPProcessorsCollection::AddProcessorName(const std::string& name) {
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

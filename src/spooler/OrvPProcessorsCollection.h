@@ -6,13 +6,13 @@
 
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
-class COrvPProcessorsCollection : public ObjectRoot<>,
-                                  public DispatchImpl<IOrvPProcessorsCollection>,
-                                  public ObjectWithSiteImpl {
+class COrvPProcessorsCollection : public com::ObjectRoot<>,
+                                  public com::DispatchImpl<IOrvPProcessorsCollection>,
+                                  public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvPProcessorsCollection>, Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvPProcessorsCollection>, com::Also<IObjectWithSite>>;
 
   STDMETHODIMP get__NewEnum(IUnknown** pVal) override;
   STDMETHODIMP get_Item(LONG Index, BSTR* pVal) override;
@@ -24,4 +24,4 @@ class COrvPProcessorsCollection : public ObjectRoot<>,
   std::vector<Bstr> names_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

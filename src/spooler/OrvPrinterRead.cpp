@@ -1,6 +1,6 @@
 #include "spooler/OrvPrinterRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 STDMETHODIMP COrvPrinterRead::get_PrinterName(BSTR* pVal) { return ReadTextField(ItemFields().printerName, pVal); }
 STDMETHODIMP COrvPrinterRead::get_PortName(BSTR* pVal) { return ReadTextField(ItemFields().portName, pVal); }
@@ -18,4 +18,4 @@ HRESULT CreatePrinterItem(PrinterItemFields fields, ComPtr<IOrvPrinterRead>& out
   return CreateSpoolerItem<COrvPrinterRead>(std::move(fields), out);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

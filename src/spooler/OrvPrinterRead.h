@@ -5,7 +5,7 @@
 
 #include "spooler/SpoolerItem.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct PrinterItemFields {
   std::string printerName;
@@ -38,4 +38,4 @@ class COrvPrinterRead : public SpoolerItem<PrinterItemFields, IOrvPrinterReadVer
 
 HRESULT CreatePrinterItem(PrinterItemFields fields, ComPtr<IOrvPrinterRead>& out);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

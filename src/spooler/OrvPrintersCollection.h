@@ -3,7 +3,7 @@
 #include "spooler/OrvPrinterRead.h"
 #include "spooler/SpoolerCollection.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 struct PrinterNameKey {
   using Item = IOrvPrinterRead;
@@ -16,4 +16,4 @@ class COrvPrintersCollection : public ItemCollection<COrvPrintersCollection, IOr
   STDMETHODIMP Find(BSTR Name, IOrvPrinterRead** ppVal) override { return FindByName<PrinterNameKey>(Name, ppVal); }
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

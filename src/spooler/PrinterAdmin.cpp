@@ -4,13 +4,13 @@
 #include <string_view>
 #include <utility>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
 #include "platform/Trace.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -151,4 +151,4 @@ HRESULT AddPrinterOn(SpoolerApi& spooler, BSTR printerName, BSTR portName, BSTR 
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -13,7 +13,7 @@
 #include "spooler/SpoolerApi.h"
 #include "spooler/SpoolerLimits.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // The printer an argument names: a string or a printer object of any snapshot, whose
 // PrinterName is taken. Any other variant type, by-reference forms included, is E_INVALIDARG;
@@ -30,4 +30,4 @@ HRESULT RemovePrinterOn(SpoolerApi& spooler, const VARIANT& printer);
 HRESULT ClearPrintQueueOn(SpoolerApi& spooler, const VARIANT& printer);
 HRESULT AddPrinterOn(SpoolerApi& spooler, BSTR printerName, BSTR portName, BSTR driverName, BSTR processorName);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

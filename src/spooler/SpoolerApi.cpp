@@ -4,7 +4,7 @@
 
 #include "platform/ProcAddress.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -153,4 +153,4 @@ SpoolerApi& SystemSpooler() {
   return spooler;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <winspool.h>
 
-namespace calvix {
+namespace calvix::spooler {
 
 class SpoolerApi {
  public:
@@ -49,4 +49,4 @@ class SpoolerApi {
 // scripts never touch the spooler.
 SpoolerApi& SystemSpooler();
 
-}  // namespace calvix
+}  // namespace calvix::spooler

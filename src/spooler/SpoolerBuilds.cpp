@@ -18,7 +18,7 @@
 #include "spooler/OrvPrintersCollection.h"
 #include "spooler/SpoolerText.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -70,9 +70,9 @@ RecordBuffer Enumerate(Call call) {
 }
 
 template <class Collection, class Interface>
-HRESULT CreateCollection(ComPtr<ComObject<Collection>>& collection, ComPtr<Interface>& out) {
+HRESULT CreateCollection(ComPtr<com::ComObject<Collection>>& collection, ComPtr<Interface>& out) {
   out.Reset();
-  CALVIX_RETURN_IF_FAILED(MakeObject<Collection>(collection));
+  CALVIX_RETURN_IF_FAILED(com::MakeObject<Collection>(collection));
   out = ComPtr<Interface>(static_cast<Interface*>(collection.Get()));
   return S_OK;
 }
@@ -139,7 +139,7 @@ class PrinterQueue {
 HRESULT BuildPrintersCollection(SpoolerApi& spooler, ComPtr<IOrvPrintersCollection>& out, PrinterCensus& census,
                                 bool isNtPlatform) {
   census = PrinterCensus{};
-  ComPtr<ComObject<COrvPrintersCollection>> collection;
+  ComPtr<com::ComObject<COrvPrintersCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const DWORD flags = isNtPlatform ? PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS : PRINTER_ENUM_LOCAL;
   const RecordBuffer records = EnumeratePrinters(spooler, flags);
@@ -165,7 +165,7 @@ HRESULT BuildDefaultPrinter(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out, I
 
 HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& out, const PrinterCensus& census,
                             bool /*isNtPlatform*/) {
-  ComPtr<ComObject<COrvPJobsCollection>> collection;
+  ComPtr<com::ComObject<COrvPJobsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   if (census.jobTotal == 0) return S_OK;
   for (const std::string& printerName : census.queuesWithJobs) {
@@ -186,7 +186,7 @@ HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& ou
 }
 
 HRESULT BuildDriversCollection(SpoolerApi& spooler, ComPtr<IOrvPDriversCollection>& out, bool /*isNtPlatform*/) {
-  ComPtr<ComObject<COrvPDriversCollection>> collection;
+  ComPtr<com::ComObject<COrvPDriversCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     return spooler.EnumPrinterDrivers(nullptr, nullptr, 3, buffer, size, needed, returned);
@@ -209,7 +209,7 @@ HRESULT BuildDriversCollection(SpoolerApi& spooler, ComPtr<IOrvPDriversCollectio
 }
 
 HRESULT BuildMonitorsCollection(SpoolerApi& spooler, ComPtr<IOrvPMonitorsCollection>& out, bool isNtPlatform) {
-  ComPtr<ComObject<COrvPMonitorsCollection>> collection;
+  ComPtr<com::ComObject<COrvPMonitorsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   // Outside the NT family only level 1 exists, which names no library.
   const DWORD level = isNtPlatform ? 2 : 1;
@@ -233,7 +233,7 @@ HRESULT BuildMonitorsCollection(SpoolerApi& spooler, ComPtr<IOrvPMonitorsCollect
 }
 
 HRESULT BuildPortsCollection(SpoolerApi& spooler, ComPtr<IOrvPPortsCollection>& out, bool /*isNtPlatform*/) {
-  ComPtr<ComObject<COrvPPortsCollection>> collection;
+  ComPtr<com::ComObject<COrvPPortsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     return spooler.EnumPorts(nullptr, 2, buffer, size, needed, returned);
@@ -248,7 +248,7 @@ HRESULT BuildPortsCollection(SpoolerApi& spooler, ComPtr<IOrvPPortsCollection>& 
 
 HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCollection>& out,
                                   bool /*isNtPlatform*/) {
-  ComPtr<ComObject<COrvPProcessorsCollection>> collection;
+  ComPtr<com::ComObject<COrvPProcessorsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     return spooler.EnumPrintProcessors(nullptr, nullptr, 1, buffer, size, needed, returned);
@@ -267,4 +267,4 @@ std::string ReadPrinterDriverDirectory(SpoolerApi& spooler) {
   return std::string(directory, ::strnlen(directory, kDriverDirectorySize));
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/ComPtr.h"
 #include "spooler/SpoolerApi.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // What the printers build learns for the jobs build: the sum of the printers' queued jobs,
 // and, in spooler order, the printers that reported any.
@@ -35,4 +35,4 @@ HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCol
 // The local machine's printer-driver directory, empty when the query fails.
 std::string ReadPrinterDriverDirectory(SpoolerApi& spooler);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -4,7 +4,7 @@
 
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 std::string KeyText(BSTR text) {
   if (!text) return std::string();
@@ -24,4 +24,4 @@ bool SameKey(const std::string& a, const std::string& b) {
   return a.size() == b.size() && Folded(a) == Folded(b);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

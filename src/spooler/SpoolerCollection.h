@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+#include "calvix/Contract.h"
+#include "com/DispatchImpl.h"
+#include "com/ComObject.h"
+#include "com/ObjectWithSite.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/NoThrow.h"
 #include "platform/Trace.h"
 #include "spooler/EntryEnumerator.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // Where Item(index) lies in a list of count entries: E_INVALIDARG below 1, E_FAIL past the end.
 inline HRESULT EntryPosition(LONG index, std::size_t count, std::size_t& position) {
@@ -47,23 +47,23 @@ HRESULT ReadKey(Item* item, HRESULT (STDMETHODCALLTYPE Item::*getter)(BSTR*), st
 // Key describes the lookup: `Item`, its item interface; `Read(item, key)`, its key field;
 // and, for Find, `Blank(out)`, the blank item a miss returns.
 template <class Derived, class Interface>
-class ItemCollection : public ObjectRoot<>, public DispatchImpl<Interface>, public ObjectWithSiteImpl {
+class ItemCollection : public com::ObjectRoot<>, public com::DispatchImpl<Interface>, public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = InterfaceMap<Dual<Interface>, Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<Interface>, com::Also<IObjectWithSite>>;
 
   STDMETHODIMP get__NewEnum(IUnknown** pVal) override {
     if (!pVal) return E_POINTER;
     *pVal = nullptr;
     return NoThrow([&] {
-      ComPtr<ComObject<EntryListCopy>> copy;
-      CALVIX_RETURN_IF_FAILED(MakeObject<EntryListCopy>(copy));
+      ComPtr<com::ComObject<EntryListCopy>> copy;
+      CALVIX_RETURN_IF_FAILED(com::MakeObject<EntryListCopy>(copy));
       copy->entries.reserve(entries_.size());
       for (const Variant& entry : entries_) {
         Variant copied;
         CALVIX_RETURN_IF_FAILED(copied.CopyFrom(*entry.Get()));
         copy->entries.push_back(std::move(copied));
       }
-      return EntryEnumerator<Variant>::Make(KeepAlive(ComPtr<IUnknown>(copy->Unknown())), &copy->entries, 0, pVal);
+      return EntryEnumerator<Variant>::Make(com::KeepAlive(ComPtr<IUnknown>(copy->Unknown())), &copy->entries, 0, pVal);
     });
   }
 
@@ -128,8 +128,8 @@ class ItemCollection : public ObjectRoot<>, public DispatchImpl<Interface>, publ
   HRESULT FilterBy(const VARIANT& argument, Interface** out) const {
     if (!out) return E_POINTER;
     *out = nullptr;
-    ComPtr<ComObject<Derived>> result;
-    CALVIX_RETURN_IF_FAILED(MakeObject<Derived>(result));
+    ComPtr<com::ComObject<Derived>> result;
+    CALVIX_RETURN_IF_FAILED(com::MakeObject<Derived>(result));
     if (V_VT(&argument) != VT_BSTR && V_VT(&argument) != VT_DISPATCH) return E_INVALIDARG;
     std::string wanted;
     if (FAILED(NoThrow([&] { return FilterKey<Key>(argument, wanted); }))) {
@@ -175,4 +175,4 @@ class ItemCollection : public ObjectRoot<>, public DispatchImpl<Interface>, publ
   std::vector<Variant> entries_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

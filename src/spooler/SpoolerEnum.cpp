@@ -4,14 +4,14 @@
 #include <new>
 #include <utility>
 
-#include "contract/TypeInfoHolder.h"
-#include "module/Module.h"
+#include "com/TypeInfoHolder.h"
+#include "com/Module.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "spooler/ConnectionEnumerators.h"
 #include "spooler/PrinterAdmin.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // may go first), and what keeps the server's code loaded until the thread is gone.
 struct AsyncWorker {
   std::shared_ptr<SpoolerEventSource> events;
-  ModuleLockHolder moduleLock;  // DllCanUnloadNow answers S_FALSE while the worker lives
+  com::ModuleLockHolder moduleLock;  // DllCanUnloadNow answers S_FALSE while the worker lives
   UniqueLibrary library;        // freed by the worker's very last call
 };
 
@@ -92,7 +92,7 @@ STDMETHODIMP CSpoolerEnum::GetSnapshot(IOrvSpoolerRead** SpoolerRead) {
     // its own share of the event side and of the server, as the worker does, and reads
     // nothing of the object's once it has begun.
     const std::shared_ptr<SpoolerEventSource> events = events_;
-    const ModuleLockHolder moduleLock;
+    const com::ModuleLockHolder moduleLock;
     SnapshotRequest request;
     request.owner = events.get();
     request.spooler = spooler_;
@@ -165,7 +165,7 @@ STDMETHODIMP CSpoolerEnum::EnumConnections(IEnumConnections** out) {
 }
 
 STDMETHODIMP CSpoolerEnum::GetClassInfo(ITypeInfo** out) {
-  return TypeInfoOf<SpoolerEnum>().GetTypeInfo(LOCALE_USER_DEFAULT, out);
+  return com::TypeInfoOf<SpoolerEnum>().GetTypeInfo(LOCALE_USER_DEFAULT, out);
 }
 
 STDMETHODIMP CSpoolerEnum::GetGUID(DWORD kind, GUID* out) {
@@ -175,4 +175,4 @@ STDMETHODIMP CSpoolerEnum::GetGUID(DWORD kind, GUID* out) {
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -4,24 +4,24 @@
 // progress and the finished snapshot through events; and the members that change printers.
 #include <memory>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+#include "com/ComObject.h"
+#include "com/ObjectWithSite.h"
 #include "spooler/SpoolerApi.h"
 #include "spooler/SpoolerEvents.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 class CSpoolerEnum : public IConnectionPointContainer,
                      public IProvideClassInfo2,
                      public IConnectionPoint,
-                     public ObjectWithSiteImpl,
-                     public ICalvixObjDispatchImpl<IOrvSpoolerEnum>,
-                     public ObjectRoot<MultiThreadedCount> {
+                     public com::ObjectWithSiteImpl,
+                     public gate::ICalvixObjDispatchImpl<IOrvSpoolerEnum>,
+                     public com::ObjectRoot<com::MultiThreadedCount> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvSpoolerEnum>, Also<IConnectionPointContainer>, Also<IConnectionPoint>,
-                                  Also<IProvideClassInfo>, Also<IProvideClassInfo2>, Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerEnum>, com::Also<IConnectionPointContainer>, com::Also<IConnectionPoint>,
+                                  com::Also<IProvideClassInfo>, com::Also<IProvideClassInfo2>, com::Also<IObjectWithSite>>;
 
   HRESULT FinalConstruct();
   void FinalRelease();
@@ -57,4 +57,4 @@ class CSpoolerEnum : public IConnectionPointContainer,
   SpoolerApi* spooler_ = &SystemSpooler();
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

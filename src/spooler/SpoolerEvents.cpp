@@ -4,12 +4,12 @@
 #include <new>
 #include <utility>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/Bstr.h"
 #include "platform/Status.h"
 #include "platform/Trace.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -218,4 +218,4 @@ void SpoolerEventSource::Close() {
   for (const Slot& slot : gone) Revoke(table.Get(), slot);
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

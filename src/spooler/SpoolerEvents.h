@@ -29,7 +29,7 @@
 #include "spooler/SpoolerApi.h"
 #include "spooler/SpoolerQuery.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // A connected sink as the connection enumeration hands it out.
 struct SpoolerConnection {
@@ -88,4 +88,4 @@ class SpoolerEventSource final : public SnapshotOwner {
   std::atomic<bool> closed_{false};
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

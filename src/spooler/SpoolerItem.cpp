@@ -2,7 +2,7 @@
 
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 HRESULT ReadTextField(const std::string& field, BSTR* out) {
   if (!out) return E_POINTER;
@@ -12,4 +12,4 @@ HRESULT ReadTextField(const std::string& field, BSTR* out) {
   return hr;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+#include "calvix/Contract.h"
+#include "com/DispatchImpl.h"
+#include "com/ComObject.h"
+#include "com/ObjectWithSite.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // A record's text as stored: the spooler's null becomes the empty string.
 inline std::string RecordText(const char* text) { return text ? std::string(text) : std::string(); }
@@ -32,9 +32,9 @@ inline HRESULT ReadNumberField(std::uint32_t field, LONG* out) {
 // The dispatch, site and lifetime shape of every record object. Fields is the record's
 // content; a default-constructed Fields is the blank item made through a ProgID.
 template <class Fields, class Interface, class Described = Interface>
-class SpoolerItem : public ObjectRoot<>, public DispatchImpl<Interface, Described>, public ObjectWithSiteImpl {
+class SpoolerItem : public com::ObjectRoot<>, public com::DispatchImpl<Interface, Described>, public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = InterfaceMap<Dual<Described>, Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<Described>, com::Also<IObjectWithSite>>;
 
   explicit SpoolerItem(Fields fields = {}) : fields_(std::move(fields)) {}
 
@@ -49,11 +49,11 @@ class SpoolerItem : public ObjectRoot<>, public DispatchImpl<Interface, Describe
 template <class T, class Described, class Fields>
 HRESULT CreateSpoolerItem(Fields fields, ComPtr<Described>& out) {
   out.Reset();
-  ComPtr<ComObject<T>> object;
-  const HRESULT hr = MakeObject<T>(object, std::move(fields));
+  ComPtr<com::ComObject<T>> object;
+  const HRESULT hr = com::MakeObject<T>(object, std::move(fields));
   if (FAILED(hr)) return hr;
   out = ComPtr<Described>(static_cast<Described*>(object.Get()));
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -5,7 +5,7 @@
 // 65,536 so that a longer name opens the printer named by its first characters.
 #include <cstddef>
 
-namespace calvix {
+namespace calvix::spooler {
 
 // AddPrinterA's name fields (printer, port, driver, print processor) each fill a buffer of this size.
 inline constexpr std::size_t kPrinterFieldBytes = 512;
@@ -20,4 +20,4 @@ inline constexpr std::size_t kDriverNameMaxBytes = kPrinterFieldBytes - 1;
 // AddPrinterA's print-processor name (AddPrinter).
 inline constexpr std::size_t kPrintProcessorNameMaxBytes = kPrinterFieldBytes - 1;
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -7,7 +7,7 @@
 #include "spooler/SpoolerBuilds.h"
 #include "spooler/SpoolerRead.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -54,7 +54,7 @@ int RunBuild(SpoolerApi& spooler, SnapshotOwner& owner, SpoolerSnapshot& snapsho
   return kSnapshotBuildError;
 }
 
-void HandOver(SnapshotRequest& request, ComPtr<ComObject<CSpoolerRead>>& root) {
+void HandOver(SnapshotRequest& request, ComPtr<com::ComObject<CSpoolerRead>>& root) {
   ComPtr<IOrvSpoolerRead> built(static_cast<IOrvSpoolerRead*>(root.Get()));
   root.Reset();
   if (!request.async) {
@@ -71,8 +71,8 @@ void HandOver(SnapshotRequest& request, ComPtr<ComObject<CSpoolerRead>>& root) {
 
 int SpoolerQueryThread(SnapshotRequest& request) {
   SpoolerApi& spooler = *request.spooler;
-  ComPtr<ComObject<CSpoolerRead>> root;
-  const HRESULT created = MakeObject<CSpoolerRead>(root);
+  ComPtr<com::ComObject<CSpoolerRead>> root;
+  const HRESULT created = com::MakeObject<CSpoolerRead>(root);
   const bool isNt = spooler.IsNtPlatform();
   // On a thread in no apartment this joins the multithreaded one for the run; a thread that
   // already belongs to an apartment keeps it (the call fails or only counts).
@@ -89,4 +89,4 @@ int SpoolerQueryThread(SnapshotRequest& request) {
   return code;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

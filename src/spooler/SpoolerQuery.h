@@ -6,11 +6,11 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/ComPtr.h"
 #include "spooler/SpoolerApi.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // What a run needs from the object it serves.
 class SnapshotOwner {
@@ -41,4 +41,4 @@ inline constexpr int kSnapshotBuildError = -2;
 // events can reach sinks of other apartments, and leaves it again before returning.
 int SpoolerQueryThread(SnapshotRequest& request);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -3,7 +3,7 @@
 #include "platform/Strings.h"
 #include "platform/Trace.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 namespace {
 
@@ -54,4 +54,4 @@ STDMETHODIMP CSpoolerRead::GetPrinterDriverDirectory(BSTR* pVal) {
 
 STDMETHODIMP CSpoolerRead::GetDeviceCapabilities(VARIANT, VARIANT*) { return E_NOTIMPL; }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

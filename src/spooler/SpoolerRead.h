@@ -3,13 +3,13 @@
 // sees the root; afterwards every member answers from them and nothing asks the spooler.
 #include <string>
 
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
-#include "module/ObjectWithSite.h"
+#include "calvix/Contract.h"
+#include "com/DispatchImpl.h"
+#include "com/ComObject.h"
+#include "com/ObjectWithSite.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::spooler {
 
 // Fields in release order: Printers first, DefaultPrinter last.
 struct SpoolerSnapshot {
@@ -25,9 +25,9 @@ struct SpoolerSnapshot {
 
 // A field that holds nothing (a root made through its class factory, or a build that stopped
 // early) is answered with OLE_E_BLANK and a null result.
-class CSpoolerRead : public ObjectRoot<>, public DispatchImpl<IOrvSpoolerRead>, public ObjectWithSiteImpl {
+class CSpoolerRead : public com::ObjectRoot<>, public com::DispatchImpl<IOrvSpoolerRead>, public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvSpoolerRead>, Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>>;
 
   void FinalRelease();
 
@@ -48,4 +48,4 @@ class CSpoolerRead : public ObjectRoot<>, public DispatchImpl<IOrvSpoolerRead>, 
   SpoolerSnapshot snapshot_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::spooler

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace calvix {
+namespace calvix::spooler {
 
 std::string DriverVersionText(std::uint16_t driverVersion) {
   return std::to_string(driverVersion >> 8) + "." + std::to_string(driverVersion & 0xFF);
@@ -24,4 +24,4 @@ std::string JoinDependentFiles(const char* list, std::size_t available) {
   return joined;
 }
 
-}  // namespace calvix
+}  // namespace calvix::spooler

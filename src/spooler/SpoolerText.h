@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace calvix {
+namespace calvix::spooler {
 
 // A device mode's driver-version word as "major.minor": high byte, then low byte.
 std::string DriverVersionText(std::uint16_t driverVersion);
@@ -16,4 +16,4 @@ std::string DriverVersionText(std::uint16_t driverVersion);
 inline constexpr std::size_t kDependentFilesLimit = 4095;
 std::string JoinDependentFiles(const char* list, std::size_t available);
 
-}  // namespace calvix
+}  // namespace calvix::spooler

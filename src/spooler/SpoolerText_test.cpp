@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace calvix {
+namespace calvix::spooler {
 namespace {
 
 TEST(DriverVersionText, HighByteDotLowByte) {
@@ -61,4 +61,4 @@ TEST(JoinDependentFiles, NeverReadsPastTheRecordData) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::spooler

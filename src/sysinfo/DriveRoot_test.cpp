@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 TEST(MainDriveRoot, CutsAfterFirstSeparatorFromThirdCharacter) {
@@ -21,4 +21,4 @@ TEST(MainDriveRoot, CutsAfterFirstSeparatorFromThirdCharacter) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 constexpr std::uint32_t kIsoCodeCapacity = 8;
@@ -71,4 +71,4 @@ EnvironmentValue ReadEnvironmentVariable(EnvironmentSource& environment, const s
     return {kErrorInsufficientBuffer, std::string()};
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

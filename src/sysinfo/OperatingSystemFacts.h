@@ -8,7 +8,7 @@
 
 #include "sysinfo/SystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 // Both version records as one refresh leaves them: the extended one stays zero off the NT
 // platform, and both stay zero when the basic query fails.
@@ -59,4 +59,4 @@ struct EnvironmentValue {
 
 EnvironmentValue ReadEnvironmentVariable(EnvironmentSource& environment, const std::string& name);
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -7,7 +7,7 @@
 
 #include "sysinfo/SystemFakeSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 using fakes::FakeEnvironment;
@@ -176,4 +176,4 @@ TEST(OperatingSystemEnvironment, ValueThatKeepsGrowingEndsTheReads) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -7,7 +7,7 @@
 #include "platform/Strings.h"
 #include "sysinfo/DriveRoot.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 namespace {
 
@@ -60,4 +60,4 @@ STDMETHODIMP COrvLogicalDriveInfo::get_MainDrivePath(BSTR* pVal) {
   return NoThrow([&] { return ToAutomationString(MainDriveRoot(WindowsDirectory()), pVal); });
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

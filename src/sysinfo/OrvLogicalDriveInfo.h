@@ -1,15 +1,15 @@
 #pragma once
 // Size, free space and root of the main drive, the one that holds the Windows directory.
 // Every read asks the system anew.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
-class COrvLogicalDriveInfo : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvLogicalDriveInfo> {
+class COrvLogicalDriveInfo : public com::ObjectRoot<>, public gate::ICalvixObjDispatchImpl<IOrvLogicalDriveInfo> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvLogicalDriveInfo>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvLogicalDriveInfo>>;
 
   STDMETHODIMP get_MainDriveTotalSize(double* pVal) override;
   STDMETHODIMP get_MainDriveFreeSpace(double* pVal) override;
@@ -17,4 +17,4 @@ class COrvLogicalDriveInfo : public ObjectRoot<>, public ICalvixObjDispatchImpl<
   STDMETHODIMP get_MainDrivePath(BSTR* pVal) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

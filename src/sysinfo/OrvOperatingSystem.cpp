@@ -5,7 +5,7 @@
 #include "platform/Strings.h"
 #include "sysinfo/WindowsSystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 HRESULT LangIdPart(LONG* out, std::int32_t (*part)(std::uint16_t)) {
@@ -123,4 +123,4 @@ STDMETHODIMP COrvOperatingSystem::GetEnvironmentVariable(BSTR Name, BSTR* pVal) 
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

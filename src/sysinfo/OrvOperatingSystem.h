@@ -2,16 +2,16 @@
 // Which Windows the script runs on: version records, the user's language, product and browser
 // names, and environment variables. Version-derived reads refresh the records first; locale,
 // registry and environment are asked at every call.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 #include "sysinfo/OperatingSystemFacts.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
-class COrvOperatingSystem : public ObjectRoot<>, public ICalvixObjDispatchImpl<IOrvOperatingSystem> {
+class COrvOperatingSystem : public com::ObjectRoot<>, public gate::ICalvixObjDispatchImpl<IOrvOperatingSystem> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvOperatingSystem>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvOperatingSystem>>;
 
   STDMETHODIMP get_MajorVersion(LONG* pVal) override;
   STDMETHODIMP get_MinorVersion(LONG* pVal) override;
@@ -40,4 +40,4 @@ class COrvOperatingSystem : public ObjectRoot<>, public ICalvixObjDispatchImpl<I
   OsVersionRecords version_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

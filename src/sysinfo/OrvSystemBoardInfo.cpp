@@ -6,7 +6,7 @@
 #include "sysinfo/WindowsSmbiosSource.h"
 #include "sysinfo/WindowsSystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 // Each read runs the whole table discovery again: nothing is kept between reads.
@@ -45,4 +45,4 @@ STDMETHODIMP COrvSystemBoardInfo::get_BoardSerialNumber(BSTR* pVal) {
 STDMETHODIMP COrvSystemBoardInfo::get_PcVersion(BSTR* pVal) { return BoardText(BoardFact::PcVersion, pVal); }
 STDMETHODIMP COrvSystemBoardInfo::get_OEMString(BSTR* pVal) { return BoardText(BoardFact::OemString, pVal); }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -1,16 +1,16 @@
 #pragma once
 // The machine, its firmware and its processor, as a support script asks for them. Every read
 // gathers its fact afresh: firmware facts from the SMBIOS tables, processor facts from the registry.
-#include "contract/Contract.h"
-#include "contract/DispatchImpl.h"
-#include "module/ComObject.h"
+#include "calvix/Contract.h"
+#include "com/DispatchImpl.h"
+#include "com/ComObject.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 // IOrvSystemBoardInfo2 extends IOrvSystemBoardInfo, so one vtable answers both.
-class COrvSystemBoardInfo : public ObjectRoot<>, public DispatchImpl<IOrvSystemBoardInfo2> {
+class COrvSystemBoardInfo : public com::ObjectRoot<>, public com::DispatchImpl<IOrvSystemBoardInfo2> {
  public:
-  using Interfaces = InterfaceMap<Dual<IOrvSystemBoardInfo2, IOrvSystemBoardInfo>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvSystemBoardInfo2, IOrvSystemBoardInfo>>;
 
   STDMETHODIMP get_PcModel(BSTR* pVal) override;
   STDMETHODIMP get_PcManufacturer(BSTR* pVal) override;
@@ -28,4 +28,4 @@ class COrvSystemBoardInfo : public ObjectRoot<>, public DispatchImpl<IOrvSystemB
   STDMETHODIMP get_OEMString(BSTR* pVal) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 constexpr std::uint32_t kScanBase = 0xF0000;
@@ -119,4 +119,4 @@ std::optional<std::string> CSmType11::GetOemText() const {
     return text.substr(first, last - first + 1);
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -15,7 +15,7 @@
 #include "sysinfo/SmbiosTable.h"
 #include "sysinfo/SystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 struct PlatformVersion {
     std::uint32_t platformId = 0;
@@ -175,4 +175,4 @@ public:
     std::optional<std::string> GetOemText() const;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -10,7 +10,7 @@
 
 #include "sysinfo/Smbios.h"
 
-namespace calvix::fakes {
+namespace calvix::sysinfo::fakes {
 
 struct MemoryRegion {
     std::uint64_t base = 0;
@@ -71,4 +71,4 @@ public:
     }
 };
 
-}  // namespace calvix::fakes
+}  // namespace calvix::sysinfo::fakes

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 constexpr std::size_t kHeaderSize = 4;  // type, formatted length, handle
@@ -169,4 +169,4 @@ SmbiosStructure FindStructureInTable(std::span<const std::uint8_t> table, std::u
     return {};
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

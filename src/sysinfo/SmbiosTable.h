@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 // Where the structure table lies and how it is laid out, as an entry point describes it.
 struct SmbiosEntryPoint {
@@ -78,4 +78,4 @@ SmbiosStructure FindStructureInFirmwareBlob(std::span<const std::uint8_t> blob, 
 SmbiosStructure FindStructureInTable(std::span<const std::uint8_t> table, std::uint8_t type,
                                      const SmbiosEntryPoint& entryPoint);
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -13,7 +13,7 @@
 #include "sysinfo/SmbiosFakeSource.h"
 #include "sysinfo/SmbiosTable.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -549,4 +549,4 @@ TEST(SmbiosStructureStrings, EmptyStructureHasNothing) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -5,7 +5,7 @@
 
 #include "sysinfo/OperatingSystemFacts.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 constexpr const char* kProcessorKey = "Hardware\\Description\\System\\CentralProcessor\\0";
@@ -64,4 +64,4 @@ std::string ProcessorSpeedText(std::uint32_t megahertz) {
     return text;
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -9,7 +9,7 @@
 #include "sysinfo/Smbios.h"
 #include "sysinfo/SystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 enum class BoardFact {
     PcModel,
@@ -38,4 +38,4 @@ std::string ReadProcessorFact(MachineRegistry& registry, ProcessorFact fact);
 // The clock speed as the object shows it: 2400 gives "2400MHz".
 std::string ProcessorSpeedText(std::uint32_t megahertz);
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -10,7 +10,7 @@
 #include "sysinfo/SmbiosFakeSource.h"
 #include "sysinfo/SystemFakeSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,4 +160,4 @@ TEST(SystemBoardProcessor, SpeedText) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::sysinfo

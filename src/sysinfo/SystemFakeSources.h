@@ -12,7 +12,7 @@
 
 #include "sysinfo/SystemSources.h"
 
-namespace calvix::fakes {
+namespace calvix::sysinfo::fakes {
 
 class FakeRegistry : public MachineRegistry {
 public:
@@ -96,4 +96,4 @@ public:
     }
 };
 
-}  // namespace calvix::fakes
+}  // namespace calvix::sysinfo::fakes

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 inline constexpr std::uint32_t kPlatformWin32Windows = 1;  // VER_PLATFORM_WIN32_WINDOWS
 inline constexpr std::uint32_t kPlatformWin32Nt = 2;       // VER_PLATFORM_WIN32_NT
@@ -83,4 +83,4 @@ public:
                                       std::uint32_t& error) = 0;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

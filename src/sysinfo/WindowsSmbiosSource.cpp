@@ -5,7 +5,7 @@
 #include "platform/Handles.h"
 #include "platform/ProcAddress.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 // The native layouts the section calls take, as ntdll defines them.
 struct WindowsSmbiosSource::NativeString {
@@ -119,4 +119,4 @@ std::vector<std::uint8_t> WindowsSmbiosSource::ReadLowMemory(std::uint32_t addre
   return CopyReadableMemory(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(address)), length);
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

@@ -10,7 +10,7 @@
 
 #include "sysinfo/Smbios.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 // Memory that should have been readable was not: the system-board object reports "Unknown".
 class SmbiosReadFault : public std::runtime_error {
@@ -44,4 +44,4 @@ class WindowsSmbiosSource final : public SmbiosSource {
   NtMapViewOfSectionFn ntMapViewOfSection_ = nullptr;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

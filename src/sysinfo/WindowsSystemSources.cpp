@@ -5,7 +5,7 @@
 
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 namespace {
 
 // Text up to the first NUL within the bytes the call wrote: a stored value need not be terminated.
@@ -85,4 +85,4 @@ std::uint32_t WindowsEnvironment::GetVariable(const std::string& name, std::span
   return answer;
 }
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

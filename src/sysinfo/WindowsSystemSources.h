@@ -4,7 +4,7 @@
 
 #include "sysinfo/SystemSources.h"
 
-namespace calvix {
+namespace calvix::sysinfo {
 
 class WindowsVersionSource final : public VersionSource {
  public:
@@ -31,4 +31,4 @@ class WindowsEnvironment final : public EnvironmentSource {
   std::uint32_t GetVariable(const std::string& name, std::span<char> buffer, std::uint32_t& error) override;
 };
 
-}  // namespace calvix
+}  // namespace calvix::sysinfo

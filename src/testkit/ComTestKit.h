@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 

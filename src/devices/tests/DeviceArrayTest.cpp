@@ -1,10 +1,10 @@
 // How the inventory hands its records over as device objects, inside the server code.
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "devices/DeviceArray.h"
 #include "platform/Bstr.h"
 #include "testkit/ComTestKit.h"
 
-namespace calvix {
+namespace calvix::devices {
 namespace {
 
 class DeviceArrayTest : public test::ComTest {};
@@ -78,4 +78,4 @@ TEST_F(DeviceArrayTest, NoRecordsGiveAnArrayWithoutElements) {
 }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::devices

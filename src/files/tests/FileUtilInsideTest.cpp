@@ -6,6 +6,7 @@
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
+using namespace calvix::files;
 namespace {
 
 class RecordedSignatures final : public CodeSignatureSource {

@@ -1,7 +1,7 @@
 // The registration names the type library by a path anyone with write access to the
 // registry can change. Here it names a copy built without the extended-member marks: the
 // gate must refuse the extended members all the same, so this process stays locked.
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 
 #include <string>
 

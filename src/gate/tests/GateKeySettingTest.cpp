@@ -1,6 +1,6 @@
 // The configured gate key: how the server reads it (white box) and that a host must answer
 // with it (through the registered server; this program unlocks its process).
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include "platform/Handles.h"
 
 namespace calvix::test {
+using namespace calvix::gate;
 namespace {
 
 // Owns the setting's key for one test and removes it afterwards.

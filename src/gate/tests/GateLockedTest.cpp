@@ -1,6 +1,6 @@
 // The gate of a process that never gave an accepted answer. Nothing here may unlock it:
 // every answer given is checked to be a wrong one first.
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 
 #include <cstdlib>
 #include <thread>

@@ -6,34 +6,35 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
-#include "contract/TypeInfoHolder.h"
+#include "calvix/Contract.h"
+#include "com/TypeInfoHolder.h"
 #include "gate/GatedDispatch.h"
 
 namespace calvix::test {
+using namespace calvix::gate;
 namespace {
 
 struct GatedInterface {
   const char* name;
-  TypeInfoHolder& (*holder)();
+  com::TypeInfoHolder& (*holder)();
   std::set<std::wstring> extended;
 };
 
 const std::vector<GatedInterface>& GatedInterfaces() {
   static const std::vector<GatedInterface> interfaces = {
-      {"IOrvDeviceUtil", &TypeInfoOf<IOrvDeviceUtil>, {}},
-      {"IOrvFileUtil", &TypeInfoOf<IOrvFileUtil>, {L"WriteTextFile"}},
-      {"IOrvIniFileUtil", &TypeInfoOf<IOrvIniFileUtil>, {L"WriteProfileString", L"WriteIniFromXml"}},
-      {"IOrvLogicalDriveInfo", &TypeInfoOf<IOrvLogicalDriveInfo>, {}},
-      {"IOrvRegUtil", &TypeInfoOf<IOrvRegUtil>, {L"WriteValue", L"CreateKey", L"DeleteRegPath"}},
-      {"IOrvOperatingSystem", &TypeInfoOf<IOrvOperatingSystem>, {}},
-      {"IOrvSpoolerEnum", &TypeInfoOf<IOrvSpoolerEnum>,
+      {"IOrvDeviceUtil", &com::TypeInfoOf<IOrvDeviceUtil>, {}},
+      {"IOrvFileUtil", &com::TypeInfoOf<IOrvFileUtil>, {L"WriteTextFile"}},
+      {"IOrvIniFileUtil", &com::TypeInfoOf<IOrvIniFileUtil>, {L"WriteProfileString", L"WriteIniFromXml"}},
+      {"IOrvLogicalDriveInfo", &com::TypeInfoOf<IOrvLogicalDriveInfo>, {}},
+      {"IOrvRegUtil", &com::TypeInfoOf<IOrvRegUtil>, {L"WriteValue", L"CreateKey", L"DeleteRegPath"}},
+      {"IOrvOperatingSystem", &com::TypeInfoOf<IOrvOperatingSystem>, {}},
+      {"IOrvSpoolerEnum", &com::TypeInfoOf<IOrvSpoolerEnum>,
        {L"SetDefaultPrinter", L"RemovePrinter", L"AddPrinter", L"ClearPrintQueue"}},
   };
   return interfaces;
 }
 
-ComPtr<ITypeInfo2> DispatchView(TypeInfoHolder& holder) {
+ComPtr<ITypeInfo2> DispatchView(com::TypeInfoHolder& holder) {
   ITypeInfo* info = nullptr;
   ComPtr<ITypeInfo2> extended;
   if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info)))
@@ -124,7 +125,7 @@ TEST_F(GateTypeInfoTest, InterfaceViewNumbersBothLookupsAlike) {
 // Why the offset matters: without it the datum lookup reads another function and answers
 // S_OK with nothing, which would let the member through.
 TEST_F(GateTypeInfoTest, DatumLookupAtTheBareMemberIndexFindsNothing) {
-  ComPtr<ITypeInfo2> view = DispatchView(TypeInfoOf<IOrvRegUtil>());
+  ComPtr<ITypeInfo2> view = DispatchView(com::TypeInfoOf<IOrvRegUtil>());
   ASSERT_TRUE(view);
   UINT index = 0;
   ASSERT_EQ(view->GetFuncIndexOfMemId(5, INVOKE_FUNC, &index), S_OK);  // WriteValue
@@ -137,7 +138,7 @@ TEST_F(GateTypeInfoTest, DatumLookupAtTheBareMemberIndexFindsNothing) {
 // puts the base's ten members before its own as well; the gate is not used on it, and its
 // type library marks none of its members.
 TEST_F(GateTypeInfoTest, SystemBoardInterfaceHasNoExtendedMembers) {
-  ComPtr<ITypeInfo2> view = DispatchView(TypeInfoOf<IOrvSystemBoardInfo2>());
+  ComPtr<ITypeInfo2> view = DispatchView(com::TypeInfoOf<IOrvSystemBoardInfo2>());
   ASSERT_TRUE(view);
   TYPEATTR* attributes = nullptr;
   ASSERT_HRESULT_SUCCEEDED(view->GetTypeAttr(&attributes));

@@ -1,6 +1,6 @@
 // The gate of a process that a native host unlocks. The unlock cannot be undone, so the
 // first test walks the whole way from locked to unlocked; the later ones rely on it.
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 
 #include <memory>
 

@@ -6,6 +6,7 @@
 #include "platform/Status.h"
 
 namespace calvix::test {
+using namespace calvix::host;
 
 namespace {
 

@@ -14,10 +14,11 @@
 #include "platform/Handles.h"
 
 namespace calvix::test {
+using namespace calvix::host;
 
 enum class ClassInfoKind { Version2, Version1Only, None };
 
-class FakeEventSource : public ObjectRoot<MultiThreadedCount>,
+class FakeEventSource : public com::ObjectRoot<com::MultiThreadedCount>,
                         public NamedDispatch,
                         public IConnectionPointContainer,
                         public IConnectionPoint,
@@ -34,7 +35,7 @@ class FakeEventSource : public ObjectRoot<MultiThreadedCount>,
       return nullptr;
     }
   };
-  using Interfaces = InterfaceMap<Also<IDispatch>, Also<IConnectionPointContainer>, Also<IConnectionPoint>, ClassInfoEntry>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>, com::Also<IConnectionPointContainer>, com::Also<IConnectionPoint>, ClassInfoEntry>;
 
   explicit FakeEventSource(ClassInfoKind kind);
 

@@ -13,6 +13,7 @@
 #include "host/tests/FakeEventSource.h"
 
 namespace calvix::test {
+using namespace calvix::host;
 namespace {
 
 struct ProcedureCall {
@@ -158,9 +159,9 @@ TEST_F(HostEventsTest, EventsFromAnotherApartmentArriveWhileThisThreadPumps) {
 }
 
 // A script dispatch object that records what is invoked on it.
-class FakeScript : public ObjectRoot<MultiThreadedCount>, public NamedDispatch {
+class FakeScript : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
-  using Interfaces = InterfaceMap<Also<IDispatch>>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
   std::vector<std::pair<DISPID, std::size_t>> invoked;  // id, argument count
 
  protected:

@@ -12,6 +12,7 @@
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
+using namespace calvix::registry;
 namespace {
 
 constexpr HRESULT kBadPathname = static_cast<HRESULT>(0x800700A1u);

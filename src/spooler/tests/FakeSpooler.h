@@ -14,6 +14,7 @@
 #include "spooler/SpoolerApi.h"
 
 namespace calvix::test {
+using namespace calvix::spooler;
 
 using Text = std::optional<std::string>;  // nullopt: the record's text is null
 

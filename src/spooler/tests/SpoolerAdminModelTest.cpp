@@ -14,7 +14,7 @@
 
 #include "EventSink.h"
 #include "FakeSpooler.h"
-#include "module/Module.h"
+#include "com/Module.h"
 #include "platform/Bstr.h"
 #include "platform/Handles.h"
 #include "spooler/OrvPrinterRead.h"
@@ -24,6 +24,7 @@
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
+using namespace calvix::spooler;
 namespace {
 
 using namespace std::string_literals;
@@ -267,18 +268,18 @@ class SpoolerWorkerTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
-    baseline = Module().GetLockCount();
+    baseline = com::Module().GetLockCount();
     spooler.queues = {{"Laser", {}}};
     spooler.printers = {{"Laser"s, "LPT1:"s, "PS"s, "winprint"s, std::nullopt, std::nullopt, 0}};
-    ASSERT_EQ(MakeObject<CSpoolerEnum>(object), S_OK);
+    ASSERT_EQ(com::MakeObject<CSpoolerEnum>(object), S_OK);
     object->UseSpooler(spooler);
   }
   void WaitForEveryWorker() {
-    PumpUntil([&] { return Module().GetLockCount() == baseline; });
+    PumpUntil([&] { return com::Module().GetLockCount() == baseline; });
   }
   LONG baseline = 0;
   FakeSpooler spooler;
-  ComPtr<ComObject<CSpoolerEnum>> object;
+  ComPtr<com::ComObject<CSpoolerEnum>> object;
   EventLog log;
 };
 
@@ -311,7 +312,7 @@ TEST_F(SpoolerWorkerTest, TheParkedWorkerLeavesWhenTheObjectGoes) {
   PumpUntil([&] { return SnapshotsOf(log, "a").size() == 3; });
   EXPECT_EQ(ProgressOf(log, "a").size(), 24u);
   log.clear();
-  EXPECT_GT(Module().GetLockCount(), baseline);  // parked, keeping the server loaded
+  EXPECT_GT(com::Module().GetLockCount(), baseline);  // parked, keeping the server loaded
   object.Reset();
   WaitForEveryWorker();
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {

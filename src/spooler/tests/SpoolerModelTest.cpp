@@ -19,6 +19,7 @@
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
+using namespace calvix::spooler;
 namespace {
 
 using namespace std::string_literals;
@@ -290,8 +291,8 @@ TEST_F(SpoolerModelTest, GettersRefuseANullResult) {
 // ---- collections -------------------------------------------------------------------------
 
 TEST_F(SpoolerModelTest, AnEmptyCollectionHasNoItems) {
-  ComPtr<ComObject<COrvPrintersCollection>> empty;
-  ASSERT_EQ(MakeObject<COrvPrintersCollection>(empty), S_OK);
+  ComPtr<com::ComObject<COrvPrintersCollection>> empty;
+  ASSERT_EQ(com::MakeObject<COrvPrintersCollection>(empty), S_OK);
   EXPECT_EQ(CountOf(empty.Get()), 0);
   Variant entry;
   EXPECT_EQ(empty->get_Item(1, entry.Put()), E_FAIL);
@@ -670,8 +671,8 @@ TEST_F(SpoolerModelTest, TheRootHandsOutItsOwnCollections) {
 }
 
 TEST_F(SpoolerModelTest, AnUnbuiltRootAnswersItsEmptyFieldsWithABlankStatus) {
-  ComPtr<ComObject<CSpoolerRead>> root;
-  ASSERT_EQ(MakeObject<CSpoolerRead>(root), S_OK);
+  ComPtr<com::ComObject<CSpoolerRead>> root;
+  ASSERT_EQ(com::MakeObject<CSpoolerRead>(root), S_OK);
   ComPtr<IOrvPrintersCollection> printers;
   EXPECT_EQ(root->get_Printers(printers.Put()), OLE_E_BLANK);
   EXPECT_FALSE(printers);

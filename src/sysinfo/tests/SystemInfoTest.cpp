@@ -1,13 +1,14 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "sysinfo/Smbios.h"
 #include "sysinfo/SystemBoardFacts.h"
 #include "sysinfo/WindowsSmbiosSource.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
+using namespace calvix::sysinfo;
 namespace {
 
 class SystemInfoTest : public ComTest {};

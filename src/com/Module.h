@@ -9,7 +9,7 @@
 
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::com {
 
 class CCalvixModule {
  public:
@@ -55,4 +55,4 @@ class ModuleLockHolder {
   ModuleLockHolder& operator=(const ModuleLockHolder&) = delete;
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

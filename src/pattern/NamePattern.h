@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-namespace calvix {
+namespace calvix::pattern {
 
 namespace pattern_internal {
 struct Program;
@@ -74,4 +74,4 @@ private:
     MemoTuning memoTuning_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::pattern

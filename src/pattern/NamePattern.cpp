@@ -1,4 +1,4 @@
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 
 #include <algorithm>
 #include <bitset>
@@ -17,7 +17,7 @@
 // list with an explicit backtracking stack; nothing in either grows the native stack with the
 // length of the expression or of the text.
 
-namespace calvix::pattern_internal {
+namespace calvix::pattern::pattern_internal {
 
 using ByteSet = std::bitset<256>;
 
@@ -1324,9 +1324,9 @@ private:
     MatchEngine engine_;
 };
 
-}  // namespace calvix::pattern_internal
+}  // namespace calvix::pattern::pattern_internal
 
-namespace calvix {
+namespace calvix::pattern {
 
 NamePattern::NamePattern(MemoTuning memoTuning) noexcept : memoTuning_(memoTuning) {}
 NamePattern::~NamePattern() = default;
@@ -1363,4 +1363,4 @@ bool NamePattern::Matches(std::string_view text) noexcept {
     }
 }
 
-}  // namespace calvix
+}  // namespace calvix::pattern

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "module/ComObject.h"
+#include "com/ComObject.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::com {
 
 inline void InitElement(VARIANT* element) { ::VariantInit(element); }
 inline void ClearElement(VARIANT* element) { ::VariantClear(element); }
@@ -130,4 +130,4 @@ class Enumerator : public ObjectRoot<>, public Enumeration {
   std::size_t position_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gate/CalvixObjClassFactory.h"
+#include "calvix/CalvixObjClassFactory.h"
 
 namespace calvix::test {
 

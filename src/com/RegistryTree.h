@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace calvix {
+namespace calvix::com {
 
 enum class Removal { Normal, NoRemove, ForceRemove };
 
@@ -35,4 +35,4 @@ HRESULT RemoveRegistryTree(HKEY parent, const RegistryKey& key);
 // Deletes parent\name when it exists and has no subkeys.
 void DeleteKeyIfLeaf(HKEY parent, const std::wstring& name);
 
-}  // namespace calvix
+}  // namespace calvix::com

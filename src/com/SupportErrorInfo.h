@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
-namespace calvix {
+namespace calvix::com {
 
 template <class Interface>
 class SupportErrorInfoImpl : public ISupportErrorInfo {
@@ -13,4 +13,4 @@ class SupportErrorInfoImpl : public ISupportErrorInfo {
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

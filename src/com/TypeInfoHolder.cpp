@@ -1,12 +1,12 @@
-#include "contract/TypeInfoHolder.h"
+#include "com/TypeInfoHolder.h"
 
 #include <oleauto.h>
 
-#include "contract/Contract.h"
-#include "module/Module.h"
+#include "calvix/Contract.h"
+#include "com/Module.h"
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::com {
 
 const GUID& CalvixLibraryId() { return LIBID_CalvixLib; }
 
@@ -122,4 +122,4 @@ HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD fla
   return info->Invoke(self, id, flags, params, result, exception, argError);
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -1,9 +1,9 @@
-#include "module/RegistryTree.h"
+#include "com/RegistryTree.h"
 
 #include "platform/Handles.h"
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::com {
 
 namespace {
 
@@ -58,4 +58,4 @@ void DeleteKeyIfLeaf(HKEY parent, const std::wstring& name) {
   }
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -14,7 +14,7 @@
 
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::com {
 
 class TypeInfoHolder {
  public:
@@ -63,4 +63,4 @@ TypeInfoHolder& TypeInfoOf() {
   return *holder;
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

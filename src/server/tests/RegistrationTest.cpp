@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "module/Identifiers.h"
+#include "server/Identifiers.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {
+using namespace calvix::server;
 namespace {
 
 struct RegisteredClass {

@@ -6,13 +6,13 @@
 
 #include <span>
 
-#include "module/ClassFactory.h"
+#include "com/ClassFactory.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
 
-namespace calvix {
+namespace calvix::server {
 
-using ClassObjectCreator = HRESULT (*)(InstanceCreator creator, REFIID iid, void** out);
+using ClassObjectCreator = HRESULT (*)(com::InstanceCreator creator, REFIID iid, void** out);
 
 struct CatalogueEntry {
   const CLSID& clsid;
@@ -20,7 +20,7 @@ struct CatalogueEntry {
   const char* progId;
   const char* description;
   ClassObjectCreator classObjectCreator;  // null: callers cannot create the class
-  InstanceCreator instanceCreator;
+  com::InstanceCreator instanceCreator;
   bool implementsCategory;  // the gated classes name the server's component category
   ComPtr<IUnknown> cached;
 };
@@ -43,4 +43,4 @@ class Catalogue {
 
 Catalogue& TheCatalogue();
 
-}  // namespace calvix
+}  // namespace calvix::server

@@ -12,10 +12,10 @@
 
 #include <new>
 
-#include "module/Module.h"
+#include "com/Module.h"
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::com {
 
 struct SingleThreadedCount {
   static ULONG Increment(LONG* count) { return static_cast<ULONG>(++*count); }
@@ -223,4 +223,4 @@ HRESULT MakeObject(ComPtr<ComObject<T>>& out, Args&&... args) {
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

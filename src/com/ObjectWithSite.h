@@ -5,7 +5,7 @@
 
 #include "platform/ComPtr.h"
 
-namespace calvix {
+namespace calvix::com {
 
 class ObjectWithSiteImpl : public IObjectWithSite {
  public:
@@ -24,4 +24,4 @@ class ObjectWithSiteImpl : public IObjectWithSite {
   ComPtr<IUnknown> site_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

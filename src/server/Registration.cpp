@@ -1,20 +1,20 @@
-#include "module/Registration.h"
+#include "server/Registration.h"
 
 #include <comcat.h>
 #include <oleauto.h>
 
-#include "contract/TypeInfoHolder.h"
-#include "module/Catalogue.h"
-#include "module/Identifiers.h"
-#include "module/Module.h"
-#include "module/RegistryTree.h"
+#include "com/TypeInfoHolder.h"
+#include "server/Catalogue.h"
+#include "server/Identifiers.h"
+#include "com/Module.h"
+#include "com/RegistryTree.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
 #include "platform/NoThrow.h"
 #include "platform/Strings.h"
 
-namespace calvix {
+namespace calvix::server {
 
 namespace {
 
@@ -24,35 +24,35 @@ std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-RegistryKey AppIdTree() {
+com::RegistryKey AppIdTree() {
   return {L"AppID",
           std::nullopt,
-          Removal::NoRemove,
+          com::Removal::NoRemove,
           {},
           {{GuidText(kAppId), L"Calvix"},
-           {L"Calvix.DLL", std::nullopt, Removal::Normal, {{L"AppID", GuidText(kAppId)}}}}};
+           {L"Calvix.DLL", std::nullopt, com::Removal::Normal, {{L"AppID", GuidText(kAppId)}}}}};
 }
 
 // The keys of one class: both ProgIDs and the class key below CLSID.
-std::vector<RegistryKey> ClassTrees(const CatalogueEntry& entry, const std::wstring& modulePath) {
+std::vector<com::RegistryKey> ClassTrees(const CatalogueEntry& entry, const std::wstring& modulePath) {
   const std::wstring clsid = GuidText(entry.clsid);
   const std::wstring description = ToWide(entry.description);
   const std::wstring versionedProgId = ToWide(entry.versionedProgId);
   const std::wstring progId = ToWide(entry.progId);
-  RegistryKey classKey{
+  com::RegistryKey classKey{
       clsid,
       description,
-      Removal::ForceRemove,
+      com::Removal::ForceRemove,
       {{L"AppID", GuidText(kAppId)}},
       {{L"ProgID", versionedProgId},
        {L"VersionIndependentProgID", progId},
-       {L"Programmable", std::nullopt, Removal::ForceRemove},
-       {L"InprocServer32", modulePath, Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
+       {L"Programmable", std::nullopt, com::Removal::ForceRemove},
+       {L"InprocServer32", modulePath, com::Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
        {L"TypeLib", GuidText(CalvixLibraryId())}}};
   return {
-      {versionedProgId, description, Removal::Normal, {}, {{L"CLSID", clsid}}},
-      {progId, description, Removal::Normal, {}, {{L"CLSID", clsid}, {L"CurVer", versionedProgId}}},
-      {L"CLSID", std::nullopt, Removal::NoRemove, {}, {std::move(classKey)}},
+      {versionedProgId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}}},
+      {progId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}, {L"CurVer", versionedProgId}}},
+      {L"CLSID", std::nullopt, com::Removal::NoRemove, {}, {std::move(classKey)}},
   };
 }
 
@@ -105,8 +105,8 @@ void UnregisterCategory(const CatalogueEntry& entry) {
   const std::wstring path = L"CLSID\\" + GuidText(entry.clsid);
   if (::RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ | KEY_WRITE, classKey.Put()) != ERROR_SUCCESS)
     return;
-  DeleteKeyIfLeaf(classKey.Get(), L"Required Categories");
-  DeleteKeyIfLeaf(classKey.Get(), L"Implemented Categories");
+  com::DeleteKeyIfLeaf(classKey.Get(), L"Required Categories");
+  com::DeleteKeyIfLeaf(classKey.Get(), L"Implemented Categories");
 }
 
 // The library registration records: the one embedded in the module, else the .tlb beside
@@ -142,13 +142,13 @@ HRESULT UnregisterTypeLibrary(const OwnTypeLibrary& own) {
   return ::UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
 }
 
-HRESULT WriteTrees(const std::vector<RegistryKey>& trees) {
-  for (const RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(WriteRegistryTree(HKEY_CLASSES_ROOT, tree));
+HRESULT WriteTrees(const std::vector<com::RegistryKey>& trees) {
+  for (const com::RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(com::WriteRegistryTree(HKEY_CLASSES_ROOT, tree));
   return S_OK;
 }
 
-HRESULT RemoveTrees(const std::vector<RegistryKey>& trees) {
-  for (const RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(RemoveRegistryTree(HKEY_CLASSES_ROOT, tree));
+HRESULT RemoveTrees(const std::vector<com::RegistryKey>& trees) {
+  for (const com::RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(com::RemoveRegistryTree(HKEY_CLASSES_ROOT, tree));
   return S_OK;
 }
 
@@ -159,7 +159,7 @@ HRESULT RegisterAll() {
   CALVIX_RETURN_IF_FAILED(ModuleFilePath(modulePath));
   OwnTypeLibrary own;
   CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, own));
-  CALVIX_RETURN_IF_FAILED(WriteRegistryTree(HKEY_CLASSES_ROOT, AppIdTree()));
+  CALVIX_RETURN_IF_FAILED(com::WriteRegistryTree(HKEY_CLASSES_ROOT, AppIdTree()));
   for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
     CALVIX_RETURN_IF_FAILED(WriteTrees(ClassTrees(entry, modulePath)));
     if (entry.implementsCategory) CALVIX_RETURN_IF_FAILED(RegisterCategory(entry));
@@ -177,7 +177,7 @@ HRESULT UnregisterAll() {
     CALVIX_RETURN_IF_FAILED(RemoveTrees(ClassTrees(entry, modulePath)));
   }
   CALVIX_RETURN_IF_FAILED(UnregisterTypeLibrary(own));
-  return RemoveRegistryTree(HKEY_CLASSES_ROOT, AppIdTree());
+  return com::RemoveRegistryTree(HKEY_CLASSES_ROOT, AppIdTree());
 }
 
 }  // namespace
@@ -198,4 +198,4 @@ HRESULT UnregisterServer() {
   });
 }
 
-}  // namespace calvix
+}  // namespace calvix::server

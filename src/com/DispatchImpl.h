@@ -3,9 +3,9 @@
 #include <windows.h>
 #include <oaidl.h>
 
-#include "contract/TypeInfoHolder.h"
+#include "com/TypeInfoHolder.h"
 
-namespace calvix {
+namespace calvix::com {
 
 // Described is the interface the type library describes; Interface may extend it with
 // vtable-only members that late-bound callers cannot reach.
@@ -30,4 +30,4 @@ class DispatchImpl : public Interface {
   }
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -1,17 +1,17 @@
 // The library's entry points.
 #include <windows.h>
 
-#include "module/Catalogue.h"
-#include "module/Module.h"
-#include "module/Registration.h"
+#include "server/Catalogue.h"
+#include "com/Module.h"
+#include "server/Registration.h"
 
-using calvix::Module;
+using calvix::com::Module;
 using calvix::TheCatalogue;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    if (Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
-    Module().SetInstance(instance);
+    if (com::Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
+    com::Module().SetInstance(instance);
   }
   return TRUE;
 }
@@ -21,7 +21,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
   return TheCatalogue().GetClassObject(clsid, iid, out);
 }
 
-STDAPI DllCanUnloadNow() { return Module().GetLockCount() == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return com::Module().GetLockCount() == 0 ? S_OK : S_FALSE; }
 
 STDAPI DllRegisterServer() { return calvix::RegisterServer(); }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view expression = input.substr(0, separator);
     const std::string_view text = separator == std::string_view::npos ? std::string_view() : input.substr(separator + 1);
 
-    calvix::NamePattern pattern(rememberFromStart ? calvix::kRememberFromStart : calvix::MemoTuning{});
-    if (pattern.Compile(expression, caseSensitive) != calvix::PatternError::Success) {
+    calvix::pattern::NamePattern pattern(rememberFromStart ? calvix::pattern::kRememberFromStart : calvix::pattern::MemoTuning{});
+    if (pattern.Compile(expression, caseSensitive) != calvix::pattern::PatternError::Success) {
         if (pattern.Matches(text)) __builtin_trap();  // a failed compilation must match nothing
         return 0;
     }

@@ -1,8 +1,8 @@
-#include "module/ClassFactory.h"
+#include "com/ClassFactory.h"
 
 #include <new>
 
-namespace calvix {
+namespace calvix::com {
 
 HRESULT CreateWithCreator(InstanceCreator creator, IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -47,4 +47,4 @@ HRESULT StandardClassFactory::Create(InstanceCreator creator, REFIID iid, void**
   return hr;
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

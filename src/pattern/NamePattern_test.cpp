@@ -1,4 +1,4 @@
-#include "files/NamePattern.h"
+#include "pattern/NamePattern.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace calvix {
+namespace calvix::pattern {
 namespace {
 
 constexpr bool kSensitive = true;
@@ -929,4 +929,4 @@ TEST(NamePatternDifferentialTest, AgreesWithReference) { RunDifferential(MemoTun
 TEST(NamePatternDifferentialTest, AgreesWithReferenceWhileRememberingFailures) { RunDifferential(kRememberFromStart, 815); }
 
 }  // namespace
-}  // namespace calvix
+}  // namespace calvix::pattern

@@ -1,4 +1,4 @@
-#include "gate/tests/GateTestHost.h"
+#include "testkit/GateTestHost.h"
 
 #include <winspool.h>
 

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include "module/Module.h"
+#include "com/Module.h"
 
-namespace calvix {
+namespace calvix::com {
 
 using InstanceCreator = HRESULT (*)(IUnknown* outer, REFIID iid, void** out);
 
@@ -52,4 +52,4 @@ class StandardClassFactory final : public IClassFactory {
   InstanceCreator creator_;
 };
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "contract/Contract.h"
+#include "calvix/Contract.h"
 #include "files/FileLimits.h"
 #include "ini/IniLimits.h"
 #include "registry/RegistryLimits.h"

@@ -1,8 +1,8 @@
-#include "module/Module.h"
+#include "com/Module.h"
 
 #include "platform/Status.h"
 
-namespace calvix {
+namespace calvix::com {
 
 CCalvixModule::CCalvixModule() = default;
 
@@ -25,4 +25,4 @@ HRESULT ModuleFilePath(std::wstring& path) {
   return S_OK;
 }
 
-}  // namespace calvix
+}  // namespace calvix::com

@@ -1,9 +1,9 @@
 #pragma once
 #include <windows.h>
 
-namespace calvix {
+namespace calvix::server {
 
 HRESULT RegisterServer();
 HRESULT UnregisterServer();
 
-}  // namespace calvix
+}  // namespace calvix::server

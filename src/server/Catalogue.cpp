@@ -1,4 +1,4 @@
-#include "module/Catalogue.h"
+#include "server/Catalogue.h"
 
 #include "platform/Status.h"
 
@@ -25,69 +25,69 @@
 #include "sysinfo/OrvOperatingSystem.h"
 #include "sysinfo/OrvSystemBoardInfo.h"
 
-namespace calvix {
+namespace calvix::server {
 
 namespace {
 
-constexpr ClassObjectCreator kStandard = &StandardClassFactory::Create;
-constexpr ClassObjectCreator kGated = &CreateGatedClassObject;
+constexpr ClassObjectCreator kStandard = &com::StandardClassFactory::Create;
+constexpr ClassObjectCreator kGated = &gate::CreateGatedClassObject;
 constexpr ClassObjectCreator kNoClassObject = nullptr;
 
 // Registration order. OrvDevice is registered but has no class object: only the device
 // inventory makes device objects.
 CatalogueEntry g_entries[] = {
     {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", kNoClassObject,
-     CreateInstance<COrvDevice>, false, {}},
+     com::CreateInstance<COrvDevice>, false, {}},
     {CLSID_OrvDeviceUtil, "Vandrel.OrvDeviceUtil.1", "Vandrel.OrvDeviceUtil", "OrvDeviceUtil Class", kGated,
-     CreateInstance<COrvDeviceUtil>, true, {}},
+     com::CreateInstance<COrvDeviceUtil>, true, {}},
     {CLSID_OrvFileUtil, "Vandrel.OrvFileUtil.1", "Vandrel.OrvFileUtil", "OrvFileUtil Class", kGated,
-     CreateInstance<COrvFileUtil>, true, {}},
+     com::CreateInstance<COrvFileUtil>, true, {}},
     {CLSID_OrvIniFileUtil, "Vandrel.OrvIniFileUtil.1", "Vandrel.OrvIniFileUtil", "OrvIniFileUtil Class", kGated,
-     CreateInstance<COrvIniFileUtil>, true, {}},
+     com::CreateInstance<COrvIniFileUtil>, true, {}},
     {CLSID_OrvLogicalDriveInfo, "Vandrel.OrvLogicalDriveInfo.1", "Vandrel.OrvLogicalDriveInfo",
-     "OrvLogicalDriveInfo Class", kGated, CreateInstance<COrvLogicalDriveInfo>, true, {}},
+     "OrvLogicalDriveInfo Class", kGated, com::CreateInstance<COrvLogicalDriveInfo>, true, {}},
     {CLSID_OrvPDriverRead, "Vandrel.OrvPDriverRead.1", "Vandrel.OrvPDriverRead", "OrvPDriverRead Class", kStandard,
-     CreateInstance<COrvPDriverRead>, false, {}},
+     com::CreateInstance<COrvPDriverRead>, false, {}},
     {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
-     "OrvPDriversCollection Class", kStandard, CreateInstance<COrvPDriversCollection>, false, {}},
+     "OrvPDriversCollection Class", kStandard, com::CreateInstance<COrvPDriversCollection>, false, {}},
     {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", kStandard,
-     CreateInstance<COrvPJobRead>, false, {}},
+     com::CreateInstance<COrvPJobRead>, false, {}},
     {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection",
-     "OrvPJobsCollection Class", kStandard, CreateInstance<COrvPJobsCollection>, false, {}},
+     "OrvPJobsCollection Class", kStandard, com::CreateInstance<COrvPJobsCollection>, false, {}},
     {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class",
-     kStandard, CreateInstance<COrvPMonitorRead>, false, {}},
+     kStandard, com::CreateInstance<COrvPMonitorRead>, false, {}},
     {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
-     "OrvPMonitorsCollection Class", kStandard, CreateInstance<COrvPMonitorsCollection>, false, {}},
+     "OrvPMonitorsCollection Class", kStandard, com::CreateInstance<COrvPMonitorsCollection>, false, {}},
     {CLSID_OrvPPortRead, "Vandrel.OrvPPortRead.1", "Vandrel.OrvPPortRead", "OrvPPortRead Class", kStandard,
-     CreateInstance<COrvPPortRead>, false, {}},
+     com::CreateInstance<COrvPPortRead>, false, {}},
     {CLSID_OrvPPortsCollection, "Vandrel.OrvPPortsCollection.1", "Vandrel.OrvPPortsCollection",
-     "OrvPPortsCollection Class", kStandard, CreateInstance<COrvPPortsCollection>, false, {}},
+     "OrvPPortsCollection Class", kStandard, com::CreateInstance<COrvPPortsCollection>, false, {}},
     // The versioned ProgID is one letter short; scripts and registrations rely on it as it is.
     {CLSID_OrvPProcessorsCollection, "Vandrel.OrvPProcessorsCollectio.1", "Vandrel.OrvPProcessorsCollection",
-     "OrvPProcessorsCollection Class", kStandard, CreateInstance<COrvPProcessorsCollection>, false, {}},
+     "OrvPProcessorsCollection Class", kStandard, com::CreateInstance<COrvPProcessorsCollection>, false, {}},
     {CLSID_OrvPrinterRead, "Vandrel.OrvPrinterRead.1", "Vandrel.OrvPrinterRead", "OrvPrinterRead Class", kStandard,
-     CreateInstance<COrvPrinterRead>, false, {}},
+     com::CreateInstance<COrvPrinterRead>, false, {}},
     {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
-     "OrvPrintersCollection Class", kStandard, CreateInstance<COrvPrintersCollection>, false, {}},
+     "OrvPrintersCollection Class", kStandard, com::CreateInstance<COrvPrintersCollection>, false, {}},
     {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", kGated,
-     CreateInstance<COrvRegUtil>, true, {}},
+     com::CreateInstance<COrvRegUtil>, true, {}},
     {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo",
-     "OrvSystemBoardInfo Class", kGated, CreateInstance<COrvSystemBoardInfo>, true, {}},
+     "OrvSystemBoardInfo Class", kGated, com::CreateInstance<COrvSystemBoardInfo>, true, {}},
     {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem",
-     "OrvOperatingSystem Class", kGated, CreateInstance<COrvOperatingSystem>, true, {}},
+     "OrvOperatingSystem Class", kGated, com::CreateInstance<COrvOperatingSystem>, true, {}},
     {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", kGated,
-     CreateInstance<CSpoolerEnum>, true, {}},
+     com::CreateInstance<CSpoolerEnum>, true, {}},
     {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", kStandard,
-     CreateInstance<CSpoolerRead>, false, {}},
+     com::CreateInstance<CSpoolerRead>, false, {}},
 };
 
 // The module outlives the catalogue: it is constructed first and destroyed last.
-CCalvixModule g_module;
+com::CCalvixModule g_module;
 Catalogue g_catalogue;
 
 }  // namespace
 
-CCalvixModule& Module() { return g_module; }
+com::CCalvixModule& com::Module() { return g_module; }
 Catalogue& TheCatalogue() { return g_catalogue; }
 
 Catalogue::Catalogue() = default;
@@ -122,4 +122,4 @@ HRESULT Catalogue::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-}  // namespace calvix
+}  // namespace calvix::server
