@@ -37,8 +37,8 @@ bench: native cross
 
 # Regenerates docs/object-reference.md from the registered type library.
 docs: cross
-	scripts/wine-prefix.sh up $(CROSS)/wineprefix $(CROSS)/src/Calvix.dll
-	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/contract/ObjectReference.exe docs/object-reference.md
+	scripts/wine-prefix.sh up $(CROSS)/wineprefix $(CROSS)/src/server/Calvix.dll
+	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/server/ObjectReference.exe docs/object-reference.md
 	scripts/wine-prefix.sh down $(CROSS)/wineprefix
 
 fuzz: deps

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchClock.h"
+#include "BenchClock.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"

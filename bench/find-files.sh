@@ -8,7 +8,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build/win32}")"
 bench="$build/bench/FindFilesBench.exe"
 [ -f "$bench" ] || { echo "missing $bench: run make cross first" >&2; exit 1; }
-"$repo/scripts/wine-prefix.sh" up "$build/wineprefix" "$build/src/Calvix.dll"
+"$repo/scripts/wine-prefix.sh" up "$build/wineprefix" "$build/src/server/Calvix.dll"
 . "$repo/scripts/wine-env.sh" "$build/wineprefix"
 out="$(mktemp)"
 trap 'rm -f "$out"; "$repo/scripts/wine-prefix.sh" down "$build/wineprefix"' EXIT

@@ -9,7 +9,7 @@ cross="$(realpath -m "${1:-$repo/build/win32}")"
 native="$(realpath -m "${2:-$repo/build/native}")"
 prefix="$cross/wineprefix"
 
-"$repo/scripts/wine-prefix.sh" up "$prefix" "$cross/src/Calvix.dll" || exit 1
+"$repo/scripts/wine-prefix.sh" up "$prefix" "$cross/src/server/Calvix.dll" || exit 1
 trap '"$repo/scripts/wine-prefix.sh" down "$prefix"; rm -rf "$work"' EXIT
 work="$(mktemp -d)"
 rows="$work/rows"
@@ -102,7 +102,7 @@ else
 fi
 
 # --- Registry search -----------------------------------------------------------------------------
-regbench="$cross/src/registry/tests/RegUtilBench.exe"
+regbench="$cross/bench/RegUtilBench.exe"
 if [ -f "$regbench" ]; then
   progress "registry search (SearchSubKeysAndNames, reg.exe query /s, RegEnum walk)"
   out="$(run_windows "$regbench")"
@@ -141,7 +141,7 @@ if [ -x "$native/bench/PatternBench" ]; then
         "std::regex/Calvix $(calc %.2f "$standard / $calvix")$p_ratio; Calvix/floor $(calc %.1f "$calvix / $floor")"
   done < <(grep '^pattern ' <<<"$out")
 else
-  row "pattern match vs std::regex and PCRE2" "not built yet (PatternBench: needs src/files/NamePattern.cpp)" "-" "-" "-"
+  row "pattern match vs std::regex and PCRE2" "not built yet (PatternBench: needs src/pattern/NamePattern.cpp)" "-" "-" "-"
 fi
 
 # --- File search: last, its script stops the prefix's wineserver when it ends ----------------------

@@ -28,13 +28,74 @@ else()
   set(CALVIX_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 endif()
 
-# Portable logic: built by both builds.
-add_library(calvix_pure STATIC)
-target_include_directories(calvix_pure PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(calvix_pure PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
+# ---- rooms ------------------------------------------------------------------------------
+# Each folder of src/ is a room with its own namespace and targets: a portable-logic library
+# (both builds, no Windows headers) and, in the cross build, a Windows library. A room's headers
+# are reached as "room/Header.h" through an include root that holds only that room, and a target
+# gets a room's root only by linking one of its libraries: an include that the links do not
+# allow fails to compile. scripts/check-layers.sh holds the table of allowed links.
+set(CALVIX_ROOTS ${CMAKE_BINARY_DIR}/include-roots)
 
-# A GoogleTest program over the portable logic: native (with sanitizers) and under Wine.
+# The folder of the room that the current folder belongs to (a room's tests/ belong to it).
+function(calvix_current_room out_dir)
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(name ${dir} NAME)
+  if(name STREQUAL "tests")
+    get_filename_component(dir ${dir} DIRECTORY)
+  endif()
+  set(${out_dir} ${dir} PARENT_SCOPE)
+endfunction()
+
+# The include root of the current room: a folder whose only entry is the room's source folder.
+function(calvix_room_root target scope)
+  calvix_current_room(dir)
+  get_filename_component(room ${dir} NAME)
+  set(root ${CALVIX_ROOTS}/${room})
+  if(NOT EXISTS ${root}/${room})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${dir} ${root}/${room} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# The sources of a room's library in one language, as absolute paths, for a target elsewhere
+# that compiles them again (the link-time-optimised check of the DLL).
+function(calvix_absolute_sources out target language)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(result)
+  foreach(source ${sources})
+    if(language STREQUAL "CXX" AND NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    list(APPEND result ${source})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# calvix_logic_library(name sources...): the room's portable logic.
+function(calvix_logic_library name)
+  add_library(${name} STATIC ${ARGN})
+  calvix_room_root(${name} PUBLIC)
+  target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
+endfunction()
+
+# calvix_windows_library(name sources...): the room's Windows side (cross build only).
+function(calvix_windows_library name)
+  add_library(${name} STATIC ${ARGN})
+  calvix_room_root(${name} PUBLIC)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${CALVIX_WARNINGS}>)
+  target_compile_definitions(${name} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endfunction()
+
+# A GoogleTest program over the portable logic of the room it sits in: native (with
+# sanitizers) and under Wine.
 function(calvix_unit_test name)
+  calvix_current_room(dir)
+  get_filename_component(room ${dir} NAME)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
   if(WIN32)
@@ -43,12 +104,12 @@ function(calvix_unit_test name)
   endif()
   target_link_options(${name} PRIVATE ${CALVIX_SANITIZE} ${CALVIX_LINK_STATIC})
   if(WIN32)
-    target_link_libraries(${name} PRIVATE calvix_pure gtest gtest_main)
+    target_link_libraries(${name} PRIVATE calvix_${room}_logic gtest gtest_main)
     add_test(NAME wine.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX} $<TARGET_FILE:${name}>)
     set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
                          FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
   else()
-    target_link_libraries(${name} PRIVATE calvix_pure GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE calvix_${room}_logic GTest::gtest GTest::gtest_main)
     add_test(NAME native.${name} COMMAND ${name})
   endif()
 endfunction()
@@ -59,6 +120,7 @@ function(calvix_com_test name)
     return()
   endif()
   add_executable(${name} ${ARGN})
+  calvix_room_root(${name} PRIVATE)
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS})
   target_link_options(${name} PRIVATE ${CALVIX_LINK_STATIC})
   target_link_libraries(${name} PRIVATE calvix_testkit gtest gtest_main)
@@ -103,25 +165,33 @@ set(CALVIX_FUZZ_RUNS 20000 CACHE STRING "Inputs per fuzz test (0: bounded by tim
 set(CALVIX_FUZZ_SECONDS 20 CACHE STRING "Seconds per fuzz test")
 if(NOT WIN32 AND NOT TARGET fuzzers)
   add_custom_target(fuzzers)
-  # The fuzz targets link an optimised copy of the portable logic: at -O0 under the sanitizers a
-  # time-bounded run tries several times fewer inputs. The copy takes calvix_pure's sources as they
-  # stand once every folder has added its own.
-  add_library(calvix_pure_fuzz STATIC EXCLUDE_FROM_ALL $<TARGET_PROPERTY:calvix_pure,SOURCES>)
-  target_include_directories(calvix_pure_fuzz PUBLIC $<TARGET_PROPERTY:calvix_pure,INCLUDE_DIRECTORIES>)
-  target_compile_definitions(calvix_pure_fuzz PUBLIC $<TARGET_PROPERTY:calvix_pure,COMPILE_DEFINITIONS>)
-  target_compile_options(calvix_pure_fuzz PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE} -O2 -g)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(calvix_pure_fuzz PRIVATE -fsanitize=fuzzer-no-link)
-  endif()
 endif()
+
+# The fuzz targets link an optimised copy of their room's portable logic: at -O0 under the
+# sanitizers a time-bounded run tries several times fewer inputs.
+function(calvix_fuzz_logic room)
+  if(TARGET calvix_${room}_logic_fuzz)
+    return()
+  endif()
+  add_library(calvix_${room}_logic_fuzz STATIC EXCLUDE_FROM_ALL $<TARGET_PROPERTY:calvix_${room}_logic,SOURCES>)
+  target_include_directories(calvix_${room}_logic_fuzz PUBLIC
+                             $<TARGET_PROPERTY:calvix_${room}_logic,INTERFACE_INCLUDE_DIRECTORIES>)
+  target_compile_options(calvix_${room}_logic_fuzz PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE} -O2 -g)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(calvix_${room}_logic_fuzz PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
 
 function(calvix_fuzz_target name)
   if(WIN32)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "SEEDS" "")
+  calvix_current_room(dir)
+  get_filename_component(room ${dir} NAME)
+  calvix_fuzz_logic(${room})
   add_executable(${name} ${FUZZ_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE calvix_pure_fuzz)
+  target_link_libraries(${name} PRIVATE calvix_${room}_logic_fuzz)
   add_dependencies(fuzzers ${name})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(flags -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)

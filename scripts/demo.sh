@@ -7,7 +7,7 @@ here="$(dirname "$(realpath "$0")")"
 root="$(dirname "$here")"
 build="$(realpath "$1")"
 prefix="$build/wineprefix"
-"$here/wine-prefix.sh" up "$prefix" "$build/src/Calvix.dll"
+"$here/wine-prefix.sh" up "$prefix" "$build/src/server/Calvix.dll"
 trap '"$here/wine-prefix.sh" down "$prefix"' EXIT
 . "$here/wine-env.sh" "$prefix"
 out="$(mktemp)"

@@ -9,7 +9,7 @@
 // printed), 1 otherwise, 2 when Calvix is not registered.
 //
 // What a host needs: the class object (not an instance), ICalvixObjClassFactory from
-// gate/CalvixObjClassFactory.h, and the key configured on the machine. See docs/host-guide.md.
+// include/calvix/CalvixObjClassFactory.h, and the key configured on the machine. See docs/host-guide.md.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "calvix/CalvixObjClassFactory.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
@@ -77,13 +78,10 @@ HRESULT CallWriteValue(IDispatch* registry, const wchar_t* path, const wchar_t* 
   V_VT(&args[1]) = VT_BSTR;
   V_BSTR(&args[1]) = pathText.Get();
   DISPPARAMS params{args, nullptr, 2, 0};
-  EXCEPINFO exception{};
+  calvix::ExceptionInfo exception;
   UINT argError = 0;
   hr = registry->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, &exception, &argError);
   if (hr == DISP_E_EXCEPTION && exception.scode != 0) hr = exception.scode;
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 

@@ -3,7 +3,8 @@
 // derives from ObjectRoot and its interfaces, names its interface table, and leaves
 // AddRef/Release/QueryInterface to the wrappers here.
 //
-//   ComObject<T>        a plain object; its count keeps the module loaded.
+//   ComObject<T>        a plain object; its count keeps the module loaded (a program that only
+//                       uses the frame, such as the trusted host, takes NotModuleLocked).
 //   AggregatedObject<T> an object inside a controlling outer object.
 //   CreateInstance<T>   the instance creator of a class object.
 //   MakeObject<T>       an object created by another object, handed back with one reference.
@@ -44,7 +45,7 @@ class ObjectRoot {
   ULONG InternalRelease() { return CountPolicy::Decrement(&refCount_); }
   void MarkDestroying() { refCount_ = kDestroyingCount; }
 
-  template <class>
+  template <class, class>
   friend class ComObject;
   template <class>
   friend class ContainedObject;
@@ -103,12 +104,23 @@ HRESULT QueryInterfaceTable(T* self, REFIID iid, void** out) {
   return S_OK;
 }
 
-template <class T>
+// What a live object holds on the module: a server object keeps the library loaded; an object
+// of a program that merely uses the frame holds nothing.
+struct ModuleLocked {
+  static void Acquire() { Module().Lock(); }
+  static void Release() { Module().Unlock(); }
+};
+struct NotModuleLocked {
+  static void Acquire() {}
+  static void Release() {}
+};
+
+template <class T, class Lifetime = ModuleLocked>
 class ComObject final : public T {
  public:
   template <class... Args>
   explicit ComObject(Args&&... args) : T(std::forward<Args>(args)...) {
-    Module().Lock();
+    Lifetime::Acquire();
   }
   ~ComObject() {
     this->MarkDestroying();
@@ -123,7 +135,7 @@ class ComObject final : public T {
     const ULONG count = this->InternalRelease();
     if (count == 0) {
       delete this;
-      Module().Unlock();
+      Lifetime::Release();
     }
     return count;
   }
@@ -211,12 +223,12 @@ HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) {
 }
 
 // An object made by another object; its creator owns the one reference handed back.
-template <class T, class... Args>
-HRESULT MakeObject(ComPtr<ComObject<T>>& out, Args&&... args) {
+template <class T, class Lifetime = ModuleLocked, class... Args>
+HRESULT MakeObject(ComPtr<ComObject<T, Lifetime>>& out, Args&&... args) {
   out.Reset();
-  auto* object = new (std::nothrow) ComObject<T>(std::forward<Args>(args)...);
+  auto* object = new (std::nothrow) ComObject<T, Lifetime>(std::forward<Args>(args)...);
   if (!object) return E_OUTOFMEMORY;
-  ComPtr<ComObject<T>> held(object);
+  ComPtr<ComObject<T, Lifetime>> held(object);
   const HRESULT hr = object->FinalConstruct();
   if (FAILED(hr)) return hr;  // held destroys it
   out = std::move(held);

@@ -14,6 +14,11 @@ LONG CCalvixModule::Lock() { return ::InterlockedIncrement(&lockCount_); }
 LONG CCalvixModule::Unlock() { return ::InterlockedDecrement(&lockCount_); }
 LONG CCalvixModule::GetLockCount() { return lockCount_; }
 
+CCalvixModule& Module() {
+  static CCalvixModule module;
+  return module;
+}
+
 void CCalvixModule::AddCleanup(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
 
 HRESULT ModuleFilePath(std::wstring& path) {

@@ -4,7 +4,10 @@
 
 #include "calvix/Contract.h"
 #include "com/Module.h"
+#include "platform/AutomationOwners.h"
+#include "platform/Bstr.h"
 #include "platform/Handles.h"
+#include "platform/Status.h"
 
 namespace calvix::com {
 
@@ -48,24 +51,15 @@ HRESULT TypeInfoHolder::LoadLocked() {
 }
 
 HRESULT TypeInfoHolder::BuildNameCache() {
-  TYPEATTR* attributes = nullptr;
-  HRESULT hr = info_->GetTypeAttr(&attributes);
-  if (FAILED(hr)) return hr;
-  const UINT functions = attributes->cFuncs;
-  info_->ReleaseTypeAttr(attributes);
-
+  TypeAttributes attributes;
+  CALVIX_RETURN_IF_FAILED(attributes.Load(info_.Get()));
   std::vector<CachedName> names;
-  for (UINT i = 0; i < functions; ++i) {
-    FUNCDESC* function = nullptr;
-    hr = info_->GetFuncDesc(i, &function);
-    if (FAILED(hr)) return hr;
-    const DISPID id = function->memid;
-    info_->ReleaseFuncDesc(function);
-    BSTR name = nullptr;
-    hr = info_->GetDocumentation(id, &name, nullptr, nullptr, nullptr);
-    if (FAILED(hr)) return hr;
-    names.push_back({std::wstring(name, ::SysStringLen(name)), id});
-    ::SysFreeString(name);
+  for (UINT i = 0; i < attributes->cFuncs; ++i) {
+    FunctionDescription function;
+    CALVIX_RETURN_IF_FAILED(function.Load(info_.Get(), i));
+    Bstr name;
+    CALVIX_RETURN_IF_FAILED(info_->GetDocumentation(function->memid, name.Put(), nullptr, nullptr, nullptr));
+    names.push_back({std::wstring(name.View()), function->memid});
   }
   names_ = std::move(names);
   cached_ = true;

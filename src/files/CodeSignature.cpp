@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/FileLimits.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Strings.h"
@@ -35,15 +36,12 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, VARIANT
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params{args, flags == DISPATCH_PROPERTYPUT ? &put : nullptr, count,
                     flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
-  EXCEPINFO exception{};
+  ExceptionInfo exception;
   hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, &exception, nullptr);
   if (hr == DISP_E_EXCEPTION) {
     if (exception.pfnDeferredFillIn) exception.pfnDeferredFillIn(&exception);
     hr = exception.scode ? exception.scode : E_FAIL;
   }
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 

@@ -8,6 +8,7 @@
 #include "files/FileFacts.h"
 #include "files/FileLimits.h"
 #include "files/FolderTable.h"
+#include "platform/AutomationOwners.h"
 #include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
@@ -32,13 +33,11 @@ HRESULT CloseChecked(UniqueHandle& file) {
 }
 
 std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
+  UniqueLocalMem<char> text;
   const DWORD length = ::FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length ? std::string(text, length) : std::string();
-  ::LocalFree(text);
-  return message;
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(text.Put()), 0, nullptr);
+  return length && text ? std::string(text.Get(), length) : std::string();
 }
 
 // A system query that writes its text into a 260-byte buffer; failure or overflow gives "".

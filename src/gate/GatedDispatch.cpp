@@ -2,6 +2,7 @@
 
 #include "calvix/Contract.h"
 #include "gate/ExtendedUnlock.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
@@ -11,19 +12,15 @@ namespace calvix::gate {
 // Own members come last on either view, so the last function tells the distance.
 HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset) {
   *offset = 0;
-  TYPEATTR* attributes = nullptr;
-  CALVIX_RETURN_IF_FAILED(info->GetTypeAttr(&attributes));
+  TypeAttributes attributes;
+  CALVIX_RETURN_IF_FAILED(attributes.Load(info));
   const UINT functions = attributes->cFuncs;
-  info->ReleaseTypeAttr(attributes);
   if (functions == 0) return S_OK;
 
-  FUNCDESC* last = nullptr;
-  CALVIX_RETURN_IF_FAILED(info->GetFuncDesc(functions - 1, &last));
-  const MEMBERID id = last->memid;
-  const INVOKEKIND kind = last->invkind;
-  info->ReleaseFuncDesc(last);
+  FunctionDescription last;
+  CALVIX_RETURN_IF_FAILED(last.Load(info, functions - 1));
   UINT index = 0;
-  CALVIX_RETURN_IF_FAILED(info->GetFuncIndexOfMemId(id, kind, &index));
+  CALVIX_RETURN_IF_FAILED(info->GetFuncIndexOfMemId(last->memid, last->invkind, &index));
   if (index > functions - 1) return E_UNEXPECTED;
   *offset = functions - 1 - index;
   return S_OK;

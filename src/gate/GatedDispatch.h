@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "com/DispatchImpl.h"
+#include "platform/NoThrow.h"
 
 namespace calvix::gate {
 
@@ -27,7 +28,7 @@ class ICalvixObjDispatchImpl : public com::DispatchImpl<Interface> {
  public:
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
-    const HRESULT gate = CheckExtendedMember(id, flags);
+    const HRESULT gate = NoThrow([&] { return CheckExtendedMember(id, flags); });
     if (FAILED(gate)) return gate;  // result and exception record stay untouched
     return com::DispatchImpl<Interface>::Invoke(id, iid, locale, flags, params, result, exception, argError);
   }

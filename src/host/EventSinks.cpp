@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
@@ -21,13 +22,10 @@ HRESULT SourceTypeInfo(ITypeInfo* coclass, REFIID iid, ComPtr<ITypeInfo>* out) {
 
 // The [default, source] entry of the coclass.
 HRESULT DefaultSourceOfCoclass(ITypeInfo* coclass, EventSource* out) {
-  TYPEATTR* attributes = nullptr;
-  CALVIX_RETURN_IF_FAILED(coclass->GetTypeAttr(&attributes));
-  const bool isCoclass = attributes->typekind == TKIND_COCLASS;
-  const WORD count = attributes->cImplTypes;
-  coclass->ReleaseTypeAttr(attributes);
-  if (!isCoclass) return E_NOINTERFACE;
-  for (UINT i = 0; i < count; ++i) {
+  TypeAttributes attributes;
+  CALVIX_RETURN_IF_FAILED(attributes.Load(coclass));
+  if (attributes->typekind != TKIND_COCLASS) return E_NOINTERFACE;
+  for (UINT i = 0; i < attributes->cImplTypes; ++i) {
     INT flags = 0;
     if (FAILED(coclass->GetImplTypeFlags(i, &flags))) continue;
     if ((flags & (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE)) != (IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE))
@@ -36,9 +34,9 @@ HRESULT DefaultSourceOfCoclass(ITypeInfo* coclass, EventSource* out) {
     ComPtr<ITypeInfo> source;
     CALVIX_RETURN_IF_FAILED(coclass->GetRefTypeOfImplType(i, &reference));
     CALVIX_RETURN_IF_FAILED(coclass->GetRefTypeInfo(reference, source.Put()));
-    CALVIX_RETURN_IF_FAILED(source->GetTypeAttr(&attributes));
-    out->iid = attributes->guid;
-    source->ReleaseTypeAttr(attributes);
+    TypeAttributes sourceAttributes;
+    CALVIX_RETURN_IF_FAILED(sourceAttributes.Load(source.Get()));
+    out->iid = sourceAttributes->guid;
     out->typeInfo = source;
     return S_OK;
   }

@@ -21,6 +21,7 @@
 #include "host/ScriptText.h"
 
 using namespace calvix;
+using namespace calvix::host;
 
 namespace {
 
@@ -63,8 +64,8 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
     console.WriteError(L"usage: calvixhost script.vbs|script.js [arguments...]");
     return kUsageExitCode;
   }
-  ScriptRequest request;
-  const std::optional<ScriptLanguage> language = LanguageOfScript(argv[1]);
+  host::ScriptRequest request;
+  const std::optional<host::ScriptLanguage> language = host::LanguageOfScript(argv[1]);
   if (!language) {
     console.WriteError(std::wstring(argv[1]) + L": not a .vbs or .js script");
     return kUsageExitCode;
@@ -73,20 +74,20 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
   request.identity.fullName = FullPathOf(argv[1]);
   request.identity.hostFullName = ProgramPath();
   for (int i = 2; i < argc; ++i) request.identity.arguments.emplace_back(argv[i]);
-  const HRESULT read = ReadScriptFile(request.identity.fullName, &request.text);
+  const HRESULT read = host::ReadScriptFile(request.identity.fullName, &request.text);
   if (FAILED(read)) {
-    console.WriteError(request.identity.fullName + L": cannot be read (" + HexStatus(static_cast<std::uint32_t>(read)) + L")");
+    console.WriteError(request.identity.fullName + L": cannot be read (" + host::HexStatus(static_cast<std::uint32_t>(read)) + L")");
     return kUsageExitCode;
   }
 
-  CalvixUnlock unlock;  // outlives the run: the last release would unload Calvix.dll
+  host::CalvixUnlock unlock;  // outlives the run: the last release would unload Calvix.dll
   const HRESULT unlocked = unlock.Unlock();
   if (FAILED(unlocked)) {
     console.WriteError(std::wstring(L"cannot unlock Calvix: ") + unlock.FailedStep() + L" (" +
-                       HexStatus(static_cast<std::uint32_t>(unlocked)) + L")");
+                       host::HexStatus(static_cast<std::uint32_t>(unlocked)) + L")");
     return kLockedExitCode;
   }
-  ScriptRun run(console, EarlyEnd::EndProcess);
+  host::ScriptRun run(console, EarlyEnd::EndProcess);
   return run.Run(request);
 }
 

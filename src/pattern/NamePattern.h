@@ -13,10 +13,10 @@
 
 namespace calvix::pattern {
 
-namespace pattern_internal {
+namespace detail {
 struct Program;
 class Matcher;
-}  // namespace pattern_internal
+}  // namespace detail
 
 // The registry search hands these numbers to scripts inside a status code: never renumber.
 enum class PatternError : int {
@@ -69,8 +69,8 @@ public:
     bool Matches(std::string_view text) noexcept;
 
 private:
-    std::unique_ptr<pattern_internal::Program> program_;
-    std::unique_ptr<pattern_internal::Matcher> matcher_;
+    std::unique_ptr<detail::Program> program_;
+    std::unique_ptr<detail::Matcher> matcher_;
     MemoTuning memoTuning_;
 };
 

@@ -8,17 +8,8 @@
 #include "gate/GatedClassFactory.h"
 #include "ini/OrvIniFileUtil.h"
 #include "registry/OrvRegUtil.h"
-#include "spooler/OrvPDriverRead.h"
-#include "spooler/OrvPDriversCollection.h"
-#include "spooler/OrvPJobRead.h"
-#include "spooler/OrvPJobsCollection.h"
-#include "spooler/OrvPMonitorRead.h"
-#include "spooler/OrvPMonitorsCollection.h"
-#include "spooler/OrvPPortRead.h"
-#include "spooler/OrvPPortsCollection.h"
-#include "spooler/OrvPProcessorsCollection.h"
-#include "spooler/OrvPrinterRead.h"
-#include "spooler/OrvPrintersCollection.h"
+#include "spooler/SpoolerItems.h"
+#include "spooler/SpoolerCollections.h"
 #include "spooler/SpoolerEnum.h"
 #include "spooler/SpoolerRead.h"
 #include "sysinfo/OrvLogicalDriveInfo.h"
@@ -29,68 +20,66 @@ namespace calvix::server {
 
 namespace {
 
-constexpr ClassObjectCreator kStandard = &com::StandardClassFactory::Create;
-constexpr ClassObjectCreator kGated = &gate::CreateGatedClassObject;
+constexpr ClassObjectCreator kStandard = &com::CreateClassObject<com::StandardClassObject>;
+constexpr ClassObjectCreator kGated = &com::CreateClassObject<gate::GatedClassObject>;
 constexpr ClassObjectCreator kNoClassObject = nullptr;
 
 // Registration order. OrvDevice is registered but has no class object: only the device
 // inventory makes device objects.
 CatalogueEntry g_entries[] = {
     {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", kNoClassObject,
-     com::CreateInstance<COrvDevice>, false, {}},
+     com::CreateInstance<devices::COrvDevice>, false, {}},
     {CLSID_OrvDeviceUtil, "Vandrel.OrvDeviceUtil.1", "Vandrel.OrvDeviceUtil", "OrvDeviceUtil Class", kGated,
-     com::CreateInstance<COrvDeviceUtil>, true, {}},
+     com::CreateInstance<devices::COrvDeviceUtil>, true, {}},
     {CLSID_OrvFileUtil, "Vandrel.OrvFileUtil.1", "Vandrel.OrvFileUtil", "OrvFileUtil Class", kGated,
-     com::CreateInstance<COrvFileUtil>, true, {}},
+     com::CreateInstance<files::COrvFileUtil>, true, {}},
     {CLSID_OrvIniFileUtil, "Vandrel.OrvIniFileUtil.1", "Vandrel.OrvIniFileUtil", "OrvIniFileUtil Class", kGated,
-     com::CreateInstance<COrvIniFileUtil>, true, {}},
+     com::CreateInstance<ini::COrvIniFileUtil>, true, {}},
     {CLSID_OrvLogicalDriveInfo, "Vandrel.OrvLogicalDriveInfo.1", "Vandrel.OrvLogicalDriveInfo",
-     "OrvLogicalDriveInfo Class", kGated, com::CreateInstance<COrvLogicalDriveInfo>, true, {}},
+     "OrvLogicalDriveInfo Class", kGated, com::CreateInstance<sysinfo::COrvLogicalDriveInfo>, true, {}},
     {CLSID_OrvPDriverRead, "Vandrel.OrvPDriverRead.1", "Vandrel.OrvPDriverRead", "OrvPDriverRead Class", kStandard,
-     com::CreateInstance<COrvPDriverRead>, false, {}},
+     com::CreateInstance<spooler::COrvPDriverRead>, false, {}},
     {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
-     "OrvPDriversCollection Class", kStandard, com::CreateInstance<COrvPDriversCollection>, false, {}},
+     "OrvPDriversCollection Class", kStandard, com::CreateInstance<spooler::COrvPDriversCollection>, false, {}},
     {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", kStandard,
-     com::CreateInstance<COrvPJobRead>, false, {}},
+     com::CreateInstance<spooler::COrvPJobRead>, false, {}},
     {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection",
-     "OrvPJobsCollection Class", kStandard, com::CreateInstance<COrvPJobsCollection>, false, {}},
+     "OrvPJobsCollection Class", kStandard, com::CreateInstance<spooler::COrvPJobsCollection>, false, {}},
     {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class",
-     kStandard, com::CreateInstance<COrvPMonitorRead>, false, {}},
+     kStandard, com::CreateInstance<spooler::COrvPMonitorRead>, false, {}},
     {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
-     "OrvPMonitorsCollection Class", kStandard, com::CreateInstance<COrvPMonitorsCollection>, false, {}},
+     "OrvPMonitorsCollection Class", kStandard, com::CreateInstance<spooler::COrvPMonitorsCollection>, false, {}},
     {CLSID_OrvPPortRead, "Vandrel.OrvPPortRead.1", "Vandrel.OrvPPortRead", "OrvPPortRead Class", kStandard,
-     com::CreateInstance<COrvPPortRead>, false, {}},
+     com::CreateInstance<spooler::COrvPPortRead>, false, {}},
     {CLSID_OrvPPortsCollection, "Vandrel.OrvPPortsCollection.1", "Vandrel.OrvPPortsCollection",
-     "OrvPPortsCollection Class", kStandard, com::CreateInstance<COrvPPortsCollection>, false, {}},
+     "OrvPPortsCollection Class", kStandard, com::CreateInstance<spooler::COrvPPortsCollection>, false, {}},
     // The versioned ProgID is one letter short; scripts and registrations rely on it as it is.
     {CLSID_OrvPProcessorsCollection, "Vandrel.OrvPProcessorsCollectio.1", "Vandrel.OrvPProcessorsCollection",
-     "OrvPProcessorsCollection Class", kStandard, com::CreateInstance<COrvPProcessorsCollection>, false, {}},
+     "OrvPProcessorsCollection Class", kStandard, com::CreateInstance<spooler::COrvPProcessorsCollection>, false, {}},
     {CLSID_OrvPrinterRead, "Vandrel.OrvPrinterRead.1", "Vandrel.OrvPrinterRead", "OrvPrinterRead Class", kStandard,
-     com::CreateInstance<COrvPrinterRead>, false, {}},
+     com::CreateInstance<spooler::COrvPrinterRead>, false, {}},
     {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
-     "OrvPrintersCollection Class", kStandard, com::CreateInstance<COrvPrintersCollection>, false, {}},
+     "OrvPrintersCollection Class", kStandard, com::CreateInstance<spooler::COrvPrintersCollection>, false, {}},
     {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", kGated,
-     com::CreateInstance<COrvRegUtil>, true, {}},
+     com::CreateInstance<registry::COrvRegUtil>, true, {}},
     {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo",
-     "OrvSystemBoardInfo Class", kGated, com::CreateInstance<COrvSystemBoardInfo>, true, {}},
+     "OrvSystemBoardInfo Class", kGated, com::CreateInstance<sysinfo::COrvSystemBoardInfo>, true, {}},
     {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem",
-     "OrvOperatingSystem Class", kGated, com::CreateInstance<COrvOperatingSystem>, true, {}},
+     "OrvOperatingSystem Class", kGated, com::CreateInstance<sysinfo::COrvOperatingSystem>, true, {}},
     {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", kGated,
-     com::CreateInstance<CSpoolerEnum>, true, {}},
+     com::CreateInstance<spooler::CSpoolerEnum>, true, {}},
     {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", kStandard,
-     com::CreateInstance<CSpoolerRead>, false, {}},
+     com::CreateInstance<spooler::CSpoolerRead>, false, {}},
 };
 
-// The module outlives the catalogue: it is constructed first and destroyed last.
-com::CCalvixModule g_module;
 Catalogue g_catalogue;
 
 }  // namespace
 
-com::CCalvixModule& com::Module() { return g_module; }
 Catalogue& TheCatalogue() { return g_catalogue; }
 
-Catalogue::Catalogue() = default;
+// The module outlives the catalogue: made first, it is destroyed last.
+Catalogue::Catalogue() { com::Module(); }
 
 // Releases the cached class objects while the module is still there.
 Catalogue::~Catalogue() {

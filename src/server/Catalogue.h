@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "com/ClassFactory.h"
+#include "com/ClassObject.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
 

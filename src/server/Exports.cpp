@@ -1,17 +1,17 @@
 // The library's entry points.
 #include <windows.h>
 
-#include "server/Catalogue.h"
 #include "com/Module.h"
+#include "server/Catalogue.h"
 #include "server/Registration.h"
 
 using calvix::com::Module;
-using calvix::TheCatalogue;
+using calvix::server::TheCatalogue;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    if (com::Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
-    com::Module().SetInstance(instance);
+    if (Module().InitializationFailed() || !TheCatalogue().Initialized()) return FALSE;
+    Module().SetInstance(instance);
   }
   return TRUE;
 }
@@ -21,8 +21,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {
   return TheCatalogue().GetClassObject(clsid, iid, out);
 }
 
-STDAPI DllCanUnloadNow() { return com::Module().GetLockCount() == 0 ? S_OK : S_FALSE; }
+STDAPI DllCanUnloadNow() { return Module().GetLockCount() == 0 ? S_OK : S_FALSE; }
 
-STDAPI DllRegisterServer() { return calvix::RegisterServer(); }
+STDAPI DllRegisterServer() { return calvix::server::RegisterServer(); }
 
-STDAPI DllUnregisterServer() { return calvix::UnregisterServer(); }
+STDAPI DllUnregisterServer() { return calvix::server::UnregisterServer(); }

@@ -48,7 +48,7 @@ std::vector<com::RegistryKey> ClassTrees(const CatalogueEntry& entry, const std:
        {L"VersionIndependentProgID", progId},
        {L"Programmable", std::nullopt, com::Removal::ForceRemove},
        {L"InprocServer32", modulePath, com::Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
-       {L"TypeLib", GuidText(CalvixLibraryId())}}};
+       {L"TypeLib", GuidText(com::CalvixLibraryId())}}};
   return {
       {versionedProgId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}}},
       {progId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}, {L"CurVer", versionedProgId}}},
@@ -156,7 +156,7 @@ HRESULT RemoveTrees(const std::vector<com::RegistryKey>& trees) {
 // key is written, so that a registration that cannot succeed leaves the earlier one intact.
 HRESULT RegisterAll() {
   std::wstring modulePath;
-  CALVIX_RETURN_IF_FAILED(ModuleFilePath(modulePath));
+  CALVIX_RETURN_IF_FAILED(com::ModuleFilePath(modulePath));
   OwnTypeLibrary own;
   CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, own));
   CALVIX_RETURN_IF_FAILED(com::WriteRegistryTree(HKEY_CLASSES_ROOT, AppIdTree()));
@@ -169,7 +169,7 @@ HRESULT RegisterAll() {
 
 HRESULT UnregisterAll() {
   std::wstring modulePath;
-  CALVIX_RETURN_IF_FAILED(ModuleFilePath(modulePath));
+  CALVIX_RETURN_IF_FAILED(com::ModuleFilePath(modulePath));
   OwnTypeLibrary own;
   CALVIX_RETURN_IF_FAILED(LoadOwnTypeLibrary(modulePath, own));
   for (const CatalogueEntry& entry : TheCatalogue().Entries()) {

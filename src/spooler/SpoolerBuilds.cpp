@@ -10,12 +10,7 @@
 #include "platform/Status.h"
 #include "platform/Strings.h"
 #include "platform/Trace.h"
-#include "spooler/OrvPDriversCollection.h"
-#include "spooler/OrvPJobsCollection.h"
-#include "spooler/OrvPMonitorsCollection.h"
-#include "spooler/OrvPPortsCollection.h"
-#include "spooler/OrvPProcessorsCollection.h"
-#include "spooler/OrvPrintersCollection.h"
+#include "spooler/SpoolerCollections.h"
 #include "spooler/SpoolerText.h"
 
 namespace calvix::spooler {

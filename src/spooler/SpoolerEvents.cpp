@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "calvix/Contract.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/Status.h"
 #include "platform/Trace.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr std::size_t kFirstTableSize = 4;
 constexpr DISPID kEventDispid = 1;
-
-void FreeException(EXCEPINFO& exception) {
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
-}
 
 }  // namespace
 
@@ -157,11 +152,10 @@ HRESULT SpoolerEventSource::RaiseSpoolerEvent(const VARIANT& value) {
     result.Clear();
     VARIANT argument = value;  // the caller keeps what it holds
     DISPPARAMS params{&argument, nullptr, 1, 0};
-    EXCEPINFO exception{};
+    ExceptionInfo exception;
     UINT argError = static_cast<UINT>(-1);
     last = dispatch->Invoke(kEventDispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.Get(),
                             &exception, &argError);
-    FreeException(exception);
   }
   return last;
 }

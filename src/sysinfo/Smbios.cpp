@@ -44,7 +44,7 @@ void SmBios::Initialize() {
 }
 
 void SmBios::ScanEntryPoint(std::span<const std::uint8_t> image) {
-    if (const std::optional<SmbiosEntryPoint> entryPoint = calvix::ScanEntryPoint(image)) {
+    if (const std::optional<SmbiosEntryPoint> entryPoint = sysinfo::ScanEntryPoint(image)) {
         entryPoint_ = *entryPoint;
         found_ = true;
     }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using calvix::fakes::FakeSmbiosSource;
-using calvix::fakes::MemoryRegion;
+using calvix::sysinfo::fakes::FakeSmbiosSource;
+using calvix::sysinfo::fakes::MemoryRegion;
 
 constexpr std::uint32_t kBiosSegment = 0xF0000;
 constexpr std::size_t kSegmentSize = 0x10000;
@@ -28,7 +28,7 @@ void Consume(const std::optional<std::string>& text) {
     if (text) g_sink = g_sink + text->size();
 }
 
-void ReadEverything(const calvix::SmbiosStructure& structure) {
+void ReadEverything(const calvix::sysinfo::SmbiosStructure& structure) {
     for (const std::uint8_t number : {0, 1, 2, 3, 4, 5, 127, 255}) Consume(structure.String(number));
     for (std::size_t offset = 0; offset < 0x20; ++offset) {
         g_sink = g_sink + structure.Field(offset);
@@ -41,7 +41,7 @@ void ReadEverything(const calvix::SmbiosStructure& structure) {
 void RunReader(FakeSmbiosSource& source, unsigned which) {
     switch (which) {
         case 0: {
-            const calvix::SmBiosInformation bios(source);
+            const calvix::sysinfo::SmBiosInformation bios(source);
             Consume(bios.GetReleaseDate());
             g_sink = g_sink + static_cast<std::size_t>(bios.GetRomSizeKb());
             Consume(bios.GetVendor());
@@ -49,7 +49,7 @@ void RunReader(FakeSmbiosSource& source, unsigned which) {
             break;
         }
         case 1: {
-            const calvix::SmSystemInformation system(source);
+            const calvix::sysinfo::SmSystemInformation system(source);
             Consume(system.GetProductName());
             Consume(system.GetSerialNumber());
             Consume(system.GetManufacturer());
@@ -57,7 +57,7 @@ void RunReader(FakeSmbiosSource& source, unsigned which) {
             break;
         }
         case 2: {
-            const calvix::SmBoardInformation board(source);
+            const calvix::sysinfo::SmBoardInformation board(source);
             Consume(board.GetProduct());
             Consume(board.GetSerialNumber());
             Consume(board.GetManufacturer());
@@ -65,18 +65,18 @@ void RunReader(FakeSmbiosSource& source, unsigned which) {
             break;
         }
         case 3: {
-            const calvix::SmSystemChassis chassis(source);
+            const calvix::sysinfo::SmSystemChassis chassis(source);
             Consume(chassis.GetManufacturer());
             Consume(chassis.GetChassisTypeName());
             break;
         }
         default:
-            Consume(calvix::CSmType11(source).GetOemText());
+            Consume(calvix::sysinfo::CSmType11(source).GetOemText());
             break;
     }
 }
 
-FakeSmbiosSource SourceFor(std::span<const std::uint8_t> input, calvix::PlatformVersion version) {
+FakeSmbiosSource SourceFor(std::span<const std::uint8_t> input, calvix::sysinfo::PlatformVersion version) {
     FakeSmbiosSource source;
     source.version = version;
     source.firmwareTable.assign(input.begin(), input.end());
@@ -92,26 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> input(data, size);
     const std::uint8_t type = size > 0 ? data[0] : 1;
 
-    ReadEverything(calvix::FindStructureInFirmwareBlob(input, type));
-    if (const auto entryPoint = calvix::ScanEntryPoint(input)) {
+    ReadEverything(calvix::sysinfo::FindStructureInFirmwareBlob(input, type));
+    if (const auto entryPoint = calvix::sysinfo::ScanEntryPoint(input)) {
         const std::size_t start = entryPoint->tableAddress % (size + 1);
-        ReadEverything(calvix::FindStructureInTable(input.subspan(start), type, *entryPoint));
+        ReadEverything(calvix::sysinfo::FindStructureInTable(input.subspan(start), type, *entryPoint));
     }
     if (size >= 4) {
-        const calvix::SmbiosEntryPoint entryPoint{.structureCount = static_cast<std::uint16_t>(data[1] | (data[2] << 8)),
+        const calvix::sysinfo::SmbiosEntryPoint entryPoint{.structureCount = static_cast<std::uint16_t>(data[1] | (data[2] << 8)),
                                                   .maxStructureSize = static_cast<std::uint16_t>(data[3] << 4)};
-        ReadEverything(calvix::FindStructureInTable(input.subspan(4), type, entryPoint));
+        ReadEverything(calvix::sysinfo::FindStructureInTable(input.subspan(4), type, entryPoint));
     }
 
     // Every reader on the firmware table; on the memory paths, whose discovery scans a whole
     // 64 KiB segment per reader, one reader chosen by the input.
-    FakeSmbiosSource firmware = SourceFor(input, {calvix::kPlatformWin32Nt, 6});
+    FakeSmbiosSource firmware = SourceFor(input, {calvix::sysinfo::kPlatformWin32Nt, 6});
     for (unsigned which = 0; which < kReaderCount; ++which) RunReader(firmware, which);
-    ReadEverything(calvix::SmBios(firmware).GetStructure(type));
-    for (const calvix::PlatformVersion version : {calvix::PlatformVersion{calvix::kPlatformWin32Nt, 5},
-                                                  calvix::PlatformVersion{1, 4}}) {
+    ReadEverything(calvix::sysinfo::SmBios(firmware).GetStructure(type));
+    for (const calvix::sysinfo::PlatformVersion version : {calvix::sysinfo::PlatformVersion{calvix::sysinfo::kPlatformWin32Nt, 5},
+                                                  calvix::sysinfo::PlatformVersion{1, 4}}) {
         FakeSmbiosSource memory = SourceFor(input, version);
-        const calvix::SmBios smbios(memory);
+        const calvix::sysinfo::SmBios smbios(memory);
         ReadEverything(smbios.GetStructure(type));
         RunReader(memory, type % kReaderCount);
     }

@@ -61,17 +61,6 @@ ComPtr<IDispatch> CreateByProgId(const wchar_t* progId) {
   return object;
 }
 
-CallResult::~CallResult() {
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
-}
-
-CallResult::CallResult(CallResult&& other) noexcept
-    : hr(other.hr), value(std::move(other.value)), exception(other.exception) {
-  other.exception = EXCEPINFO{};
-}
-
 DISPID IdOf(IDispatch* object, const wchar_t* name) {
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calvix/Contract.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 
@@ -37,11 +38,7 @@ ComPtr<IDispatch> CreateByProgId(const wchar_t* progId);
 struct CallResult {
   HRESULT hr = E_FAIL;
   Variant value;
-  EXCEPINFO exception{};
-  ~CallResult();
-  CallResult() = default;
-  CallResult(CallResult&&) noexcept;
-  CallResult& operator=(CallResult&&) = delete;
+  ExceptionInfo exception;
 };
 
 // Arguments in natural order, as a script writes them.

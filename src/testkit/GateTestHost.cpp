@@ -3,6 +3,7 @@
 #include <winspool.h>
 
 
+#include "platform/AutomationOwners.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {
@@ -142,11 +143,8 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, const s
   const DISPID id = IdOf(object, name);
   if (id == DISPID_UNKNOWN) return DISP_E_UNKNOWNNAME;
   Variant result;
-  EXCEPINFO exception{};
+  ExceptionInfo exception;
   const HRESULT hr = InvokeWith(object, id, flags, args, result.Get(), &exception);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 

@@ -1,5 +1,6 @@
 // The registered type library against the expected contract, and the dispatch that
 // objects answer from it.
+#include "platform/AutomationOwners.h"
 #include "testkit/ComTestKit.h"
 
 #include <map>
@@ -36,45 +37,6 @@ struct ExpectedCoclass {
 #include "contract/tests/ExpectedContract.inc"
 
 constexpr unsigned kInheritedDispatchMembers = 7;  // IUnknown and IDispatch
-
-// ---- Scoped descriptions handed out by type information --------------------------------
-
-class TypeAttr {
- public:
-  explicit TypeAttr(ITypeInfo* info) : info_(info) {
-    if (FAILED(info_->GetTypeAttr(&attr_))) attr_ = nullptr;
-  }
-  ~TypeAttr() {
-    if (attr_) info_->ReleaseTypeAttr(attr_);
-  }
-  TypeAttr(const TypeAttr&) = delete;
-  TypeAttr& operator=(const TypeAttr&) = delete;
-  explicit operator bool() const { return attr_ != nullptr; }
-  const TYPEATTR* operator->() const { return attr_; }
-
- private:
-  ITypeInfo* info_;
-  TYPEATTR* attr_ = nullptr;
-};
-
-class FuncDesc {
- public:
-  FuncDesc(ITypeInfo* info, UINT index) : info_(info) {
-    if (FAILED(info_->GetFuncDesc(index, &desc_))) desc_ = nullptr;
-  }
-  ~FuncDesc() {
-    if (desc_) info_->ReleaseFuncDesc(desc_);
-  }
-  FuncDesc(const FuncDesc&) = delete;
-  FuncDesc& operator=(const FuncDesc&) = delete;
-  explicit operator bool() const { return desc_ != nullptr; }
-  const FUNCDESC* operator->() const { return desc_; }
-  const FUNCDESC& operator*() const { return *desc_; }
-
- private:
-  ITypeInfo* info_;
-  FUNCDESC* desc_ = nullptr;
-};
 
 class CustomData {
  public:
@@ -116,7 +78,7 @@ ComPtr<ITypeInfo> ImplementedType(ITypeInfo* info, int index) {
 }
 
 bool IsDual(ITypeInfo* info) {
-  TypeAttr attr(info);
+  TypeAttributes attr(info);
   return attr && (attr->wTypeFlags & TYPEFLAG_FDUAL);
 }
 
@@ -127,7 +89,7 @@ ComPtr<ITypeInfo> OwnMembersView(ITypeInfo* info) {
 }
 
 UINT FunctionCount(ITypeInfo* info) {
-  TypeAttr attr(info);
+  TypeAttributes attr(info);
   return attr ? attr->cFuncs : 0;
 }
 
@@ -178,7 +140,7 @@ std::vector<MemberFacts> ExpectedMembersOf(const std::wstring& interfaceName) {
 std::vector<MemberFacts> MembersOf(ITypeInfo* own) {
   std::vector<MemberFacts> members;
   for (UINT i = 0; i < FunctionCount(own); ++i)
-    if (FuncDesc function(own, i); function) members.push_back(FactsOf(own, *function));
+    if (FunctionDescription function(own, i); function) members.push_back(FactsOf(own, *function));
   return members;
 }
 
@@ -197,7 +159,7 @@ void CollectMemberCustomData(const std::wstring& interfaceName, ITypeInfo* own, 
   ComPtr<ITypeInfo2> extended = Extended(own);
   ASSERT_TRUE(extended) << std::string(interfaceName.begin(), interfaceName.end());
   for (UINT i = 0; i < FunctionCount(own); ++i) {
-    FuncDesc function(own, i);
+    FunctionDescription function(own, i);
     const std::wstring member = Qualified(interfaceName, DocumentationOf(own, function->memid).name);
     CustomData data;
     ASSERT_HRESULT_SUCCEEDED(extended->GetAllFuncCustData(i, data.Put()));
@@ -234,7 +196,7 @@ void PrintTo(const ImplementedInterface& i, std::ostream* os) {
 
 std::vector<ImplementedInterface> ImplementedInterfacesOf(ITypeInfo* coclass) {
   std::vector<ImplementedInterface> list;
-  TypeAttr attr(coclass);
+  TypeAttributes attr(coclass);
   for (int k = 0; attr && k < attr->cImplTypes; ++k) {
     INT flags = 0;
     coclass->GetImplTypeFlags(static_cast<UINT>(k), &flags);
@@ -311,7 +273,7 @@ TEST_F(ContractTest, HoldsExactlyTheExpectedTypesOfTheirKinds) {
 
   std::set<std::wstring> coclasses, duals, dispatchOnly, others;
   for (const auto& [name, info] : types_) {
-    TypeAttr attr(info.Get());
+    TypeAttributes attr(info.Get());
     ASSERT_TRUE(attr);
     if (attr->typekind == TKIND_COCLASS)
       coclasses.insert(name);
@@ -338,7 +300,7 @@ TEST_F(ContractTest, InterfacesHaveTheirFlagsBasesHelpAndMemberCounts) {
     const bool dual = IsDual(info);
     ComPtr<ITypeInfo> own = OwnMembersView(info);
     ASSERT_TRUE(own);
-    TypeAttr attr(own.Get());
+    TypeAttributes attr(own.Get());
     ASSERT_TRUE(attr);
     EXPECT_EQ(attr->typekind, dual ? TKIND_INTERFACE : TKIND_DISPATCH);
     const WORD expectedFlags = TYPEFLAG_FDISPATCHABLE | (dual ? TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION : 0) |
@@ -371,7 +333,7 @@ TEST_F(ContractTest, ParametersAreInputsFollowedByAtMostOneRetval) {
     ComPtr<ITypeInfo> own = OwnMembersView(Type(row.name));
     ASSERT_TRUE(own);
     for (UINT i = 0; i < FunctionCount(own.Get()); ++i) {
-      FuncDesc function(own.Get(), i);
+      FunctionDescription function(own.Get(), i);
       ASSERT_TRUE(function);
       SCOPED_TRACE(Narrow(Qualified(row.name, DocumentationOf(own.Get(), function->memid).name)));
       EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT);
@@ -451,7 +413,7 @@ TEST_F(ContractTest, CoclassesAreCreatableAndNameTheirDefaultInterfaces) {
     ITypeInfo* info = Type(row.name);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(DocumentationOf(info).help, row.help);
-    TypeAttr attr(info);
+    TypeAttributes attr(info);
     ASSERT_TRUE(attr);
     EXPECT_EQ(attr->wTypeFlags, TYPEFLAG_FCANCREATE);
     EXPECT_EQ(ImplementedInterfacesOf(info), ExpectedImplementedInterfacesOf(row));
@@ -512,7 +474,7 @@ TEST_F(DispatchTest, GetTypeInfoIgnoresTheIndex) {
     ComPtr<ITypeInfo> info;
     ASSERT_HRESULT_SUCCEEDED(util->GetTypeInfo(index, LOCALE_USER_DEFAULT, info.Put()));
     ASSERT_TRUE(info);
-    TypeAttr attr(info.Get());
+    TypeAttributes attr(info.Get());
     ASSERT_TRUE(attr);
     EXPECT_EQ(attr->guid, IID_IOrvDeviceUtil);
   }
@@ -523,13 +485,10 @@ TEST_F(DispatchTest, GetTypeInfoIgnoresTheIndex) {
 HRESULT RawInvoke(IDispatch* object, DISPID id, WORD flags) {
   DISPPARAMS none{};
   Variant result;
-  EXCEPINFO exception{};
+  ExceptionInfo exception;
   UINT argError = 0;
   const HRESULT hr =
       object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &none, result.Get(), &exception, &argError);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 

@@ -6,35 +6,37 @@
 
 #include <cstdio>
 
+#include "platform/AutomationOwners.h"
+#include "platform/Handles.h"
+
+using calvix::UniqueHkey;
+using calvix::UniqueLocalMem;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: LockDeviceRoot KEY\n");
     return 2;
   }
-  HKEY key = nullptr;
-  LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, argv[1], 0, WRITE_DAC, &key);
+  UniqueHkey key;
+  LONG status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, argv[1], 0, WRITE_DAC, key.Put());
   if (status != ERROR_SUCCESS) {
     std::fprintf(stderr, "cannot open %s: %ld\n", argv[1], status);
     return 1;
   }
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  UniqueLocalMem<void> descriptor;
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(D;;KR;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1,
-                                                              &descriptor, nullptr)) {
+                                                              descriptor.Put(), nullptr)) {
     std::fprintf(stderr, "cannot build the descriptor: %lu\n", ::GetLastError());
-    ::RegCloseKey(key);
     return 1;
   }
-  status = ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor);
-  ::LocalFree(descriptor);
-  ::RegCloseKey(key);
+  status = ::RegSetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor.Get());
+  key.Reset();
   if (status != ERROR_SUCCESS) {
     std::fprintf(stderr, "cannot set the descriptor on %s: %ld\n", argv[1], status);
     return 1;
   }
-  HKEY probe = nullptr;
-  status = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, argv[1], 0, KEY_READ, &probe);
-  if (status == ERROR_SUCCESS) {
-    ::RegCloseKey(probe);
+  UniqueHkey probe;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, argv[1], 0, KEY_READ, probe.Put()) == ERROR_SUCCESS) {
     std::fprintf(stderr, "%s still opens for reading\n", argv[1]);
     return 1;
   }

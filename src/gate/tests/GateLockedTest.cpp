@@ -1,5 +1,6 @@
 // The gate of a process that never gave an accepted answer. Nothing here may unlock it:
 // every answer given is checked to be a wrong one first.
+#include "platform/AutomationOwners.h"
 #include "testkit/GateTestHost.h"
 
 #include <cstdlib>
@@ -183,7 +184,7 @@ TEST_F(GateLockedTest, ExtendedMembersAreRefusedAndChangeNothing) {
       Variant result;
       V_VT(result.Get()) = VT_I4;
       V_I4(result.Get()) = 4711;
-      EXCEPINFO exception{};
+      ExceptionInfo exception;
       exception.scode = 0x1234;
       ::SetErrorInfo(0, nullptr);
       EXPECT_EQ(InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), &exception), E_ACCESSDENIED)
@@ -221,12 +222,9 @@ TEST_F(GateLockedTest, OtherMembersPassTheGate) {
     ComPtr<IDispatch> object = CreateByProgId(member.progId);
     ASSERT_TRUE(object) << member.progId;
     Variant result;
-    EXCEPINFO exception{};
+    ExceptionInfo exception;
     EXPECT_TRUE(MemberRan(InvokeWith(object.Get(), member.id, member.flags, member.args, result.Get(), &exception)))
         << member.progId << " DISPID " << member.id;
-    ::SysFreeString(exception.bstrSource);
-    ::SysFreeString(exception.bstrDescription);
-    ::SysFreeString(exception.bstrHelpFile);
   }
 }
 

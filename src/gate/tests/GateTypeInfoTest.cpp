@@ -1,5 +1,6 @@
 // The two type-information lookups of the gate, checked member by member on the views
 // the server holds: a wrong offset would read an empty datum and let a member through.
+#include "platform/AutomationOwners.h"
 #include "testkit/ComTestKit.h"
 
 #include <set>
@@ -63,18 +64,16 @@ TYPEKIND KindOf(ITypeInfo2* info) {
 // Returns the names found extended.
 std::set<std::wstring> CheckEveryMemberLands(ITypeInfo2* view, UINT offset, const char* where) {
   std::set<std::wstring> extended;
-  TYPEATTR* attributes = nullptr;
-  EXPECT_HRESULT_SUCCEEDED(view->GetTypeAttr(&attributes));
+  TypeAttributes attributes;
+  EXPECT_HRESULT_SUCCEEDED(attributes.Load(view));
   if (!attributes) return extended;
   const UINT functions = attributes->cFuncs;
-  view->ReleaseTypeAttr(attributes);
   for (UINT position = offset; position < functions; ++position) {
-    FUNCDESC* function = nullptr;
-    EXPECT_HRESULT_SUCCEEDED(view->GetFuncDesc(position, &function));
+    FunctionDescription function;
+    EXPECT_HRESULT_SUCCEEDED(function.Load(view, position));
     if (!function) continue;
     const MEMBERID id = function->memid;
     const INVOKEKIND kind = function->invkind;
-    view->ReleaseFuncDesc(function);
     Bstr name;
     view->GetDocumentation(id, name.Put(), nullptr, nullptr, nullptr);
 
@@ -140,10 +139,9 @@ TEST_F(GateTypeInfoTest, DatumLookupAtTheBareMemberIndexFindsNothing) {
 TEST_F(GateTypeInfoTest, SystemBoardInterfaceHasNoExtendedMembers) {
   ComPtr<ITypeInfo2> view = DispatchView(com::TypeInfoOf<IOrvSystemBoardInfo2>());
   ASSERT_TRUE(view);
-  TYPEATTR* attributes = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(view->GetTypeAttr(&attributes));
+  TypeAttributes attributes;
+  ASSERT_HRESULT_SUCCEEDED(attributes.Load(view.Get()));
   const UINT functions = attributes->cFuncs;
-  view->ReleaseTypeAttr(attributes);
   UINT offset = 0;
   ASSERT_HRESULT_SUCCEEDED(FuncDescOffset(view.Get(), &offset));
   EXPECT_EQ(offset, 7u + 10u);

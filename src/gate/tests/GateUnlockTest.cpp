@@ -1,5 +1,6 @@
 // The gate of a process that a native host unlocks. The unlock cannot be undone, so the
 // first test walks the whole way from locked to unlocked; the later ones rely on it.
+#include "platform/AutomationOwners.h"
 #include "testkit/GateTestHost.h"
 
 #include <memory>
@@ -28,11 +29,8 @@ HRESULT CallMember(const ExtendedMember& member, WORD flags) {
   ComPtr<IDispatch> object = CreateByProgId(member.progId);
   if (!object) return E_FAIL;
   Variant result;
-  EXCEPINFO exception{};
+  ExceptionInfo exception;
   const HRESULT hr = InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), &exception);
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   return hr;
 }
 

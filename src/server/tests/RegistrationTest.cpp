@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/Identifiers.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {
@@ -101,10 +102,9 @@ std::vector<std::string> InterfaceKeys() {
   if (FAILED(::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, library.Put()))) return keys;
   for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
     ComPtr<ITypeInfo> info;
-    TYPEATTR* attr = nullptr;
-    if (FAILED(library->GetTypeInfo(i, info.Put())) || FAILED(info->GetTypeAttr(&attr))) continue;
+    TypeAttributes attr;
+    if (FAILED(library->GetTypeInfo(i, info.Put())) || FAILED(attr.Load(info.Get()))) continue;
     if (attr->typekind != TKIND_COCLASS) keys.push_back("Interface\\" + GuidText(attr->guid));
-    info->ReleaseTypeAttr(attr);
   }
   return keys;
 }

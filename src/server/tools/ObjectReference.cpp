@@ -15,6 +15,7 @@
 #include "calvix/Contract.h"
 #include "files/FileLimits.h"
 #include "ini/IniLimits.h"
+#include "platform/AutomationOwners.h"
 #include "registry/RegistryLimits.h"
 #include "spooler/SpoolerLimits.h"
 #include "sysinfo/OperatingSystemFacts.h"
@@ -23,6 +24,8 @@
 
 using calvix::Bstr;
 using calvix::ComPtr;
+using calvix::FunctionDescription;
+using calvix::TypeAttributes;
 
 namespace {
 
@@ -118,8 +121,8 @@ std::string MemberLine(ITypeInfo* info, UINT index, const FUNCDESC& function) {
 }
 
 void WriteInterface(std::ostream& out, ITypeInfo* info) {
-  TYPEATTR* attributes = nullptr;
-  info->GetTypeAttr(&attributes);
+  const TypeAttributes attributes(info);
+  if (!attributes) return;
   const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
   ComPtr<ITypeInfo> own(info);
   const bool dual = attributes->wTypeFlags & TYPEFLAG_FDUAL;
@@ -127,8 +130,8 @@ void WriteInterface(std::ostream& out, ITypeInfo* info) {
     HREFTYPE vtable;
     if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable))) info->GetRefTypeInfo(vtable, own.Put());
   }
-  TYPEATTR* ownAttributes = nullptr;
-  own->GetTypeAttr(&ownAttributes);
+  const TypeAttributes ownAttributes(own.Get());
+  if (!ownAttributes) return;
   std::string base = "none";
   if (ownAttributes->cImplTypes > 0) {
     HREFTYPE reference;
@@ -143,14 +146,9 @@ void WriteInterface(std::ostream& out, ITypeInfo* info) {
       << "| DISPID | Member | Kind | Parameters | Result | Extended | Help string |\n"
       << "|---|---|---|---|---|---|---|\n";
   for (UINT i = 0; i < ownAttributes->cFuncs; ++i) {
-    FUNCDESC* function = nullptr;
-    if (FAILED(own->GetFuncDesc(i, &function))) continue;
-    out << MemberLine(own.Get(), i, *function) << "\n";
-    own->ReleaseFuncDesc(function);
+    if (const FunctionDescription function(own.Get(), i); function) out << MemberLine(own.Get(), i, *function) << "\n";
   }
   out << "\n";
-  own->ReleaseTypeAttr(ownAttributes);
-  info->ReleaseTypeAttr(attributes);
 }
 
 std::string RegistryDefault(const std::string& path) {
@@ -161,8 +159,8 @@ std::string RegistryDefault(const std::string& path) {
 }
 
 std::string ClassLine(ITypeInfo* info) {
-  TYPEATTR* attributes = nullptr;
-  info->GetTypeAttr(&attributes);
+  const TypeAttributes attributes(info);
+  if (!attributes) return {};
   const std::string clsid = GuidText(attributes->guid);
   std::string defaultInterface, others;
   for (UINT i = 0; i < attributes->cImplTypes; ++i) {
@@ -180,7 +178,6 @@ std::string ClassLine(ITypeInfo* info) {
       others += name + ((flags & IMPLTYPEFLAG_FSOURCE) ? " (events)" : "");
     }
   }
-  info->ReleaseTypeAttr(attributes);
   const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
   const std::string classKey = "CLSID\\" + clsid;
   std::ostringstream line;
@@ -201,27 +198,27 @@ struct TextLimit {
 
 const TextLimit kTextLimits[] = {
     {"OrvFileUtil: GetFileDate, GetFileSize, GetFileAttributes, FileExist, ReadTextFile, WriteTextFile", "Path, FilePath",
-     calvix::kFilePathMaxBytes, "bytes"},
-    {"OrvFileUtil: GetFileVersion", "Path", calvix::kVersionPathMaxBytes, "bytes"},
-    {"OrvFileUtil: GetFileSigner", "Path", calvix::kSignerPathMaxChars, "characters"},
-    {"OrvFileUtil: FindFiles", "RootPath", calvix::kSearchRootMaxBytes, "bytes"},
-    {"OrvFileUtil: FindFiles", "SearchExpr", calvix::kSearchExpressionMaxBytes, "bytes"},
-    {"OrvFileUtil: GetSpecialFolder", "FolderName", calvix::kSpecialFolderNameMaxBytes, "bytes"},
-    {"OrvFileUtil: WriteTextFile", "Content", calvix::kTextFileContentMaxBytes, "bytes"},
+     calvix::files::kFilePathMaxBytes, "bytes"},
+    {"OrvFileUtil: GetFileVersion", "Path", calvix::files::kVersionPathMaxBytes, "bytes"},
+    {"OrvFileUtil: GetFileSigner", "Path", calvix::files::kSignerPathMaxChars, "characters"},
+    {"OrvFileUtil: FindFiles", "RootPath", calvix::files::kSearchRootMaxBytes, "bytes"},
+    {"OrvFileUtil: FindFiles", "SearchExpr", calvix::files::kSearchExpressionMaxBytes, "bytes"},
+    {"OrvFileUtil: GetSpecialFolder", "FolderName", calvix::files::kSpecialFolderNameMaxBytes, "bytes"},
+    {"OrvFileUtil: WriteTextFile", "Content", calvix::files::kTextFileContentMaxBytes, "bytes"},
     {"OrvIniFileUtil: every member", "FilePath (and the filepath of a document), as its full path",
-     calvix::kMaxIniPathLength, "characters"},
+     calvix::ini::kMaxIniPathLength, "characters"},
     {"OrvIniFileUtil: every member", "SectionName, KeyName, Value (and the names and values of a document)",
-     calvix::kMaxProfileTextBytes, "bytes, on one line (no CR or LF)"},
-    {"OrvRegUtil: every member", "RegPath", calvix::kMaxRegistryPathBytes, "bytes"},
-    {"OrvRegUtil: every member", "the key path within RegPath", calvix::kMaxKeyPathBytes, "bytes"},
-    {"OrvRegUtil: every member", "the value name within RegPath", calvix::kMaxValueNameBytes, "bytes"},
-    {"OrvRegUtil: WriteValue, CreateKey", "Value, as a string", calvix::kMaxStringDataBytes, "bytes"},
-    {"OrvRegUtil: ReadValue", "the stored text of an expandable string", calvix::kMaxExpansionSourceBytes,
+     calvix::ini::kMaxProfileTextBytes, "bytes, on one line (no CR or LF)"},
+    {"OrvRegUtil: every member", "RegPath", calvix::registry::kMaxRegistryPathBytes, "bytes"},
+    {"OrvRegUtil: every member", "the key path within RegPath", calvix::registry::kMaxKeyPathBytes, "bytes"},
+    {"OrvRegUtil: every member", "the value name within RegPath", calvix::registry::kMaxValueNameBytes, "bytes"},
+    {"OrvRegUtil: WriteValue, CreateKey", "Value, as a string", calvix::registry::kMaxStringDataBytes, "bytes"},
+    {"OrvRegUtil: ReadValue", "the stored text of an expandable string", calvix::registry::kMaxExpansionSourceBytes,
      "bytes (longer: 0x8007007A)"},
     {"SpoolerEnum: SetDefaultPrinter, RemovePrinter, ClearPrintQueue, AddPrinter", "the printer name",
-     calvix::kPrinterNameMaxBytes, "bytes"},
-    {"SpoolerEnum: AddPrinter", "PortName, DriverName, the print processor", calvix::kPortNameMaxBytes, "bytes"},
-    {"OrvOperatingSystem: GetEnvironmentVariable", "Name", calvix::kMaxEnvironmentNameBytes, "bytes"},
+     calvix::spooler::kPrinterNameMaxBytes, "bytes"},
+    {"SpoolerEnum: AddPrinter", "PortName, DriverName, the print processor", calvix::spooler::kPortNameMaxBytes, "bytes"},
+    {"OrvOperatingSystem: GetEnvironmentVariable", "Name", calvix::sysinfo::kMaxEnvironmentNameBytes, "bytes"},
 };
 
 void WriteByReferenceArguments(std::ostream& out) {

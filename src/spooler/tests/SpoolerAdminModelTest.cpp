@@ -17,7 +17,7 @@
 #include "com/Module.h"
 #include "platform/Bstr.h"
 #include "platform/Handles.h"
-#include "spooler/OrvPrinterRead.h"
+#include "spooler/SpoolerItems.h"
 #include "spooler/PrinterAdmin.h"
 #include "spooler/SpoolerEnum.h"
 #include "spooler/SpoolerEvents.h"

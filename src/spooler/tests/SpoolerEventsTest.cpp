@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/AutomationOwners.h"
 #include "EventSink.h"
 #include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
@@ -256,11 +257,10 @@ TEST_F(SpoolerEventsTest, TheClassInformationNamesTheEventInterfaceAsDefaultSour
   EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr), E_POINTER);
   ComPtr<ITypeInfo> coclass;
   ASSERT_EQ(info->GetClassInfo(coclass.Put()), S_OK);
-  TYPEATTR* attributes = nullptr;
-  ASSERT_EQ(coclass->GetTypeAttr(&attributes), S_OK);
+  TypeAttributes attributes;
+  ASSERT_EQ(attributes.Load(coclass.Get()), S_OK);
   EXPECT_EQ(attributes->guid, CLSID_SpoolerEnum);
   EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
-  coclass->ReleaseTypeAttr(attributes);
 }
 
 // The worker holds no reference to the object: releasing it at any point of a run must

@@ -7,12 +7,7 @@
 
 #include "FakeSpooler.h"
 #include "platform/Bstr.h"
-#include "spooler/OrvPDriversCollection.h"
-#include "spooler/OrvPJobsCollection.h"
-#include "spooler/OrvPMonitorsCollection.h"
-#include "spooler/OrvPPortsCollection.h"
-#include "spooler/OrvPProcessorsCollection.h"
-#include "spooler/OrvPrintersCollection.h"
+#include "spooler/SpoolerCollections.h"
 #include "spooler/SpoolerBuilds.h"
 #include "spooler/SpoolerQuery.h"
 #include "spooler/SpoolerRead.h"

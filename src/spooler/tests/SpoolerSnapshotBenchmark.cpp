@@ -51,7 +51,7 @@ using calvix::test::FakeJob;
 using calvix::test::FakePrinter;
 using calvix::test::FakeSpooler;
 
-class SilentOwner final : public calvix::SnapshotOwner {
+class SilentOwner final : public calvix::spooler::SnapshotOwner {
  public:
   HRESULT RaiseSpoolerEvent(const VARIANT&) override { return S_OK; }
 };
@@ -107,11 +107,11 @@ int main() {
       const SIZE_T before = WorkingSet();
       const long long liveBefore = g_liveBytes;
       LARGE_INTEGER start, built, walked;
-      calvix::SnapshotRequest request;
+      calvix::spooler::SnapshotRequest request;
       request.owner = &owner;
       request.spooler = &spooler;
       ::QueryPerformanceCounter(&start);
-      calvix::SpoolerQueryThread(request);
+      calvix::spooler::SpoolerQueryThread(request);
       ::QueryPerformanceCounter(&built);
       const long long held = g_liveBytes - liveBefore;
       const long long grown = static_cast<long long>(WorkingSet()) - static_cast<long long>(before);

@@ -1,4 +1,4 @@
-#include "spooler/OrvPProcessorsCollection.h"
+#include "spooler/SpoolerCollections.h"
 
 #include "platform/Strings.h"
 

@@ -1,0 +1,27 @@
+#pragma once
+// The matcher: runs a program over one name with an explicit backtracking stack, remembering the
+// states it has seen fail once the work passes the memo threshold.
+#include <memory>
+#include <string_view>
+
+#include "pattern/NamePattern.h"
+#include "pattern/Program.h"
+
+namespace calvix::pattern::detail {
+
+class Matcher {
+public:
+    explicit Matcher(MemoTuning tuning);
+    ~Matcher();
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    // True when a match starts at some offset of text. Throws std::bad_alloc.
+    bool Matches(const Program& program, std::string_view text);
+
+private:
+    class Engine;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace calvix::pattern::detail

@@ -1,0 +1,111 @@
+#pragma once
+// Owners for what automation calls hand back to be freed by the caller: the strings of an
+// exception record, a type's attributes and a member's description (released through the
+// type information that gave them), and task-allocator and local-heap memory.
+#include <windows.h>
+#include <oaidl.h>
+
+#include <utility>
+
+#include "platform/ComPtr.h"
+#include "platform/UniqueResource.h"
+
+namespace calvix {
+
+// An exception record whose strings are freed with it. It is an EXCEPINFO, so a call fills it
+// in through its address and readers use its fields as they are.
+struct ExceptionInfo : EXCEPINFO {
+  ExceptionInfo() : EXCEPINFO{} {}
+  ~ExceptionInfo() { Clear(); }
+  ExceptionInfo(const ExceptionInfo&) = delete;
+  ExceptionInfo& operator=(const ExceptionInfo&) = delete;
+  ExceptionInfo(ExceptionInfo&& other) noexcept : EXCEPINFO(std::exchange(static_cast<EXCEPINFO&>(other), {})) {}
+  ExceptionInfo& operator=(ExceptionInfo&&) = delete;
+
+  void Clear() {
+    ::SysFreeString(bstrSource);
+    ::SysFreeString(bstrDescription);
+    ::SysFreeString(bstrHelpFile);
+    static_cast<EXCEPINFO&>(*this) = EXCEPINFO{};
+  }
+};
+
+// A description that a type information object lends out and takes back.
+template <class Traits>
+class TypeInfoLoan {
+ public:
+  using Pointer = typename Traits::Pointer;
+
+  TypeInfoLoan() = default;
+  // Borrows at once; a failed borrow leaves the loan empty.
+  template <class... Args>
+  explicit TypeInfoLoan(ITypeInfo* info, Args... args) {
+    Load(info, args...);
+  }
+  ~TypeInfoLoan() { Reset(); }
+  TypeInfoLoan(const TypeInfoLoan&) = delete;
+  TypeInfoLoan& operator=(const TypeInfoLoan&) = delete;
+
+  template <class... Args>
+  HRESULT Load(ITypeInfo* info, Args... args) {
+    Reset();
+    if (!info) return E_POINTER;
+    Pointer loaned = nullptr;
+    const HRESULT hr = Traits::Borrow(info, args..., &loaned);
+    if (FAILED(hr)) return hr;
+    if (!loaned) return E_UNEXPECTED;
+    info_ = ComPtr<ITypeInfo>(info);
+    loaned_ = loaned;
+    return hr;
+  }
+  void Reset() {
+    if (loaned_) Traits::GiveBack(info_.Get(), loaned_);
+    loaned_ = nullptr;
+    info_.Reset();
+  }
+
+  const auto* Get() const { return loaned_; }
+  const auto* operator->() const { return loaned_; }
+  const auto& operator*() const { return *loaned_; }
+  explicit operator bool() const { return loaned_ != nullptr; }
+
+ private:
+  ComPtr<ITypeInfo> info_;
+  Pointer loaned_ = nullptr;
+};
+
+struct TypeAttrTraits {
+  using Pointer = TYPEATTR*;
+  static HRESULT Borrow(ITypeInfo* info, TYPEATTR** out) { return info->GetTypeAttr(out); }
+  static void GiveBack(ITypeInfo* info, TYPEATTR* attributes) { info->ReleaseTypeAttr(attributes); }
+};
+using TypeAttributes = TypeInfoLoan<TypeAttrTraits>;
+
+struct FuncDescTraits {
+  using Pointer = FUNCDESC*;
+  static HRESULT Borrow(ITypeInfo* info, UINT index, FUNCDESC** out) { return info->GetFuncDesc(index, out); }
+  static void GiveBack(ITypeInfo* info, FUNCDESC* function) { info->ReleaseFuncDesc(function); }
+};
+using FunctionDescription = TypeInfoLoan<FuncDescTraits>;
+
+template <class T>
+struct CoTaskMemTraits {
+  using Handle = T*;
+  static Handle Empty() { return nullptr; }
+  static bool IsValid(Handle p) { return p != nullptr; }
+  static void Close(Handle p) { ::CoTaskMemFree(p); }
+};
+template <class T>
+using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits<T>>;
+
+template <class T>
+struct LocalMemTraits {
+  using Handle = T*;
+  static Handle Empty() { return nullptr; }
+  static bool IsValid(Handle p) { return p != nullptr; }
+  static void Close(Handle p) { ::LocalFree(p); }
+};
+template <class T>
+using UniqueLocalMem = UniqueResource<LocalMemTraits<T>>;
+
+}  // namespace calvix
