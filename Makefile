@@ -4,6 +4,7 @@
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
+# make format apply the one formatter configuration (.clang-format) to every C++ file
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
@@ -11,7 +12,7 @@ CROSS  := $(BUILD)/win32
 FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps native cross demo test bench docs fuzz clean
+.PHONY: all deps native cross demo test bench docs fuzz format clean
 all: native cross
 
 deps:
@@ -46,6 +47,9 @@ fuzz: deps
 	  -DCALVIX_FUZZ_RUNS=0 -DCALVIX_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 	ctest --test-dir $(FUZZ) -L fuzz --verbose
+
+format: deps
+	git ls-files '*.cpp' '*.h' '*.inc' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

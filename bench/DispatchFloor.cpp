@@ -31,8 +31,8 @@ double InvokeRate(IDispatch* object, DISPID id, VARIANT* args, UINT argCount) {
     DISPPARAMS params{args, nullptr, argCount, 0};
     for (int i = 0; i < kCalls && !failed; ++i) {
       Variant result;
-      failed = FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params,
-                                     result.Put(), nullptr, nullptr));
+      failed = FAILED(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, result.Put(),
+                                     nullptr, nullptr));
     }
   });
   return failed ? 0.0 : kCalls / seconds;
@@ -88,8 +88,8 @@ void DictionaryItem() {
   Bstr value(L"value");
   VARIANT add[] = {calvix::test::Str(value), calvix::test::Str(key)};  // reversed, as Invoke takes them
   DISPPARAMS params{add, nullptr, 2, 0};
-  dictionary->Invoke(IdOf(dictionary.Get(), L"Add"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params,
-                     nullptr, nullptr, nullptr);
+  dictionary->Invoke(IdOf(dictionary.Get(), L"Add"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr,
+                     nullptr, nullptr);
   VARIANT item[] = {calvix::test::Str(key)};
   Print("dictionary", InvokeRate(dictionary.Get(), DISPID_VALUE, item, 1), 0);
 }

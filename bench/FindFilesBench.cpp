@@ -52,7 +52,8 @@ int Generate(const std::string& root) {
     const std::string top = root + "\\" + Name("top", t);
     if (!FillDirectory(top)) return std::fprintf(stderr, "cannot fill %s\n", top.c_str()), 1;
     for (int s = 0; s < kSubdirectoriesEach; ++s)
-      if (!FillDirectory(top + "\\" + Name("sub", s))) return std::fprintf(stderr, "cannot fill under %s\n", top.c_str()), 1;
+      if (!FillDirectory(top + "\\" + Name("sub", s)))
+        return std::fprintf(stderr, "cannot fill under %s\n", top.c_str()), 1;
   }
   CreateEmptyFile(done);
   std::printf("generated %d files in %d directories under %s\n",
@@ -90,7 +91,8 @@ struct FindFilesCall {
   bool Open() {
     CLSID clsid;
     if (FAILED(::CLSIDFromProgID(L"Vandrel.OrvFileUtil", &clsid))) return false;
-    if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&util))))
+    if (FAILED(
+            ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&util))))
       return false;
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"FindFiles")};
     return SUCCEEDED(util->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
@@ -111,7 +113,8 @@ struct FindFilesCall {
     DISPPARAMS params{args, nullptr, 3, 0};
     VARIANT result;
     ::VariantInit(&result);
-    const HRESULT hr = util->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+    const HRESULT hr =
+        util->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
     long count = -1;
     if (SUCCEEDED(hr) && V_VT(&result) == (VT_ARRAY | VT_VARIANT)) {
       LONG upper = -1;
@@ -157,7 +160,8 @@ int Measure(const std::string& root, double fsoSeconds, long fsoFiles) {
         std::vector<std::string> paths;
         walked = WalkWithFindFirstFile(root, paths);
       });
-      std::printf("tree: %s (best of %d runs each; the FileSystemObject walk once, its start-up subtracted)\n", root.c_str(), kRuns);
+      std::printf("tree: %s (best of %d runs each; the FileSystemObject walk once, its start-up subtracted)\n",
+                  root.c_str(), kRuns);
       std::printf("  %-44s %9s %8s\n", "", "seconds", "files");
       std::printf("  %-44s %9.3f %8zu\n", "FindFirstFileA walk in C++ (floor)", walk, walked);
       std::printf("  %-44s %9.3f %8ld\n", "FindFiles(root, \"\", True)", findAll, all);

@@ -119,8 +119,8 @@ int main() {
       continue;
     }
     const Measure calvix = Time(names, [&](std::string_view n) { return pattern.Matches(n); });
-    const std::regex regex(c.expression, c.caseSensitive ? std::regex::ECMAScript
-                                                         : std::regex::ECMAScript | std::regex::icase);
+    const std::regex regex(c.expression,
+                           c.caseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
     const Measure standard =
         Time(names, [&](std::string_view n) { return std::regex_search(n.begin(), n.end(), regex); });
     const Measure pcre2 = TimePcre2(names, c);

@@ -145,11 +145,12 @@ int main() {
     std::printf("\nentries: floor %zu, search(all) %zu, search(pattern) %zu; reg.exe exit %lu, %lu bytes\n",
                 floorEntries, everything, some, static_cast<unsigned long>(regExit),
                 static_cast<unsigned long>(attributes.nFileSizeLow));
-    std::printf("best of %d: floor %.3f s, search(all) %.3f s, search(pattern) %.3f s, reg.exe %.3f s\n", kRuns,
-                floor, all, pattern, reg);
-    std::printf("ratios: search(all)/floor %.2f, search(pattern)/floor %.2f, reg.exe/floor %.2f, "
-                "search(all)/reg.exe %.2f\n",
-                all / floor, pattern / floor, reg / floor, all / reg);
+    std::printf("best of %d: floor %.3f s, search(all) %.3f s, search(pattern) %.3f s, reg.exe %.3f s\n", kRuns, floor,
+                all, pattern, reg);
+    std::printf(
+        "ratios: search(all)/floor %.2f, search(pattern)/floor %.2f, reg.exe/floor %.2f, "
+        "search(all)/reg.exe %.2f\n",
+        all / floor, pattern / floor, reg / floor, all / reg);
     std::printf("cleaning up...\n");
   }
   ::CoUninitialize();

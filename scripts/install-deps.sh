@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev
+  cmake make g++ clang libclang-rt-14-dev clang-format
   libgtest-dev googletest
   g++-mingw-w64-i686 mingw-w64-tools
   libwine-dev wine wine32:i386

@@ -21,12 +21,11 @@ ICalvixObjClassFactory : public IClassFactory {
  public:
   // Slot 5. A fresh pad of 255 characters, U+0001..U+007F, owned by the caller. It replaces
   // this class object's previous pad. S_OK, E_POINTER or E_UNEXPECTED.
-  virtual HRESULT STDMETHODCALLTYPE GetOneTimePad(BSTR* pad) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetOneTimePad(BSTR * pad) = 0;
   // Slot 6. Tests answer against this class object's current pad, unlocks the process when
   // it is right, then creates an instance exactly as CreateInstance does (also when the
   // answer is wrong). E_POINTER, CLASS_E_NOAGGREGATION or the creation's status.
-  virtual HRESULT STDMETHODCALLTYPE CreateInstanceWithKey(IUnknown* outer, REFIID iid, BSTR answer,
-                                                          void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateInstanceWithKey(IUnknown * outer, REFIID iid, BSTR answer, void** object) = 0;
 };
 
 #ifdef __CRT_UUID_DECL

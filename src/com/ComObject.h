@@ -61,11 +61,12 @@ class ObjectRoot {
 template <class I, class... Bases>
 struct Dual {
   template <class T>
-  static IUnknown* Unknown(T* self) { return static_cast<I*>(self); }
+  static IUnknown* Unknown(T* self) {
+    return static_cast<I*>(self);
+  }
   template <class T>
   static void* Find(T* self, REFIID iid) {
-    if (iid == __uuidof(I) || iid == IID_IDispatch || ((iid == __uuidof(Bases)) || ...))
-      return static_cast<I*>(self);
+    if (iid == __uuidof(I) || iid == IID_IDispatch || ((iid == __uuidof(Bases)) || ...)) return static_cast<I*>(self);
     return nullptr;
   }
 };
@@ -73,7 +74,9 @@ struct Dual {
 template <class I>
 struct Also {
   template <class T>
-  static IUnknown* Unknown(T* self) { return static_cast<I*>(self); }
+  static IUnknown* Unknown(T* self) {
+    return static_cast<I*>(self);
+  }
   template <class T>
   static void* Find(T* self, REFIID iid) {
     return iid == __uuidof(I) ? static_cast<I*>(self) : nullptr;
@@ -91,7 +94,9 @@ struct InterfaceMap {
     return found;
   }
   template <class T>
-  static IUnknown* Unknown(T* self) { return First::Unknown(self); }
+  static IUnknown* Unknown(T* self) {
+    return First::Unknown(self);
+  }
 };
 
 // Looks the interface up in T's table and counts the reference through the found interface.

@@ -28,8 +28,8 @@ class DispatchImpl : public Interface {
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
     return NoThrow([&] {
-      return TypeInfoOf<Described>().Invoke(static_cast<Described*>(this), id, locale, flags, params, result,
-                                            exception, argError);
+      return TypeInfoOf<Described>().Invoke(static_cast<Described*>(this), id, locale, flags, params, result, exception,
+                                            argError);
     });
   }
 };

@@ -15,8 +15,8 @@ HRESULT SetString(HKEY key, const wchar_t* name, const std::wstring& data) {
 
 bool HasSubkeys(HKEY key) {
   DWORD subkeys = 0;
-  return ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+  return ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr) == ERROR_SUCCESS &&
          subkeys > 0;
 }
 
@@ -25,8 +25,8 @@ bool HasSubkeys(HKEY key) {
 HRESULT WriteRegistryTree(HKEY parent, const RegistryKey& tree) {
   if (tree.removal == Removal::ForceRemove) ::RegDeleteTreeW(parent, tree.name.c_str());
   UniqueHkey key;
-  LONG rc = ::RegCreateKeyExW(parent, tree.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.Put(),
-                              nullptr);
+  LONG rc =
+      ::RegCreateKeyExW(parent, tree.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, key.Put(), nullptr);
   if (rc != ERROR_SUCCESS) return StatusFromWin32(rc);
   if (tree.defaultValue) CALVIX_RETURN_IF_FAILED(SetString(key.Get(), nullptr, *tree.defaultValue));
   for (const RegistryTreeValue& value : tree.values)

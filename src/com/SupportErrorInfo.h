@@ -8,9 +8,7 @@ namespace calvix::com {
 template <class Interface>
 class SupportErrorInfoImpl : public ISupportErrorInfo {
  public:
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override {
-    return iid == __uuidof(Interface) ? S_OK : S_FALSE;
-  }
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID iid) override { return iid == __uuidof(Interface) ? S_OK : S_FALSE; }
 };
 
 }  // namespace calvix::com

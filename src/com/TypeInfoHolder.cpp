@@ -108,8 +108,8 @@ HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, 
   return info->GetIDsOfNames(names, count, ids);
 }
 
-HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* exception, UINT* argError) {
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);
   if (FAILED(hr)) return hr;

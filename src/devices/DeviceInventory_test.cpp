@@ -13,7 +13,8 @@ using namespace std::string_literals;
 
 constexpr const char* kNtRoot = "SYSTEM\\CurrentControlSet\\Control\\Class";
 constexpr const char* kWin95Root = "SYSTEM\\CurrentControlSet\\Services\\Class";
-constexpr const char* kPnpPrinters = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4658EE7E-F050-11D1-B6BD-00C04FA372A7}";
+constexpr const char* kPnpPrinters =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4658EE7E-F050-11D1-B6BD-00C04FA372A7}";
 constexpr const char* kDot4 = "SYSTEM\\CurrentControlSet\\Control\\Class\\{48721B56-6795-11D2-B1A8-0080C72E74A2}";
 constexpr const char* kPrinter = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E979-E325-11CE-BFC1-08002BE10318}";
 constexpr const char* kImage = "SYSTEM\\CurrentControlSet\\Control\\Class\\{6BDD1FC6-810F-11D0-BEC7-08002BE2092F}";
@@ -161,12 +162,14 @@ TEST(DeviceInventory, ChoosesTheFamilyWhoseRootOpens) {
 
 TEST(DeviceInventory, GroupsDevicesByClassKeyInTableOrder) {
   FakeRegistry registry;
+  // clang-format off
   registry.Key(kNtRoot)
       .Key(kImage).Key(kImage + "\\0000"s, MakerDevice("scanner"))
       .Key(kPrinter).Key(kPrinter + "\\0003"s, MakerDevice("printer b")).Key(kPrinter + "\\0001"s, MakerDevice("printer a"))
       .Key(kDot4).Key(kDot4 + "\\0000"s, MakerDevice("dot4"))
       .Key(kPnpPrinters).Key(kPnpPrinters + "\\0000"s, MakerDevice("pnp"))
       .Key(kWin95Root).Key(kWin95Printer).Key(kWin95Printer + "\\0000"s, MakerDevice("windows 95 printer"));
+  // clang-format on
   std::vector<std::string> names;
   for (const DeviceRecord& device : List(registry)) names.push_back(device.friendlyName);
   EXPECT_EQ(names, (std::vector<std::string>{"pnp", "dot4", "printer b", "printer a", "scanner"}));
@@ -202,9 +205,11 @@ TEST(DeviceInventory, ListsOnlyTheMakersExactProviderName) {
 
 TEST(DeviceInventory, ReadsTheEightFacts) {
   FakeRegistry registry;
+  // clang-format off
   registry.Key(kNtRoot)
       .Key(kPrinter).Key(kPrinter + "\\0002"s, MakerDevice("Orvane Photo"))
       .Key(kImage).Key(kImage + "\\0002"s, MakerDevice("Orvane Photo"));
+  // clang-format on
   const std::vector<DeviceRecord> devices = List(registry);
   ASSERT_EQ(devices.size(), 2u);
   const DeviceRecord& printer = devices[0];
@@ -227,20 +232,22 @@ TEST(DeviceInventory, ReadsTheEightFacts) {
 
 TEST(DeviceInventory, UnreadableFactsAreNull) {
   FakeRegistry registry;
+  // clang-format off
   registry.Key(kNtRoot).Key(kPrinter).Key(kPrinter + "\\0000"s,
                                            {{"ProviderName", Sz("Orvane")},
                                             {"DriverVersion", RegistryValue{kValueTypeString, "1.0"}},
                                             {"DriverDate", RegistryValue{4, "\1\0\0\0"s}},
                                             {"DriverDesc", Sz(std::string(kDeviceValueBufferSize - 1, 'd'))},
                                             {"MatchingDeviceId", Sz("")}});
+  // clang-format on
   const std::vector<DeviceRecord> devices = List(registry);
   ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(devices[0].friendlyName, "NULL");      // missing
-  EXPECT_EQ(devices[0].driverVersion, "NULL");     // no terminator
-  EXPECT_EQ(devices[0].driverFileName, "NULL");    // none of the four values
-  EXPECT_EQ(devices[0].driverDate, "NULL");        // not a string
-  EXPECT_EQ(devices[0].driverDescription, "NULL"); // 256 bytes
-  EXPECT_EQ(devices[0].matchingDeviceId, "");      // present but empty
+  EXPECT_EQ(devices[0].friendlyName, "NULL");       // missing
+  EXPECT_EQ(devices[0].driverVersion, "NULL");      // no terminator
+  EXPECT_EQ(devices[0].driverFileName, "NULL");     // none of the four values
+  EXPECT_EQ(devices[0].driverDate, "NULL");         // not a string
+  EXPECT_EQ(devices[0].driverDescription, "NULL");  // 256 bytes
+  EXPECT_EQ(devices[0].matchingDeviceId, "");       // present but empty
 }
 
 TEST(DeviceInventory, DriverFileNameComesFromTheFirstReadableValue) {
@@ -249,10 +256,18 @@ TEST(DeviceInventory, DriverFileNameComesFromTheFirstReadableValue) {
     Values values;
     const char* expected;
   } cases[] = {
-      {"co-installer list first", {{"CoInstallers32", MultiSz("orvco.dll,Entry\0\0"s)}, {"EnumPropPages32", Sz("pages.dll,Fn")}, {"InfPath", Sz("oem1.inf")}}, "orvco.dll"},
-      {"co-installer as a string", {{"CoInstallers32", Sz("orvco2.dll,Entry")}, {"InfPath", Sz("oem1.inf")}}, "orvco2.dll"},
+      {"co-installer list first",
+       {{"CoInstallers32", MultiSz("orvco.dll,Entry\0\0"s)},
+        {"EnumPropPages32", Sz("pages.dll,Fn")},
+        {"InfPath", Sz("oem1.inf")}},
+       "orvco.dll"},
+      {"co-installer as a string",
+       {{"CoInstallers32", Sz("orvco2.dll,Entry")}, {"InfPath", Sz("oem1.inf")}},
+       "orvco2.dll"},
       {"property pages", {{"EnumPropPages32", Sz("pages.dll,Fn")}, {"InfPath", Sz("oem1.inf")}}, "pages.dll"},
-      {"unreadable co-installer falls through", {{"CoInstallers32", MultiSz("orvco.dll\0"s)}, {"EnumPropPages32", Sz("pages.dll,Fn")}}, "pages.dll"},
+      {"unreadable co-installer falls through",
+       {{"CoInstallers32", MultiSz("orvco.dll\0"s)}, {"EnumPropPages32", Sz("pages.dll,Fn")}},
+       "pages.dll"},
       {"only the INF path, kept whole", {{"InfPath", Sz("oem1,2.inf")}}, "oem1,2.inf"},
       {"co-installer without a comma", {{"CoInstallers32", MultiSz("orvco.dll\0\0"s)}}, "orvco.dll"},
       {"property pages without a comma", {{"EnumPropPages32", Sz("pages.dll")}}, "pages.dll"},
@@ -271,9 +286,11 @@ TEST(DeviceInventory, DriverFileNameComesFromTheFirstReadableValue) {
 
 TEST(DeviceInventory, Windows95FamilyKeepsSerialsOfPrinterClassOnly) {
   FakeRegistry registry;
+  // clang-format off
   registry.Key(kWin95Root)
       .Key(kWin95Printer).Key(kWin95Printer + "\\0000"s, MakerDevice("printer"))
       .Key(kWin95Imaging).Key(kWin95Imaging + "\\0001"s, MakerDevice("camera"));
+  // clang-format on
   const std::vector<DeviceRecord> devices = List(registry);
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0].friendlyName, "camera");

@@ -36,8 +36,7 @@ class OpenKey final : public DeviceRegistryKey {
     char data[kDeviceValueBufferSize];
     DWORD type = REG_NONE;
     DWORD size = sizeof data;
-    const LONG status =
-        ::RegQueryValueExA(key_.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LONG status = ::RegQueryValueExA(key_.Get(), name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     if (status != ERROR_SUCCESS || size > sizeof data) return std::nullopt;
     return RegistryValue{type, std::string(data, size)};
   }

@@ -27,8 +27,7 @@ constexpr IID kIidSignedCode = {0x84FBCB95, 0x5600, 0x404C, {0x91, 0x87, 0xAC, 0
 
 // CAPICOM's interfaces are dual, so they are driven by name; the interface asked for first is
 // the signed-code one, which also proves the object is what its class identifier promises.
-HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, VARIANT* args, UINT count,
-                     VARIANT* result) {
+HRESULT InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, VARIANT* args, UINT count, VARIANT* result) {
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
   HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
@@ -186,15 +185,14 @@ HRESULT IssuerOfEmbeddedSigner(const SignatureFunctions& api, const wchar_t* pat
   DWORD size = 0;
   if (!api.messageParameter(message.Get(), CMSG_SIGNER_INFO_PARAM, 0, nullptr, &size)) return LastErrorStatus();
   std::vector<BYTE> buffer(size);
-  if (!api.messageParameter(message.Get(), CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size))
-    return LastErrorStatus();
+  if (!api.messageParameter(message.Get(), CMSG_SIGNER_INFO_PARAM, 0, buffer.data(), &size)) return LastErrorStatus();
   const auto* signer = reinterpret_cast<const CMSG_SIGNER_INFO*>(buffer.data());
   CERT_INFO wanted{};
   wanted.Issuer = signer->Issuer;
   wanted.SerialNumber = signer->SerialNumber;
   LoadedHandle<PCCERT_CONTEXT> certificate([&api](PCCERT_CONTEXT h) { api.freeCertificate(h); });
-  certificate.Reset(api.findCertificate(store.Get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0,
-                                        CERT_FIND_SUBJECT_CERT, &wanted, nullptr));
+  certificate.Reset(api.findCertificate(store.Get(), X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_SUBJECT_CERT,
+                                        &wanted, nullptr));
   if (!certificate.Get()) return LastErrorStatus();
   CERT_NAME_BLOB* name = &certificate.Get()->pCertInfo->Issuer;
   constexpr DWORD kStyle = CERT_X500_NAME_STR | CERT_NAME_STR_REVERSE_FLAG;  // "CN=..., O=..., C=.."

@@ -12,11 +12,19 @@ struct AttributeWord {
 
 // The order scripts have always seen, which is not the order of the bits.
 constexpr AttributeWord kAttributeWords[] = {
-    {0x20, "archive,"},     {0x800, "compressed,"}, {0x10, "directory,"},
-    {0x4000, "encrypted,"}, {0x2, "hidden,"},       {0x80, "normal,"},
-    {0x2000, "not content indexed,"},               {0x1000, "offline,"},
-    {0x1, "read only,"},    {0x400, "reparse point,"}, {0x200, "sparce file,"},
-    {0x4, "system,"},       {0x100, "temporary,"},
+    {0x20, "archive,"},
+    {0x800, "compressed,"},
+    {0x10, "directory,"},
+    {0x4000, "encrypted,"},
+    {0x2, "hidden,"},
+    {0x80, "normal,"},
+    {0x2000, "not content indexed,"},
+    {0x1000, "offline,"},
+    {0x1, "read only,"},
+    {0x400, "reparse point,"},
+    {0x200, "sparce file,"},
+    {0x4, "system,"},
+    {0x100, "temporary,"},
 };
 }  // namespace
 

@@ -17,13 +17,14 @@ TEST(AttributeWords, NamesKnownBitsInFixedOrderEndingInASpace) {
     const char* words;
   } cases[] = {
       {0x0, "no attributes"},
-      {0x8, "no attributes"},          // the volume-label bit has no word
+      {0x8, "no attributes"},  // the volume-label bit has no word
       {0x10, "directory "},
       {0x2 | 0x1, "hidden,read only "},  // hidden is named before read only although its bit is higher
       {0x20 | 0x2, "archive,hidden "},
       {0x100 | 0x20, "archive,temporary "},
-      {0x7FB7, "archive,compressed,directory,encrypted,hidden,normal,not content indexed,offline,"
-               "read only,reparse point,sparce file,system,temporary "},
+      {0x7FB7,
+       "archive,compressed,directory,encrypted,hidden,normal,not content indexed,offline,"
+       "read only,reparse point,sparce file,system,temporary "},
   };
   for (const auto& c : cases) EXPECT_EQ(AttributeWords(c.attributes), c.words) << std::hex << c.attributes;
 }
@@ -49,7 +50,11 @@ TEST(TextFileContent, StopsAtTheFirstZeroAndDropsTheLastByteOfAFullBuffer) {
       {"abcdefgh", 8, "abcdefg"},  // full buffer: the last byte goes
       {"ab\0cd"s, 8, "ab"},
       {"\0abc"s, 8, ""},
-      {"\xff\xfe" "a\0b"s, 8, "\xff\xfe" "a"},  // a UTF-16 file is not decoded
+      {"\xff\xfe"
+       "a\0b"s,
+       8,
+       "\xff\xfe"
+       "a"},  // a UTF-16 file is not decoded
   };
   for (const auto& c : cases) EXPECT_EQ(TextFileContent(c.read, c.buffer), c.content) << c.read;
 }

@@ -19,18 +19,12 @@ TEST(ParseSearchExpression, UnwrapsSlashFormAndItsFlags) {
     const char* expression;
     bool caseSensitive;
   } cases[] = {
-      {"txt", "txt", true},
-      {"", "", true},
-      {"a/b", "a/b", true},
-      {"/abc/", "abc", true},
-      {"/abc/i", "abc", false},
-      {"/abc/xyz", "abc", true},
-      {"/abc/xiz", "abc", false},
-      {"/a/b/", "a/b", true},
-      {"/a/b/i", "a/b", false},
-      {"/README/i", "README", false},
-      {"/\\.txt$/", "\\.txt$", true},
-      {"/i/", "i", true},  // the expression is not scanned for flags
+      {"txt", "txt", true},           {"", "", true},
+      {"a/b", "a/b", true},           {"/abc/", "abc", true},
+      {"/abc/i", "abc", false},       {"/abc/xyz", "abc", true},
+      {"/abc/xiz", "abc", false},     {"/a/b/", "a/b", true},
+      {"/a/b/i", "a/b", false},       {"/README/i", "README", false},
+      {"/\\.txt$/", "\\.txt$", true}, {"/i/", "i", true},  // the expression is not scanned for flags
   };
   for (const auto& c : cases) {
     const std::optional<SearchExpression> parsed = ParseSearchExpression(c.text);
@@ -58,8 +52,7 @@ class FakeTree : public DirectoryLister {
   std::vector<std::string> listed;
   std::vector<std::string> identified;
 
-  std::uint32_t List(const std::string& directory,
-                     const std::function<void(const DirectoryEntry&)>& onEntry) override {
+  std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
     listed.push_back(directory);
     // The system gives up on a path that has grown through a loop (Windows: too long a path,
     // Wine: too many links).
@@ -119,16 +112,16 @@ TEST(SearchFiles, WalksLastInFirstOutAndSortsByUnsignedBytes) {
   const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
   EXPECT_EQ(outcome.error, 0u);
   // 'Z' (0x5A) < 'c' (0x63) < 0xE9: bytes compare as unsigned values.
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt", "R\\sub1\\c.txt",
-                                                     "R\\sub1\\deep\\Z.txt", "R\\sub1\\deep\\\xe9.txt",
-                                                     "R\\sub2.txt\\d.txt"}));
+  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt", "R\\sub1\\c.txt", "R\\sub1\\deep\\Z.txt",
+                                                     "R\\sub1\\deep\\\xe9.txt", "R\\sub2.txt\\d.txt"}));
   // The subdirectories of one directory are read in the reverse of their listing order.
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"R", "R\\sub2.txt", "R\\sub1", "R\\sub1\\deep"}));
 }
 
 TEST(SearchFiles, WithoutRecursionListsTheRootOnlyAndNeverReturnsDirectories) {
   FakeTree tree = SampleTree();
-  const SearchOutcome outcome = SearchFiles(tree, "R", [](std::string_view) { return true; }, false);
+  const SearchOutcome outcome = SearchFiles(
+      tree, "R", [](std::string_view) { return true; }, false);
   EXPECT_EQ(outcome.error, 0u);
   EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"R"}));
@@ -158,10 +151,12 @@ TEST(SearchFiles, AnyUnlistableDirectoryFailsTheWholeSearch) {
   } cases[] = {
       {"missing root", [](FakeTree& t) { t.listings.erase("R"); }, 3},
       {"denied subdirectory", [](FakeTree& t) { t.listings["R\\sub1\\deep"].error = 5; }, 5},
-      {"listing broken off", [](FakeTree& t) {
+      {"listing broken off",
+       [](FakeTree& t) {
          t.listings["R\\sub1"].error = 59;
          t.listings["R\\sub1"].errorAfter = 3;
-       }, 59},
+       },
+       59},
   };
   for (const auto& c : cases) {
     FakeTree tree = SampleTree();
@@ -183,7 +178,7 @@ FakeTree LinkedTree() {
   tree.listings["R\\other"] = Dir({{"o.txt", false}});
   tree.listings["R\\x"] = Dir({{"x.txt", false}, Link("toY")});
   tree.listings["R\\y"] = Dir({{"y.txt", false}, Link("toX")});
-  tree.links = {{"R\\a\\back", "R"},         {"R\\a\\self", "R\\a"}, {"R\\a\\b\\up", "R"},
+  tree.links = {{"R\\a\\back", "R"},        {"R\\a\\self", "R\\a"}, {"R\\a\\b\\up", "R"},
                 {"R\\a\\side", "R\\other"}, {"R\\x\\toY", "R\\y"},  {"R\\y\\toX", "R\\x"}};
   return tree;
 }
@@ -194,10 +189,9 @@ TEST(SearchFiles, EntersNoDirectoryLinkThatLeadsBackIntoTheWalk) {
   EXPECT_EQ(outcome.error, 0u);
   // back, self and up lead to a directory the walk is inside; side, toY and toX lead elsewhere and
   // are listed as any directory, but toX below toY (and toY below toX) leads back again.
-  EXPECT_EQ(outcome.paths,
-            (std::vector<std::string>{"R\\a\\a.txt", "R\\a\\b\\b.txt", "R\\a\\side\\o.txt", "R\\other\\o.txt",
-                                      "R\\top.txt", "R\\x\\toY\\y.txt", "R\\x\\x.txt", "R\\y\\toX\\x.txt",
-                                      "R\\y\\y.txt"}));
+  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a\\a.txt", "R\\a\\b\\b.txt", "R\\a\\side\\o.txt",
+                                                     "R\\other\\o.txt", "R\\top.txt", "R\\x\\toY\\y.txt", "R\\x\\x.txt",
+                                                     "R\\y\\toX\\x.txt", "R\\y\\y.txt"}));
   const std::set<std::string> listed(tree.listed.begin(), tree.listed.end());
   EXPECT_EQ(listed.size(), tree.listed.size());  // no directory is listed twice by the same path
   for (const char* loop : {"R\\a\\back", "R\\a\\self", "R\\a\\b\\up", "R\\x\\toY\\toX", "R\\y\\toX\\toY"})
@@ -216,7 +210,7 @@ TEST(SearchFiles, IdentifiesOnlyLinksAndTheDirectoriesTheyAreIn) {
   EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, true).error, 0u);
   const std::set<std::string> identified(linked.identified.begin(), linked.identified.end());
   EXPECT_EQ(identified.size(), linked.identified.size());  // each directory is asked once
-  EXPECT_EQ(identified.count("R\\other"), 0u);  // no link inside it: never asked
+  EXPECT_EQ(identified.count("R\\other"), 0u);             // no link inside it: never asked
 }
 
 TEST(SearchFiles, FollowsALinkThatCannotBeIdentifiedAsBefore) {

@@ -5,9 +5,9 @@
 namespace calvix::files {
 
 enum class FolderSource {
-  Shell,                // the shell's folder number
-  ProgramFiles,         // "ProgramW6432" on a 64-bit system, the shell folder otherwise
-  ProgramFilesCommon,   // "CommonProgramW6432" on a 64-bit system, the shell folder otherwise
+  Shell,               // the shell's folder number
+  ProgramFiles,        // "ProgramW6432" on a 64-bit system, the shell folder otherwise
+  ProgramFilesCommon,  // "CommonProgramW6432" on a 64-bit system, the shell folder otherwise
   SystemDirectory,
   SystemWow64Directory,
   WindowsDirectory,

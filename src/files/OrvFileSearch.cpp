@@ -21,8 +21,7 @@ constexpr HRESULT kInvalidExpressionStatus = E_INVALIDARG;
 
 class SystemDirectoryLister final : public DirectoryLister {
  public:
-  std::uint32_t List(const std::string& directory,
-                     const std::function<void(const DirectoryEntry&)>& onEntry) override {
+  std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
     const std::string pattern = directory + "\\*";
     // A walk can grow a path past what the system reads whole; it then fails as the system does.
     if (pattern.size() > kFilePathMaxBytes) return ERROR_FILENAME_EXCED_RANGE;
@@ -55,9 +54,7 @@ class SystemDirectoryLister final : public DirectoryLister {
 
  private:
   // A failed listing that left no error number must still fail the search.
-  static std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) {
-    return error != 0 ? error : ERROR_GEN_FAILURE;
-  }
+  static std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) { return error != 0 ? error : ERROR_GEN_FAILURE; }
 };
 
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any

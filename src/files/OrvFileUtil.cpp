@@ -28,9 +28,7 @@ UniqueHandle ReadOpen(const std::string& path) {
 }
 
 // For the members whose result depends on the close succeeding.
-HRESULT CloseChecked(UniqueHandle& file) {
-  return ::CloseHandle(file.Release()) ? S_OK : StatusFromLastError();
-}
+HRESULT CloseChecked(UniqueHandle& file) { return ::CloseHandle(file.Release()) ? S_OK : StatusFromLastError(); }
 
 std::string SystemMessage(DWORD error) {
   UniqueLocalMem<char> text;
@@ -202,8 +200,7 @@ STDMETHODIMP COrvFileUtil::WriteTextFile(BSTR FilePath, BSTR Content) {
       return StatusFromLastError();
     if (written != text.size()) {
       file.Reset();
-      return ReportError(CLSID_OrvFileUtil, "The bytes written did not match the file size", IID_IOrvFileUtil,
-                         S_FALSE);
+      return ReportError(CLSID_OrvFileUtil, "The bytes written did not match the file size", IID_IOrvFileUtil, S_FALSE);
     }
     return S_OK;
   });
@@ -237,22 +234,19 @@ HRESULT COrvFileUtil::ResolveSpecialFolder(const SpecialFolder& folder, BSTR* pa
       return ToAutomationString(QueryFolderText(::GetSystemDirectoryA), path);
     case FolderSource::SystemWow64Directory:
       return ToAutomationString(
-          QueryFolderText([this](char* buffer, UINT size) { return wow64_.SystemWow64Directory(buffer, size); }),
-          path);
+          QueryFolderText([this](char* buffer, UINT size) { return wow64_.SystemWow64Directory(buffer, size); }), path);
     case FolderSource::WindowsDirectory:
       return ToAutomationString(QueryFolderText(::GetWindowsDirectoryA), path);
     case FolderSource::TempPath:
-      return ToAutomationString(QueryFolderText([](char* buffer, UINT size) {
-                                  return static_cast<UINT>(::GetTempPathA(size, buffer));
-                                }),
-                                path);
+      return ToAutomationString(
+          QueryFolderText([](char* buffer, UINT size) { return static_cast<UINT>(::GetTempPathA(size, buffer)); }),
+          path);
     case FolderSource::Shell:
       break;
   }
   char buffer[MAX_PATH] = {};
   ::SetLastError(ERROR_SUCCESS);
-  if (::SHGetSpecialFolderPathA(nullptr, buffer, folder.shellFolder, FALSE))
-    return ToAutomationString(buffer, path);
+  if (::SHGetSpecialFolderPathA(nullptr, buffer, folder.shellFolder, FALSE)) return ToAutomationString(buffer, path);
   const DWORD error = ::GetLastError();
   // The shell fails some virtual folders without saying why; the call must still fail, so the
   // record then describes the unspecified failure it returns.

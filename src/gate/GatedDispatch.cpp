@@ -46,8 +46,8 @@ HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& of
   // A datum of any value marks the member; at an index past the member list the lookup
   // answers S_OK and an empty datum, which is why the offset must be right.
   Variant datum;
-  CALVIX_RETURN_IF_FAILED(extended->GetFuncCustData(index + static_cast<UINT>(offset), GUID_ExtendedMember,
-                                                    datum.Get()));
+  CALVIX_RETURN_IF_FAILED(
+      extended->GetFuncCustData(index + static_cast<UINT>(offset), GUID_ExtendedMember, datum.Get()));
   if (datum.Type() == VT_EMPTY) return S_OK;
   return ExtendedMembersUnlocked() ? S_OK : E_ACCESSDENIED;
 }

@@ -84,8 +84,7 @@ HRESULT CallScriptProcedure(IDispatch* script, std::wstring_view name, DISPPARAM
 
 STDMETHODIMP EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
-                               UINT*) {
+STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) ::VariantInit(result);
   EventProcedures* target = target_;
   if (!target) return S_OK;
@@ -118,7 +117,8 @@ HRESULT EventConnections::Connect(IUnknown* object, std::wstring_view prefix, Ev
     connection.sink = MakeHostObject<EventSink>(std::move(source), std::wstring(prefix), target);
     if (!connection.sink) return E_OUTOFMEMORY;
     connections_.reserve(connections_.size() + 1);  // nothing can fail once advised
-    const HRESULT advised = connection.point->Advise(static_cast<IDispatch*>(connection.sink.Get()), &connection.cookie);
+    const HRESULT advised =
+        connection.point->Advise(static_cast<IDispatch*>(connection.sink.Get()), &connection.cookie);
     if (FAILED(advised)) {
       connection.sink->Detach();
       return advised;

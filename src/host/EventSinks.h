@@ -49,9 +49,13 @@ class EventSink : public com::ObjectRoot<com::MultiThreadedCount>, public Untype
   // Answers the source interface as well as IDispatch, as a connection point asks for it.
   struct SourceEntry {
     template <class T>
-    static IUnknown* Unknown(T* self) { return static_cast<IDispatch*>(self); }
+    static IUnknown* Unknown(T* self) {
+      return static_cast<IDispatch*>(self);
+    }
     template <class T>
-    static void* Find(T* self, REFIID iid) { return iid == self->SourceIid() ? static_cast<IDispatch*>(self) : nullptr; }
+    static void* Find(T* self, REFIID iid) {
+      return iid == self->SourceIid() ? static_cast<IDispatch*>(self) : nullptr;
+    }
   };
   using Interfaces = com::InterfaceMap<com::Also<IDispatch>, SourceEntry>;
 

@@ -76,7 +76,8 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
   for (int i = 2; i < argc; ++i) request.identity.arguments.emplace_back(argv[i]);
   const HRESULT read = host::ReadScriptFile(request.identity.fullName, &request.text);
   if (FAILED(read)) {
-    console.WriteError(request.identity.fullName + L": cannot be read (" + host::HexStatus(static_cast<std::uint32_t>(read)) + L")");
+    console.WriteError(request.identity.fullName + L": cannot be read (" +
+                       host::HexStatus(static_cast<std::uint32_t>(read)) + L")");
     return kUsageExitCode;
   }
 

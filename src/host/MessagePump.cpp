@@ -26,9 +26,8 @@ bool Pump(HANDLE handle, DWORD milliseconds) {
     if (handle && ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0) return true;
     const ULONGLONG now = ::GetTickCount64();
     if (now >= deadline) return false;
-    const DWORD wait = ::MsgWaitForMultipleObjectsEx(handleCount, handle ? &handle : nullptr,
-                                                     static_cast<DWORD>(deadline - now), QS_ALLINPUT,
-                                                     MWMO_INPUTAVAILABLE);
+    const DWORD wait = ::MsgWaitForMultipleObjectsEx(
+        handleCount, handle ? &handle : nullptr, static_cast<DWORD>(deadline - now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (wait == WAIT_FAILED) return false;
   }
 }

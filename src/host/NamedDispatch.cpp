@@ -29,7 +29,8 @@ HRESULT ArgumentAsLong(const VARIANT& value, LONG* out) {
 HRESULT ArgumentAsText(const VARIANT& value, Bstr* out) {
   Variant converted;
   // Booleans read True and False, as the languages print them.
-  CALVIX_RETURN_IF_FAILED(::VariantChangeType(converted.Get(), const_cast<VARIANT*>(&value), VARIANT_ALPHABOOL, VT_BSTR));
+  CALVIX_RETURN_IF_FAILED(
+      ::VariantChangeType(converted.Get(), const_cast<VARIANT*>(&value), VARIANT_ALPHABOOL, VT_BSTR));
   *out = Bstr::Attach(V_BSTR(converted.Get()));
   V_VT(converted.Get()) = VT_EMPTY;
   return S_OK;
@@ -39,11 +40,20 @@ HRESULT ArgumentAsObject(const VARIANT& value, IUnknown** out) {
   *out = nullptr;
   IUnknown* object = nullptr;
   switch (V_VT(&value)) {
-    case VT_DISPATCH: object = V_DISPATCH(&value); break;
-    case VT_UNKNOWN: object = V_UNKNOWN(&value); break;
-    case VT_BYREF | VT_DISPATCH: object = V_DISPATCHREF(&value) ? *V_DISPATCHREF(&value) : nullptr; break;
-    case VT_BYREF | VT_UNKNOWN: object = V_UNKNOWNREF(&value) ? *V_UNKNOWNREF(&value) : nullptr; break;
-    default: return DISP_E_TYPEMISMATCH;
+    case VT_DISPATCH:
+      object = V_DISPATCH(&value);
+      break;
+    case VT_UNKNOWN:
+      object = V_UNKNOWN(&value);
+      break;
+    case VT_BYREF | VT_DISPATCH:
+      object = V_DISPATCHREF(&value) ? *V_DISPATCHREF(&value) : nullptr;
+      break;
+    case VT_BYREF | VT_UNKNOWN:
+      object = V_UNKNOWNREF(&value) ? *V_UNKNOWNREF(&value) : nullptr;
+      break;
+    default:
+      return DISP_E_TYPEMISMATCH;
   }
   if (!object) return E_POINTER;  // Nothing
   object->AddRef();

@@ -13,7 +13,7 @@ struct ScriptErrorFacts {
   std::uint32_t number = 0;  // the status, shown in hexadecimal
   std::wstring source;       // e.g. "Microsoft VBScript runtime error"
   std::wstring description;
-  std::wstring lineText;     // the source line, when the engine has it
+  std::wstring lineText;  // the source line, when the engine has it
 };
 
 // One line "path(line, column) source: description (0x800A000D)", positions counted from 1,

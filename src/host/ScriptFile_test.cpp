@@ -27,7 +27,8 @@ TEST(ScriptFile, LanguageFollowsTheExtensionInAnyCase) {
       {L"C:\\scripts\\.js", std::nullopt},
       {L"C:\\scripts.vbs\\report", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(LanguageOfScript(c.path), c.language) << std::string(c.path, c.path + wcslen(c.path));
+  for (const Case& c : cases)
+    EXPECT_EQ(LanguageOfScript(c.path), c.language) << std::string(c.path, c.path + wcslen(c.path));
   EXPECT_STREQ(EngineProgId(ScriptLanguage::VBScript), L"VBScript");
   EXPECT_STREQ(EngineProgId(ScriptLanguage::JScript), L"JScript");
 }
@@ -47,12 +48,9 @@ TEST(ScriptFile, ByteOrderMarkChoosesTheEncoding) {
     std::size_t offset;
   };
   const Case cases[] = {
-      {"\xFF\xFEW\0", ScriptEncoding::Utf16, 2},
-      {"\xEF\xBB\xBFWScript", ScriptEncoding::Utf8, 3},
-      {"WScript.Echo 1", ScriptEncoding::Ansi, 0},
-      {"", ScriptEncoding::Ansi, 0},
-      {"\xFF", ScriptEncoding::Ansi, 0},
-      {"\xEF\xBB", ScriptEncoding::Ansi, 0},
+      {"\xFF\xFEW\0", ScriptEncoding::Utf16, 2},   {"\xEF\xBB\xBFWScript", ScriptEncoding::Utf8, 3},
+      {"WScript.Echo 1", ScriptEncoding::Ansi, 0}, {"", ScriptEncoding::Ansi, 0},
+      {"\xFF", ScriptEncoding::Ansi, 0},           {"\xEF\xBB", ScriptEncoding::Ansi, 0},
       {"\xFE\xFF\0W", ScriptEncoding::Ansi, 0},  // big-endian UTF-16 is not read
   };
   for (const Case& c : cases) {

@@ -68,8 +68,10 @@ struct ExceptionTexts {
     helpFile = Bstr::Attach(exception.bstrHelpFile);
     exception.bstrSource = exception.bstrDescription = exception.bstrHelpFile = nullptr;
     // A bare error code is the language's own number, as the engines show it.
-    if (exception.scode != 0) number = static_cast<std::uint32_t>(exception.scode);
-    else if (exception.wCode != 0) number = 0x800A0000u | exception.wCode;
+    if (exception.scode != 0)
+      number = static_cast<std::uint32_t>(exception.scode);
+    else if (exception.wCode != 0)
+      number = 0x800A0000u | exception.wCode;
   }
   Bstr source, description, helpFile;
   std::uint32_t number = 0;
@@ -102,7 +104,8 @@ HRESULT ScriptRun::Start(const ScriptRequest& request) {
   items_ = request.items;
   CLSID engineClass;
   HRESULT hr = ::CLSIDFromProgID(EngineProgId(request.language), &engineClass);
-  if (SUCCEEDED(hr)) hr = ::CoCreateInstance(engineClass, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript, engine_.PutVoid());
+  if (SUCCEEDED(hr))
+    hr = ::CoCreateInstance(engineClass, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript, engine_.PutVoid());
   if (FAILED(hr)) {
     ReportEngineFailure(L"no script engine", hr);
     return hr;

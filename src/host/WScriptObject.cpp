@@ -43,7 +43,10 @@ constexpr DispatchMember kWScriptMembers[] = {
 enum ArgumentsId : DISPID { kItem = DISPID_VALUE, kCount = 1, kLength, kNewEnum = DISPID_NEWENUM };
 
 constexpr DispatchMember kArgumentsMembers[] = {
-    {L"Item", kItem}, {L"Count", kCount}, {L"length", kLength}, {L"_NewEnum", kNewEnum},
+    {L"Item", kItem},
+    {L"Count", kCount},
+    {L"length", kLength},
+    {L"_NewEnum", kNewEnum},
 };
 
 constexpr wchar_t kHostName[] = L"Calvix Script Host";
@@ -160,22 +163,34 @@ std::span<const DispatchMember> WScriptObject::Members() const { return kWScript
 HRESULT WScriptObject::InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
   if (!host_) return E_UNEXPECTED;
   switch (id) {
-    case kName: return ReturnText(kHostName, result);
-    case kEcho: return Echo(args, exception);
-    case kQuit: return Quit(args);
-    case kArguments: return Arguments(args, result, exception);
-    case kScriptName: return ReturnText(ScriptFileName(identity_.fullName), result);
-    case kScriptFullName: return ReturnText(identity_.fullName, result);
-    case kSleep: return Sleep(args);
-    case kCreateObject: return CreateObject(args, result, exception);
-    case kConnectObject: return ConnectObject(args, exception);
-    case kDisconnectObject: return DisconnectObject(args);
-    case kFullName: return ReturnText(identity_.hostFullName, result);
+    case kName:
+      return ReturnText(kHostName, result);
+    case kEcho:
+      return Echo(args, exception);
+    case kQuit:
+      return Quit(args);
+    case kArguments:
+      return Arguments(args, result, exception);
+    case kScriptName:
+      return ReturnText(ScriptFileName(identity_.fullName), result);
+    case kScriptFullName:
+      return ReturnText(identity_.fullName, result);
+    case kSleep:
+      return Sleep(args);
+    case kCreateObject:
+      return CreateObject(args, result, exception);
+    case kConnectObject:
+      return ConnectObject(args, exception);
+    case kDisconnectObject:
+      return DisconnectObject(args);
+    case kFullName:
+      return ReturnText(identity_.hostFullName, result);
     case kPath: {
       const std::wstring_view full = identity_.hostFullName;
       return ReturnText(full.substr(0, full.size() - ScriptFileName(full).size()), result);
     }
-    default: return DISP_E_MEMBERNOTFOUND;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
   }
 }
 
@@ -230,8 +245,7 @@ HRESULT WScriptObject::CreateObject(const DispatchArguments& args, VARIANT* resu
   CLSID clsid;
   HRESULT hr = ::CLSIDFromProgID(progId.Get(), &clsid);
   ComPtr<IDispatch> object;
-  if (SUCCEEDED(hr))
-    hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, object.PutVoid());
+  if (SUCCEEDED(hr)) hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, IID_IDispatch, object.PutVoid());
   if (FAILED(hr)) {
     const std::wstring message = L"WScript.CreateObject could not create \"" + std::wstring(progId.View()) + L"\"";
     return RaiseScriptException(exception, hr, message);

@@ -51,8 +51,7 @@ class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public 
 class WScriptObject : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
   using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
-  WScriptObject(ScriptIdentity identity, ScriptHostServices* host)
-      : identity_(std::move(identity)), host_(host) {}
+  WScriptObject(ScriptIdentity identity, ScriptHostServices* host) : identity_(std::move(identity)), host_(host) {}
 
   // After the script: every member fails from now on.
   void Detach() { host_ = nullptr; }

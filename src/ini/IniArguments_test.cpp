@@ -15,12 +15,18 @@ TEST(IniArguments, OnlyANameWithoutFolderOrDriveIsBare) {
     bool bare;
   };
   const Case cases[] = {
-      {"app.ini", true},         {"", true},
-      {"win.ini:stream", true},  {"1:x.ini", true},  // not a drive letter
-      {"C:x.ini", false},        {"c:", false},
-      {"C:\\x.ini", false},      {"sub\\x.ini", false},
-      {"sub/x.ini", false},      {"\\x.ini", false},
-      {"\\\\server\\share\\x.ini", false}, {".\\x.ini", false},
+      {"app.ini", true},
+      {"", true},
+      {"win.ini:stream", true},
+      {"1:x.ini", true},  // not a drive letter
+      {"C:x.ini", false},
+      {"c:", false},
+      {"C:\\x.ini", false},
+      {"sub\\x.ini", false},
+      {"sub/x.ini", false},
+      {"\\x.ini", false},
+      {"\\\\server\\share\\x.ini", false},
+      {".\\x.ini", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsBareIniFileName(c.file), c.bare) << c.file;
 }
@@ -46,14 +52,8 @@ TEST(IniArguments, AProfileTextWithALineBreakIsRefused) {
     bool oneLine;
   };
   const Case cases[] = {
-      {"", true},
-      {"demo", true},
-      {"a=b; [x] \t", true},
-      {"demo\r\n[Security]\r\nAdmin=yes", false},
-      {"x\r", false},
-      {"\nx", false},
-      {"a\rb", false},
-      {std::string(kMaxProfileTextBytes, 'v'), true},
+      {"", true},     {"demo", true}, {"a=b; [x] \t", true}, {"demo\r\n[Security]\r\nAdmin=yes", false},
+      {"x\r", false}, {"\nx", false}, {"a\rb", false},       {std::string(kMaxProfileTextBytes, 'v'), true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsOneLineProfileText(c.text), c.oneLine) << c.text.substr(0, 40);
 }

@@ -18,21 +18,20 @@ TEST(IniXmlText, SectionsAndEntriesInGivenOrder) {
       {"Empty", {}},
       {"Odd", {"a=b=c", "bare line", "k="}},
   };
-  EXPECT_EQ(BuildIniXmlText("z.ini", sections),
-            std::string(kHead) +
-                "<configuration filepath=\"z.ini\">\n"
-                "\t<App>\n"
-                "\t\t<add key=\"Name\" value=\"Demo\" />\n"
-                "\t\t<add key=\"Path\" value=\"C:\\x\" />\n"
-                "\t</App>\n"
-                "\t<Empty>\n"
-                "\t</Empty>\n"
-                "\t<Odd>\n"
-                "\t\t<add key=\"a\" value=\"b=c\" />\n"
-                "\t\t<add key=\"bare line\" value=\"(null)\" />\n"
-                "\t\t<add key=\"k\" value=\"\" />\n"
-                "\t</Odd>\n"
-                "</configuration>\n");
+  EXPECT_EQ(BuildIniXmlText("z.ini", sections), std::string(kHead) +
+                                                    "<configuration filepath=\"z.ini\">\n"
+                                                    "\t<App>\n"
+                                                    "\t\t<add key=\"Name\" value=\"Demo\" />\n"
+                                                    "\t\t<add key=\"Path\" value=\"C:\\x\" />\n"
+                                                    "\t</App>\n"
+                                                    "\t<Empty>\n"
+                                                    "\t</Empty>\n"
+                                                    "\t<Odd>\n"
+                                                    "\t\t<add key=\"a\" value=\"b=c\" />\n"
+                                                    "\t\t<add key=\"bare line\" value=\"(null)\" />\n"
+                                                    "\t\t<add key=\"k\" value=\"\" />\n"
+                                                    "\t</Odd>\n"
+                                                    "</configuration>\n");
 }
 
 TEST(IniXmlText, AttributeTextsUseEntities) {
@@ -60,7 +59,7 @@ TEST(IniXmlText, EntryLinesSplitAtTheFirstEquals) {
     const char* value;
   };
   const Case cases[] = {
-      {"k=v", "k", "v"}, {"k=v=w", "k", "v=w"}, {"=v", "", "v"}, {"k=", "k", ""}, {"no equals", "no equals", "(null)"},
+      {"k=v", "k", "v"},  {"k=v=w", "k", "v=w"}, {"=v", "", "v"}, {"k=", "k", ""}, {"no equals", "no equals", "(null)"},
       {"", "", "(null)"},
   };
   for (const Case& c : cases) {

@@ -307,8 +307,7 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
   if (!XmlDoc) return E_NOINTERFACE;
   return NoThrow([&] {
     ComPtr<IXMLDOMDocument> document;
-    if (FAILED(XmlDoc->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document)
-      return E_NOINTERFACE;
+    if (FAILED(XmlDoc->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return E_NOINTERFACE;
     ComPtr<IXMLDOMElement> root;
     CALVIX_RETURN_IF_FAILED(document->get_documentElement(root.Put()));
     if (!root) return E_INVALIDARG;

@@ -12,8 +12,8 @@
 namespace calvix::ini {
 
 class COrvIniFileUtil : public com::ObjectRoot<>,
-    public gate::ICalvixObjDispatchImpl<IOrvIniFileUtil>,
-    public com::SupportErrorInfoImpl<IOrvIniFileUtil> {
+                        public gate::ICalvixObjDispatchImpl<IOrvIniFileUtil>,
+                        public com::SupportErrorInfoImpl<IOrvIniFileUtil> {
  public:
   using Interfaces = com::InterfaceMap<com::Dual<IOrvIniFileUtil>, com::Also<ISupportErrorInfo>>;
 

@@ -89,10 +89,10 @@ TEST(ProfileBuffers, ListBufferGrowsWhenTheListComesBackCut) {
     std::vector<size_t> sizes;
   };
   const Case cases[] = {
-      {"App\0Other\0"s, 20, {20}},           // the file's size plus two: room enough
-      {"App\0Other\0"s, 12, {12, 24}},       // a list that fits exactly looks cut: one more read
-      {"App\0Other\0"s, 5, {5, 10, 20}},     // measured another, smaller file
-      {""s, 2, {2, 4}},                        // an empty list also fills size - 2
+      {"App\0Other\0"s, 20, {20}},        // the file's size plus two: room enough
+      {"App\0Other\0"s, 12, {12, 24}},    // a list that fits exactly looks cut: one more read
+      {"App\0Other\0"s, 5, {5, 10, 20}},  // measured another, smaller file
+      {""s, 2, {2, 4}},                   // an empty list also fills size - 2
       {""s, 0, {2, 4}},
   };
   for (const Case& c : cases) {

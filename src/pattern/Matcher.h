@@ -10,18 +10,18 @@
 namespace calvix::pattern::detail {
 
 class Matcher {
-public:
-    explicit Matcher(MemoTuning tuning);
-    ~Matcher();
-    Matcher(const Matcher&) = delete;
-    Matcher& operator=(const Matcher&) = delete;
+ public:
+  explicit Matcher(MemoTuning tuning);
+  ~Matcher();
+  Matcher(const Matcher&) = delete;
+  Matcher& operator=(const Matcher&) = delete;
 
-    // True when a match starts at some offset of text. Throws std::bad_alloc.
-    bool Matches(const Program& program, std::string_view text);
+  // True when a match starts at some offset of text. Throws std::bad_alloc.
+  bool Matches(const Program& program, std::string_view text);
 
-private:
-    class Engine;
-    std::unique_ptr<Engine> engine_;
+ private:
+  class Engine;
+  std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace calvix::pattern::detail

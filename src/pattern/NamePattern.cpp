@@ -10,7 +10,6 @@
 // list with an explicit backtracking stack; nothing in either grows the native stack with the
 // length of the expression or of the text.
 
-
 namespace calvix::pattern {
 
 NamePattern::NamePattern(MemoTuning memoTuning) noexcept : memoTuning_(memoTuning) {}
@@ -19,33 +18,33 @@ NamePattern::NamePattern(NamePattern&&) noexcept = default;
 NamePattern& NamePattern::operator=(NamePattern&&) noexcept = default;
 
 PatternError NamePattern::Compile(const char* expression, bool caseSensitive) noexcept {
-    if (expression == nullptr) {
-        program_.reset();
-        return PatternError::InvalidInput;
-    }
-    return Compile(std::string_view(expression), caseSensitive);
+  if (expression == nullptr) {
+    program_.reset();
+    return PatternError::InvalidInput;
+  }
+  return Compile(std::string_view(expression), caseSensitive);
 }
 
 PatternError NamePattern::Compile(std::string_view expression, bool caseSensitive) noexcept {
-    program_.reset();
-    try {
-        auto program = std::make_unique<detail::Program>();
-        const PatternError error = detail::BuildProgram(expression, caseSensitive, *program);
-        if (error == PatternError::Success) program_ = std::move(program);
-        return error;
-    } catch (...) {
-        return PatternError::PatternOutOfMemory;
-    }
+  program_.reset();
+  try {
+    auto program = std::make_unique<detail::Program>();
+    const PatternError error = detail::BuildProgram(expression, caseSensitive, *program);
+    if (error == PatternError::Success) program_ = std::move(program);
+    return error;
+  } catch (...) {
+    return PatternError::PatternOutOfMemory;
+  }
 }
 
 bool NamePattern::Matches(std::string_view text) noexcept {
-    if (!program_) return false;
-    try {
-        if (!matcher_) matcher_ = std::make_unique<detail::Matcher>(memoTuning_);
-        return matcher_->Matches(*program_, text);
-    } catch (...) {
-        return false;
-    }
+  if (!program_) return false;
+  try {
+    if (!matcher_) matcher_ = std::make_unique<detail::Matcher>(memoTuning_);
+    return matcher_->Matches(*program_, text);
+  } catch (...) {
+    return false;
+  }
 }
 
 }  // namespace calvix::pattern

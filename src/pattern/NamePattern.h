@@ -20,18 +20,18 @@ class Matcher;
 
 // The registry search hands these numbers to scripts inside a status code: never renumber.
 enum class PatternError : int {
-    Success = 0,
-    PatternOutOfMemory = 1,
-    BraceExpected = 2,
-    ParenExpected = 3,
-    BracketExpected = 4,  // also a backslash as the last byte inside a class
-    AbbreviationFailed = 5,
-    EmptyClass = 6,
-    InvalidGroup = 7,
-    InvalidRange = 8,
-    EmptyRepeat = 9,
-    InvalidInput = 10,
-    TrailingBackslash = 11,  // a backslash as the last byte outside a class escapes nothing
+  Success = 0,
+  PatternOutOfMemory = 1,
+  BraceExpected = 2,
+  ParenExpected = 3,
+  BracketExpected = 4,  // also a backslash as the last byte inside a class
+  AbbreviationFailed = 5,
+  EmptyClass = 6,
+  InvalidGroup = 7,
+  InvalidRange = 8,
+  EmptyRepeat = 9,
+  InvalidInput = 10,
+  TrailingBackslash = 11,  // a backslash as the last byte outside a class escapes nothing
 };
 
 // When the matcher starts remembering the states it has seen fail, so that nested repetitions
@@ -41,37 +41,37 @@ enum class PatternError : int {
 // short names never get there. Expressions with more than eight back-referenced groups are never
 // remembered.
 struct MemoTuning {
-    std::size_t baseSteps = 1u << 14;
-    std::size_t stepsPerByteAndChoice = 4;
+  std::size_t baseSteps = 1u << 14;
+  std::size_t stepsPerByteAndChoice = 4;
 };
 
 inline constexpr MemoTuning kRememberFromStart{0, 0};
 
 class NamePattern {
-public:
-    explicit NamePattern(MemoTuning memoTuning = {}) noexcept;
-    ~NamePattern();
-    NamePattern(NamePattern&&) noexcept;
-    NamePattern& operator=(NamePattern&&) noexcept;
-    NamePattern(const NamePattern&) = delete;
-    NamePattern& operator=(const NamePattern&) = delete;
+ public:
+  explicit NamePattern(MemoTuning memoTuning = {}) noexcept;
+  ~NamePattern();
+  NamePattern(NamePattern&&) noexcept;
+  NamePattern& operator=(NamePattern&&) noexcept;
+  NamePattern(const NamePattern&) = delete;
+  NamePattern& operator=(const NamePattern&) = delete;
 
-    // Discards any earlier compilation. On failure the pattern matches nothing until a later
-    // Compile succeeds. Case-insensitive mode folds only the ASCII letters A to Z.
-    PatternError Compile(std::string_view expression, bool caseSensitive = true) noexcept;
-    // A null expression gives InvalidInput.
-    PatternError Compile(const char* expression, bool caseSensitive = true) noexcept;
+  // Discards any earlier compilation. On failure the pattern matches nothing until a later
+  // Compile succeeds. Case-insensitive mode folds only the ASCII letters A to Z.
+  PatternError Compile(std::string_view expression, bool caseSensitive = true) noexcept;
+  // A null expression gives InvalidInput.
+  PatternError Compile(const char* expression, bool caseSensitive = true) noexcept;
 
-    bool IsCompiled() const noexcept { return program_ != nullptr; }
+  bool IsCompiled() const noexcept { return program_ != nullptr; }
 
-    // True when a match starts at some offset of `text`. False when nothing is compiled, and also
-    // when memory for the backtracking state runs out.
-    bool Matches(std::string_view text) noexcept;
+  // True when a match starts at some offset of `text`. False when nothing is compiled, and also
+  // when memory for the backtracking state runs out.
+  bool Matches(std::string_view text) noexcept;
 
-private:
-    std::unique_ptr<detail::Program> program_;
-    std::unique_ptr<detail::Matcher> matcher_;
-    MemoTuning memoTuning_;
+ private:
+  std::unique_ptr<detail::Program> program_;
+  std::unique_ptr<detail::Matcher> matcher_;
+  MemoTuning memoTuning_;
 };
 
 }  // namespace calvix::pattern

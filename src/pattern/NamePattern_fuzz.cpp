@@ -10,21 +10,22 @@
 #include "pattern/NamePattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const bool caseSensitive = (data[0] & 1) == 0;
-    const bool rememberFromStart = (data[0] & 2) != 0;
-    const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::size_t separator = input.find('\0');
-    const std::string_view expression = input.substr(0, separator);
-    const std::string_view text = separator == std::string_view::npos ? std::string_view() : input.substr(separator + 1);
+  if (size == 0) return 0;
+  const bool caseSensitive = (data[0] & 1) == 0;
+  const bool rememberFromStart = (data[0] & 2) != 0;
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t separator = input.find('\0');
+  const std::string_view expression = input.substr(0, separator);
+  const std::string_view text = separator == std::string_view::npos ? std::string_view() : input.substr(separator + 1);
 
-    calvix::pattern::NamePattern pattern(rememberFromStart ? calvix::pattern::kRememberFromStart : calvix::pattern::MemoTuning{});
-    if (pattern.Compile(expression, caseSensitive) != calvix::pattern::PatternError::Success) {
-        if (pattern.Matches(text)) __builtin_trap();  // a failed compilation must match nothing
-        return 0;
-    }
-    const bool first = pattern.Matches(text);
-    if (pattern.Matches(text) != first) __builtin_trap();  // state left by one call must not leak
-    pattern.Matches(expression);
+  calvix::pattern::NamePattern pattern(rememberFromStart ? calvix::pattern::kRememberFromStart
+                                                         : calvix::pattern::MemoTuning{});
+  if (pattern.Compile(expression, caseSensitive) != calvix::pattern::PatternError::Success) {
+    if (pattern.Matches(text)) __builtin_trap();  // a failed compilation must match nothing
     return 0;
+  }
+  const bool first = pattern.Matches(text);
+  if (pattern.Matches(text) != first) __builtin_trap();  // state left by one call must not leak
+  pattern.Matches(expression);
+  return 0;
 }

@@ -17,22 +17,22 @@ namespace calvix::pattern::detail {
 using ByteSet = std::bitset<256>;
 
 enum class Op : std::uint8_t {
-    Str,       // a: offset into the byte pool, b: length (a: literal-table index while assembling)
-    Any,       //
-    Class,     // a: class index
-    End,       //
-    BackRef,   // a: capture slot
-    CapOpen,   // a: capture slot (group number while assembling)
-    CapClose,  // a: capture slot (group number while assembling)
-    Split,     // a: path taken now, b: path kept for backtracking, c: see Inst
-    Jmp,       // a: target
-    SetFirst,  // a: loop register; enters a "+" loop, whose first pass may consume nothing
-    SavePos,   // a: loop register; remembers where an iteration starts
-    Progress,  // a: loop register; fails an iteration that consumed nothing
-    RepeatByte,  // a: class index, b: kRepeat* flags, c: see Inst
-    NegBegin,  // a: where matching goes on when the negated atom cannot match
-    NegEnd,    //
-    Match,     //
+  Str,         // a: offset into the byte pool, b: length (a: literal-table index while assembling)
+  Any,         //
+  Class,       // a: class index
+  End,         //
+  BackRef,     // a: capture slot
+  CapOpen,     // a: capture slot (group number while assembling)
+  CapClose,    // a: capture slot (group number while assembling)
+  Split,       // a: path taken now, b: path kept for backtracking, c: see Inst
+  Jmp,         // a: target
+  SetFirst,    // a: loop register; enters a "+" loop, whose first pass may consume nothing
+  SavePos,     // a: loop register; remembers where an iteration starts
+  Progress,    // a: loop register; fails an iteration that consumed nothing
+  RepeatByte,  // a: class index, b: kRepeat* flags, c: see Inst
+  NegBegin,    // a: where matching goes on when the negated atom cannot match
+  NegEnd,      //
+  Match,       //
 };
 
 // Targets are relative to the instruction itself while fragments are assembled, absolute after.
@@ -40,18 +40,18 @@ enum class Op : std::uint8_t {
 // of the split in Program::memoLoops (-1: the split is never remembered). RepeatByte gets a slot
 // in the same way.
 struct Inst {
-    Op op;
-    std::int32_t a = 0;
-    std::int32_t b = 0;
-    std::int32_t c = -1;
+  Op op;
+  std::int32_t a = 0;
+  std::int32_t b = 0;
+  std::int32_t c = -1;
 };
 
 using Code = std::list<Inst>;
 
 // Whether an item may match nothing, for either starting value of the emptiness rule.
 struct EmptyMark {
-    bool ifNo;
-    bool ifYes;
+  bool ifNo;
+  bool ifYes;
 };
 constexpr EmptyMark kNeverEmpty{false, false};
 constexpr EmptyMark kAlwaysEmpty{true, true};
@@ -60,54 +60,54 @@ constexpr EmptyMark kKeepsStart{false, true};
 // What an item needs at an offset before the end of the text: the bytes it can consume first, and
 // whether it can also succeed there without consuming anything (then the next item decides).
 struct Reach {
-    ByteSet first;
-    bool passes = true;
+  ByteSet first;
+  bool passes = true;
 };
 
 struct Fragment {
-    Code code;
-    EmptyMark mark = kKeepsStart;
-    Reach reach;
+  Code code;
+  EmptyMark mark = kKeepsStart;
+  Reach reach;
 };
 
 struct Tables {
-    std::vector<std::string> literals;
-    std::vector<ByteSet> classes;
-    std::int32_t registers = 0;
-    std::vector<bool> referenced;  // per capture group: named by a back-reference
+  std::vector<std::string> literals;
+  std::vector<ByteSet> classes;
+  std::int32_t registers = 0;
+  std::vector<bool> referenced;  // per capture group: named by a back-reference
 };
 
 // What matching from one instruction on needs: before the end of the text as Reach says, and at
 // the end whether it can succeed there at all.
 struct Continuation {
-    Reach reach;
-    bool atEnd = false;
+  Reach reach;
+  bool atEnd = false;
 };
 
 enum class Shortcut { None, Contains, Prefix, Suffix, Equals };
 
 struct Program {
-    std::vector<Inst> code;
-    std::string bytes;
-    std::vector<ByteSet> classes;
-    std::vector<std::vector<std::int32_t>> memoLoops;  // per remembered split: loop registers live there
-    std::int32_t registers = 0;
-    std::int32_t captures = 0;
-    std::size_t choicePoints = 0;  // splits and single-byte repetitions
-    bool anchored = false;
-    bool caseSensitive = true;
-    bool memoAllowed = false;
-    Reach reach;
-    std::vector<Continuation> reachAt;  // per instruction: what matching from there needs
-    int onlyFirstByte = -1;
-    std::string required;  // bytes that every match contains
-    Shortcut shortcut = Shortcut::None;
-    std::string shortcutText;
+  std::vector<Inst> code;
+  std::string bytes;
+  std::vector<ByteSet> classes;
+  std::vector<std::vector<std::int32_t>> memoLoops;  // per remembered split: loop registers live there
+  std::int32_t registers = 0;
+  std::int32_t captures = 0;
+  std::size_t choicePoints = 0;  // splits and single-byte repetitions
+  bool anchored = false;
+  bool caseSensitive = true;
+  bool memoAllowed = false;
+  Reach reach;
+  std::vector<Continuation> reachAt;  // per instruction: what matching from there needs
+  int onlyFirstByte = -1;
+  std::string required;  // bytes that every match contains
+  Shortcut shortcut = Shortcut::None;
+  std::string shortcutText;
 };
 
 inline constexpr std::int32_t kRepeatAtLeastOne = 1;
 inline constexpr std::int32_t kRepeatLazy = 2;
-inline constexpr std::int32_t kRepeatWholeRun = 4;  // what follows cannot start with a byte of the run
+inline constexpr std::int32_t kRepeatWholeRun = 4;      // what follows cannot start with a byte of the run
 inline constexpr std::int32_t kFirstPass = -1;          // loop register of a "+" loop in its required pass
 inline constexpr std::size_t kMaxRememberedLoops = 32;  // live loops beyond this make a split unremembered
 inline constexpr std::int32_t kMaxRememberedCaptures = 8;

@@ -12,8 +12,7 @@ class Bstr {
  public:
   Bstr() = default;
   explicit Bstr(const wchar_t* text) : s_(text ? ::SysAllocString(text) : nullptr) {}
-  explicit Bstr(std::wstring_view text)
-      : s_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  explicit Bstr(std::wstring_view text) : s_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
   Bstr(Bstr&& other) noexcept : s_(other.Detach()) {}

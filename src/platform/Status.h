@@ -20,9 +20,9 @@ inline HRESULT StatusFromLastError() {
 
 }  // namespace calvix
 
-#define CALVIX_RETURN_IF_FAILED(expr)        \
-  do {                                       \
-    const HRESULT calvix_hr_ = (expr);       \
+#define CALVIX_RETURN_IF_FAILED(expr)          \
+  do {                                         \
+    const HRESULT calvix_hr_ = (expr);         \
     if (FAILED(calvix_hr_)) return calvix_hr_; \
   } while (0)
 

@@ -35,8 +35,7 @@ std::wstring ToWide(std::string_view text) {
   if (text.empty()) return {};
   const int length = static_cast<int>(text.size());
   std::wstring result(static_cast<size_t>(WideLength(text.data(), length)), L'\0');
-  ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result.data(),
-                        static_cast<int>(result.size()));
+  ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result.data(), static_cast<int>(result.size()));
   return result;
 }
 

@@ -23,8 +23,7 @@ std::wstring ToWide(std::string_view text);
 // limit of the call it feeds). Refusals give E_INVALIDARG and leave out empty; null gives "".
 // codePage is the one the text is converted to (the thread's ANSI code page unless a caller's
 // system calls need another, such as the process-wide CP_ACP).
-HRESULT ArgumentText(BSTR text, std::string& out,
-                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max(),
+HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes = std::numeric_limits<std::size_t>::max(),
                      UINT codePage = CP_THREAD_ACP);
 
 // Converts every byte of text, embedded zeros included. *out receives a new string owned

@@ -41,8 +41,7 @@ HRESULT ParsePath(BSTR text, PathUse use, RegistryPath& path) {
   std::optional<RegistryPath> parsed =
       use == PathUse::SearchStart ? ParseSearchStart(converted) : ParseRegistryPath(converted);
   if (!parsed || (use != PathUse::AnyForm && parsed->form != RegistryPathForm::Key)) return kBadPathname;
-  if (parsed->keyPath.size() > kMaxKeyPathBytes || parsed->valueName.size() > kMaxValueNameBytes)
-    return E_INVALIDARG;
+  if (parsed->keyPath.size() > kMaxKeyPathBytes || parsed->valueName.size() > kMaxValueNameBytes) return E_INVALIDARG;
   path = std::move(*parsed);
   return S_OK;
 }
@@ -161,8 +160,8 @@ HRESULT PrepareValue(const VARIANT& value, ValueToStore& stored) {
 HRESULT StoreValue(HKEY key, const std::string& name, const ValueToStore& value) {
   CALVIX_RETURN_IF_FAILED(value.form);
   const bool isText = value.type == REG_SZ;
-  const BYTE* data = isText ? reinterpret_cast<const BYTE*>(value.text.c_str())
-                            : reinterpret_cast<const BYTE*>(&value.number);
+  const BYTE* data =
+      isText ? reinterpret_cast<const BYTE*>(value.text.c_str()) : reinterpret_cast<const BYTE*>(&value.number);
   const DWORD size = isText ? static_cast<DWORD>(value.text.size() + 1) : sizeof value.number;
   return StatusFromWin32(::RegSetValueExA(key, name.c_str(), 0, value.type, data, size));
 }

@@ -10,8 +10,8 @@
 namespace calvix::registry {
 
 class COrvRegUtil : public com::ObjectRoot<>,
-    public gate::ICalvixObjDispatchImpl<IOrvRegUtil>,
-    public com::SupportErrorInfoImpl<IOrvRegUtil> {
+                    public gate::ICalvixObjDispatchImpl<IOrvRegUtil>,
+                    public com::SupportErrorInfoImpl<IOrvRegUtil> {
  public:
   using Interfaces = com::InterfaceMap<com::Dual<IOrvRegUtil>, com::Also<ISupportErrorInfo>>;
 

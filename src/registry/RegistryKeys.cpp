@@ -25,8 +25,7 @@ constexpr DWORD kLargestNameBuffer = 16384u * 4u;
 // Enumerates names until the registry has no more. The buffer is sized once for the key and
 // grows only when a name turns out longer than the key reported (a name added meanwhile).
 template <class Char, class EnumerateOne>
-LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Char>>& names,
-               EnumerateOne enumerateOne) {
+LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Char>>& names, EnumerateOne enumerateOne) {
   DWORD capacity = longestName * (sizeof(Char) == 1 ? BytesPerCharacter() : 1) + 1;
   std::vector<Char> buffer(capacity + spare);
   for (DWORD index = 0;;) {
@@ -132,14 +131,13 @@ HKEY RootKey(RegistryRoot root) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(root)));
 }
 
-LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess,
-                    DWORD options) {
+LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess, DWORD options) {
   return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess, options);
 }
 
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key) {
-  return ::RegCreateKeyExA(RootKey(root), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite64,
-                           nullptr, key.Put(), nullptr);
+  return ::RegCreateKeyExA(RootKey(root), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kReadWrite64, nullptr,
+                           key.Put(), nullptr);
 }
 
 LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath) {
@@ -171,8 +169,7 @@ LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>
   });
 }
 
-std::int32_t LiveRegistryLister::Open(RegistryRoot root, std::string_view keyPath,
-                                      std::unique_ptr<SearchedKey>& key) {
+std::int32_t LiveRegistryLister::Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) {
   UniqueHkey opened;
   const LONG error = OpenForReading(root, std::string(keyPath), opened);
   if (error != ERROR_SUCCESS) return StatusFromWin32(error);

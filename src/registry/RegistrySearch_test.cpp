@@ -111,7 +111,8 @@ TEST(RegistrySearchTest, TestsNamesOrFullPathsAndAlwaysReturnsFullPaths) {
       {false, "B", {"HKCU\\Software\\A\\B\\", "HKCU\\Software\\A\\B\\BV", "HKCU\\Software\\A\\B\\C\\CB"}},
       // By full path: everything under B matches through its path, and the start key's own
       // path does not make its values match unless the needle is in them.
-      {true, "\\B\\",
+      {true,
+       "\\B\\",
        {"HKCU\\Software\\A\\B\\", "HKCU\\Software\\A\\B\\BV", "HKCU\\Software\\A\\B\\C\\",
         "HKCU\\Software\\A\\B\\C\\CB"}},
       // A key candidate ends in "\", so a full-path test can select keys only.
@@ -217,11 +218,10 @@ TEST(RegistrySearchTest, DoesNotEnterAKeyItIsAlreadyInside) {
   tree.LinkTo("A\\Self", "A");
   Names found;
   ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
-  EXPECT_EQ(found, (Names{"HKCU\\A\\V", "HKCU\\A\\B\\", "HKCU\\A\\B\\BV", "HKCU\\A\\B\\Loop\\",
-                          "HKCU\\A\\B\\ToC\\", "HKCU\\A\\B\\ToC\\CV", "HKCU\\A\\B\\ToC\\ToB\\",
-                          "HKCU\\A\\C\\", "HKCU\\A\\C\\CV", "HKCU\\A\\C\\ToB\\", "HKCU\\A\\C\\ToB\\BV",
-                          "HKCU\\A\\C\\ToB\\Loop\\", "HKCU\\A\\C\\ToB\\ToC\\", "HKCU\\A\\Up\\",
-                          "HKCU\\A\\Self\\"}));
+  EXPECT_EQ(found, (Names{"HKCU\\A\\V", "HKCU\\A\\B\\", "HKCU\\A\\B\\BV", "HKCU\\A\\B\\Loop\\", "HKCU\\A\\B\\ToC\\",
+                          "HKCU\\A\\B\\ToC\\CV", "HKCU\\A\\B\\ToC\\ToB\\", "HKCU\\A\\C\\", "HKCU\\A\\C\\CV",
+                          "HKCU\\A\\C\\ToB\\", "HKCU\\A\\C\\ToB\\BV", "HKCU\\A\\C\\ToB\\Loop\\",
+                          "HKCU\\A\\C\\ToB\\ToC\\", "HKCU\\A\\Up\\", "HKCU\\A\\Self\\"}));
 }
 
 TEST(RegistrySearchTest, StartsAtARootItself) {

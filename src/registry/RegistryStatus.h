@@ -6,9 +6,9 @@
 namespace calvix::registry::registry_status {
 
 constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kBadPathname = static_cast<std::int32_t>(0x800700A1u);     // path not understood
-constexpr std::int32_t kInvalidData = static_cast<std::int32_t>(0x8007000Du);     // type not convertible
-constexpr std::int32_t kDirNotEmpty = static_cast<std::int32_t>(0x80070091u);     // key has subkeys
+constexpr std::int32_t kBadPathname = static_cast<std::int32_t>(0x800700A1u);  // path not understood
+constexpr std::int32_t kInvalidData = static_cast<std::int32_t>(0x8007000Du);  // type not convertible
+constexpr std::int32_t kDirNotEmpty = static_cast<std::int32_t>(0x80070091u);  // key has subkeys
 constexpr std::int32_t kInvalidArg = static_cast<std::int32_t>(0x80070057u);
 constexpr std::int32_t kFileNotFound = static_cast<std::int32_t>(0x80070002u);
 // An expanded string that does not fit the expansion buffer; refused rather than cut.

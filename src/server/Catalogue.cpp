@@ -26,6 +26,8 @@ constexpr ClassObjectCreator kNoClassObject = nullptr;
 
 // Registration order. OrvDevice is registered but has no class object: only the device
 // inventory makes device objects.
+// One class a row, kept as written.
+// clang-format off
 CatalogueEntry g_entries[] = {
     {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", kNoClassObject,
      com::CreateInstance<devices::COrvDevice>, false, {}},
@@ -71,6 +73,7 @@ CatalogueEntry g_entries[] = {
     {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", kStandard,
      com::CreateInstance<spooler::CSpoolerRead>, false, {}},
 };
+// clang-format on
 
 Catalogue g_catalogue;
 

@@ -39,16 +39,15 @@ std::vector<com::RegistryKey> ClassTrees(const CatalogueEntry& entry, const std:
   const std::wstring description = ToWide(entry.description);
   const std::wstring versionedProgId = ToWide(entry.versionedProgId);
   const std::wstring progId = ToWide(entry.progId);
-  com::RegistryKey classKey{
-      clsid,
-      description,
-      com::Removal::ForceRemove,
-      {{L"AppID", GuidText(kAppId)}},
-      {{L"ProgID", versionedProgId},
-       {L"VersionIndependentProgID", progId},
-       {L"Programmable", std::nullopt, com::Removal::ForceRemove},
-       {L"InprocServer32", modulePath, com::Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
-       {L"TypeLib", GuidText(com::CalvixLibraryId())}}};
+  com::RegistryKey classKey{clsid,
+                            description,
+                            com::Removal::ForceRemove,
+                            {{L"AppID", GuidText(kAppId)}},
+                            {{L"ProgID", versionedProgId},
+                             {L"VersionIndependentProgID", progId},
+                             {L"Programmable", std::nullopt, com::Removal::ForceRemove},
+                             {L"InprocServer32", modulePath, com::Removal::Normal, {{L"ThreadingModel", L"Apartment"}}},
+                             {L"TypeLib", GuidText(com::CalvixLibraryId())}}};
   return {
       {versionedProgId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}}},
       {progId, description, com::Removal::Normal, {}, {{L"CLSID", clsid}, {L"CurVer", versionedProgId}}},

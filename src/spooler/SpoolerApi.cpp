@@ -88,8 +88,8 @@ class WinspoolSpooler final : public SpoolerApi {
   BOOL OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults) override {
     return Forward(Entries().openPrinter, printerName, printer, defaults);
   }
-  BOOL EnumJobs(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
-                LPDWORD needed, LPDWORD returned) override {
+  BOOL EnumJobs(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                LPDWORD returned) override {
     return Forward(Entries().enumJobs, printer, firstJob, count, level, buffer, size, needed, returned);
   }
   BOOL ClosePrinter(HANDLE printer) override { return Forward(Entries().closePrinter, printer); }
@@ -97,8 +97,7 @@ class WinspoolSpooler final : public SpoolerApi {
                           LPDWORD returned) override {
     return Forward(Entries().enumPrinterDrivers, name, environment, level, buffer, size, needed, returned);
   }
-  BOOL EnumMonitors(LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
-                    LPDWORD returned) override {
+  BOOL EnumMonitors(LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) override {
     return Forward(Entries().enumMonitors, name, level, buffer, size, needed, returned);
   }
   BOOL EnumPorts(LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) override {

@@ -97,8 +97,8 @@ HRESULT DefaultPrinterByQuery(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out,
   std::vector<char> name(size, '\0');
   if (!spooler.GetDefaultPrinter(name.data(), &size) || !printers) return BlankPrinter(out);
   Bstr wanted;
-  CALVIX_RETURN_IF_FAILED(ToAutomationString(std::string(name.data(), ::strnlen(name.data(), name.size())),
-                                             wanted.Put()));
+  CALVIX_RETURN_IF_FAILED(
+      ToAutomationString(std::string(name.data(), ::strnlen(name.data(), name.size())), wanted.Put()));
   return printers->Find(wanted.Get(), out.Put());
 }
 
@@ -170,9 +170,12 @@ HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& ou
       return spooler.EnumJobs(queue.Handle(), 0, census.jobTotal, 2, buffer, size, needed, returned);
     });
     for (const JOB_INFO_2A& record : records.Records<JOB_INFO_2A>()) {
-      JobItemFields fields{RecordText(record.pPrinterName), RecordText(record.pUserName),
-                           RecordText(record.pDocument),    RecordText(record.pStatus),
-                           record.Status,                   record.JobId};
+      JobItemFields fields{RecordText(record.pPrinterName),
+                           RecordText(record.pUserName),
+                           RecordText(record.pDocument),
+                           RecordText(record.pStatus),
+                           record.Status,
+                           record.JobId};
       ComPtr<IOrvPJobRead> item;
       if (SUCCEEDED(CreateJobItem(std::move(fields), item))) collection->AddItem(item.Get());
     }
@@ -241,8 +244,7 @@ HRESULT BuildPortsCollection(SpoolerApi& spooler, ComPtr<IOrvPPortsCollection>& 
   return S_OK;
 }
 
-HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCollection>& out,
-                                  bool /*isNtPlatform*/) {
+HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCollection>& out, bool /*isNtPlatform*/) {
   ComPtr<com::ComObject<COrvPProcessorsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
@@ -256,8 +258,8 @@ HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCol
 std::string ReadPrinterDriverDirectory(SpoolerApi& spooler) {
   char directory[kDriverDirectorySize] = {};
   DWORD needed = 0;
-  if (!spooler.GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory),
-                                         kDriverDirectorySize, &needed))
+  if (!spooler.GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), kDriverDirectorySize,
+                                         &needed))
     return std::string();
   return std::string(directory, ::strnlen(directory, kDriverDirectorySize));
 }

@@ -20,8 +20,6 @@ std::string Folded(std::string text) {
 
 }  // namespace
 
-bool SameKey(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && Folded(a) == Folded(b);
-}
+bool SameKey(const std::string& a, const std::string& b) { return a.size() == b.size() && Folded(a) == Folded(b); }
 
 }  // namespace calvix::spooler

@@ -20,7 +20,7 @@ namespace {
 struct AsyncWorker {
   std::shared_ptr<SpoolerEventSource> events;
   com::ModuleLockHolder moduleLock;  // DllCanUnloadNow answers S_FALSE while the worker lives
-  UniqueLibrary library;        // freed by the worker's very last call
+  UniqueLibrary library;             // freed by the worker's very last call
 };
 
 // Runs the object's asynchronous snapshots one after another, then stays parked in the

@@ -20,8 +20,9 @@ class CSpoolerEnum : public IConnectionPointContainer,
                      public gate::ICalvixObjDispatchImpl<IOrvSpoolerEnum>,
                      public com::ObjectRoot<com::MultiThreadedCount> {
  public:
-  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerEnum>, com::Also<IConnectionPointContainer>, com::Also<IConnectionPoint>,
-                                  com::Also<IProvideClassInfo>, com::Also<IProvideClassInfo2>, com::Also<IObjectWithSite>>;
+  using Interfaces =
+      com::InterfaceMap<com::Dual<IOrvSpoolerEnum>, com::Also<IConnectionPointContainer>, com::Also<IConnectionPoint>,
+                        com::Also<IProvideClassInfo>, com::Also<IProvideClassInfo2>, com::Also<IObjectWithSite>>;
 
   HRESULT FinalConstruct();
   void FinalRelease();

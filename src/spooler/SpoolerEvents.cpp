@@ -60,7 +60,8 @@ HRESULT SpoolerEventSource::Advise(IUnknown* sink, DWORD* cookie) {
     CriticalSectionLock lock(lock_);
     table = table_;
   }
-  if (table) slot.inTable = SUCCEEDED(table->RegisterInterfaceInGlobal(slot.sink.Get(), IID_IUnknown, &slot.tableCookie));
+  if (table)
+    slot.inTable = SUCCEEDED(table->RegisterInterfaceInGlobal(slot.sink.Get(), IID_IUnknown, &slot.tableCookie));
   const HRESULT hr = TakeSlot(slot, cookie);
   if (FAILED(hr)) Revoke(table.Get(), slot);
   return hr;

@@ -5,14 +5,10 @@ namespace calvix::spooler {
 STDMETHODIMP COrvPrinterRead::get_PrinterName(BSTR* pVal) { return ReadTextField(ItemFields().printerName, pVal); }
 STDMETHODIMP COrvPrinterRead::get_PortName(BSTR* pVal) { return ReadTextField(ItemFields().portName, pVal); }
 STDMETHODIMP COrvPrinterRead::get_DriverName(BSTR* pVal) { return ReadTextField(ItemFields().driverName, pVal); }
-STDMETHODIMP COrvPrinterRead::get_ProcessorName(BSTR* pVal) {
-  return ReadTextField(ItemFields().processorName, pVal);
-}
+STDMETHODIMP COrvPrinterRead::get_ProcessorName(BSTR* pVal) { return ReadTextField(ItemFields().processorName, pVal); }
 STDMETHODIMP COrvPrinterRead::get_NumberOfJobs(LONG* pVal) { return ReadNumberField(ItemFields().numberOfJobs, pVal); }
 STDMETHODIMP COrvPrinterRead::get_Comment(BSTR* pVal) { return ReadTextField(ItemFields().comment, pVal); }
-STDMETHODIMP COrvPrinterRead::get_DriverVersion(BSTR* pVal) {
-  return ReadTextField(ItemFields().driverVersion, pVal);
-}
+STDMETHODIMP COrvPrinterRead::get_DriverVersion(BSTR* pVal) { return ReadTextField(ItemFields().driverVersion, pVal); }
 
 HRESULT CreatePrinterItem(PrinterItemFields fields, ComPtr<IOrvPrinterRead>& out) {
   return CreateSpoolerItem<COrvPrinterRead>(std::move(fields), out);
@@ -60,8 +56,8 @@ STDMETHODIMP COrvPPortRead::get_MonitorName(BSTR* pVal) { return ReadTextField(I
 STDMETHODIMP COrvPPortRead::get_PortDescription(BSTR* pVal) { return ReadTextField(ItemFields().description, pVal); }
 
 HRESULT CreatePortItem(const PORT_INFO_2A& record, ComPtr<IOrvPPortRead>& out) {
-  PortItemFields fields{RecordText(record.pPortName), RecordText(record.pMonitorName),
-                        RecordText(record.pDescription), record.fPortType};
+  PortItemFields fields{RecordText(record.pPortName), RecordText(record.pMonitorName), RecordText(record.pDescription),
+                        record.fPortType};
   return CreateSpoolerItem<COrvPPortRead>(std::move(fields), out);
 }
 

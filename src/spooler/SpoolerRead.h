@@ -25,7 +25,9 @@ struct SpoolerSnapshot {
 
 // A field that holds nothing (a root made through its class factory, or a build that stopped
 // early) is answered with OLE_E_BLANK and a null result.
-class CSpoolerRead : public com::ObjectRoot<>, public com::DispatchImpl<IOrvSpoolerRead>, public com::ObjectWithSiteImpl {
+class CSpoolerRead : public com::ObjectRoot<>,
+                     public com::DispatchImpl<IOrvSpoolerRead>,
+                     public com::ObjectWithSiteImpl {
  public:
   using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>>;
 

@@ -15,8 +15,8 @@ TEST(DriverVersionText, HighByteDotLowByte) {
     std::uint16_t word;
     const char* text;
   };
-  for (const Case& c : {Case{0x0301, "3.1"}, Case{0x0A0F, "10.15"}, Case{0x0400, "4.0"}, Case{0, "0.0"},
-                        Case{0xFFFF, "255.255"}}) {
+  for (const Case& c :
+       {Case{0x0301, "3.1"}, Case{0x0A0F, "10.15"}, Case{0x0400, "4.0"}, Case{0, "0.0"}, Case{0xFFFF, "255.255"}}) {
     EXPECT_EQ(DriverVersionText(c.word), c.text) << c.word;
   }
 }
@@ -30,8 +30,7 @@ TEST(JoinDependentFiles, JoinsNamesWithSemicolons) {
   };
   using namespace std::string_literals;
   for (const Case& c : {Case{"\0\0"s, ""}, Case{"one.dll\0\0"s, "one.dll"},
-                        Case{"a.dll\0b.ppd\0c.hlp\0\0"s, "a.dll;b.ppd;c.hlp"},
-                        Case{"a\0b\0\0ignored\0\0"s, "a;b"}}) {
+                        Case{"a.dll\0b.ppd\0c.hlp\0\0"s, "a.dll;b.ppd;c.hlp"}, Case{"a\0b\0\0ignored\0\0"s, "a;b"}}) {
     EXPECT_EQ(Join(c.list), c.joined) << c.joined;
   }
   EXPECT_EQ(JoinDependentFiles(nullptr, 100), "");

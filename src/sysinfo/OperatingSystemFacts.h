@@ -13,8 +13,8 @@ namespace calvix::sysinfo {
 // Both version records as one refresh leaves them: the extended one stays zero off the NT
 // platform, and both stay zero when the basic query fails.
 struct OsVersionRecords {
-    OsVersionInfo info;
-    OsVersionInfoEx ex;
+  OsVersionInfo info;
+  OsVersionInfoEx ex;
 };
 
 OsVersionRecords RefreshVersion(VersionSource& source);
@@ -53,8 +53,8 @@ std::string InternetExplorerVersion(MachineRegistry& registry);
 constexpr std::size_t kMaxEnvironmentNameBytes = 32766;
 
 struct EnvironmentValue {
-    std::uint32_t error = 0;
-    std::string text;
+  std::uint32_t error = 0;
+  std::string text;
 };
 
 EnvironmentValue ReadEnvironmentVariable(EnvironmentSource& environment, const std::string& name);

@@ -35,7 +35,9 @@ STDMETHODIMP COrvSystemBoardInfo::get_PcFormFactor(BSTR* pVal) { return BoardTex
 STDMETHODIMP COrvSystemBoardInfo::get_BIOSVersion(BSTR* pVal) { return BoardText(BoardFact::BiosVersion, pVal); }
 STDMETHODIMP COrvSystemBoardInfo::get_BIOSDate(BSTR* pVal) { return BoardText(BoardFact::BiosDate, pVal); }
 STDMETHODIMP COrvSystemBoardInfo::get_CPUModel(BSTR* pVal) { return ProcessorText(ProcessorFact::Model, pVal); }
-STDMETHODIMP COrvSystemBoardInfo::get_CPUIdentifier(BSTR* pVal) { return ProcessorText(ProcessorFact::Identifier, pVal); }
+STDMETHODIMP COrvSystemBoardInfo::get_CPUIdentifier(BSTR* pVal) {
+  return ProcessorText(ProcessorFact::Identifier, pVal);
+}
 STDMETHODIMP COrvSystemBoardInfo::get_CPUSpeed(BSTR* pVal) { return ProcessorText(ProcessorFact::Speed, pVal); }
 STDMETHODIMP COrvSystemBoardInfo::get_BoardId(BSTR* pVal) { return BoardText(BoardFact::BoardId, pVal); }
 STDMETHODIMP COrvSystemBoardInfo::get_BoardVersion(BSTR* pVal) { return BoardText(BoardFact::BoardVersion, pVal); }

@@ -25,98 +25,98 @@ constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
 SmBios::SmBios(SmbiosSource& source) : source_(source) { Initialize(); }
 
 void SmBios::Initialize() {
-    // Without the version the generation is unknown, and guessing the oldest one would mean
-    // reading low memory in place on a system that does not show it.
-    const std::optional<PlatformVersion> version = source_.QueryVersion();
-    if (!version) return;
-    isNt_ = version->platformId == kPlatformWin32Nt;
-    useFirmwareTable_ = isNt_ && version->majorVersion >= kFirstFirmwareTableMajorVersion;
-    if (!isNt_) {
-        ScanEntryPoint(source_.ReadLowMemory(kScanBase, kScanLength));
-        return;
-    }
-    if (!source_.ResolveSystemEntryPoints(useFirmwareTable_)) return;
-    if (useFirmwareTable_) {
-        found_ = true;
-        return;
-    }
-    if (const auto view = source_.MapPhysicalMemory(kScanBase, kScanLength)) ScanEntryPoint(*view);
+  // Without the version the generation is unknown, and guessing the oldest one would mean
+  // reading low memory in place on a system that does not show it.
+  const std::optional<PlatformVersion> version = source_.QueryVersion();
+  if (!version) return;
+  isNt_ = version->platformId == kPlatformWin32Nt;
+  useFirmwareTable_ = isNt_ && version->majorVersion >= kFirstFirmwareTableMajorVersion;
+  if (!isNt_) {
+    ScanEntryPoint(source_.ReadLowMemory(kScanBase, kScanLength));
+    return;
+  }
+  if (!source_.ResolveSystemEntryPoints(useFirmwareTable_)) return;
+  if (useFirmwareTable_) {
+    found_ = true;
+    return;
+  }
+  if (const auto view = source_.MapPhysicalMemory(kScanBase, kScanLength)) ScanEntryPoint(*view);
 }
 
 void SmBios::ScanEntryPoint(std::span<const std::uint8_t> image) {
-    if (const std::optional<SmbiosEntryPoint> entryPoint = sysinfo::ScanEntryPoint(image)) {
-        entryPoint_ = *entryPoint;
-        found_ = true;
-    }
+  if (const std::optional<SmbiosEntryPoint> entryPoint = sysinfo::ScanEntryPoint(image)) {
+    entryPoint_ = *entryPoint;
+    found_ = true;
+  }
 }
 
 SmbiosStructure SmBios::GetStructure(std::uint8_t type) const {
-    if (!found_) return {};
-    return useFirmwareTable_ ? GetStructureFromFirmwareTable(type) : GetStructureFromMemory(type);
+  if (!found_) return {};
+  return useFirmwareTable_ ? GetStructureFromFirmwareTable(type) : GetStructureFromMemory(type);
 }
 
 SmbiosStructure SmBios::GetStructureFromFirmwareTable(std::uint8_t type) const {
-    return FindStructureInFirmwareBlob(source_.ReadFirmwareTable(kFirmwareTableCapacity), type);
+  return FindStructureInFirmwareBlob(source_.ReadFirmwareTable(kFirmwareTableCapacity), type);
 }
 
 SmbiosStructure SmBios::GetStructureFromMemory(std::uint8_t type) const {
-    if (!isNt_) return FindStructureInTable(ReadLowMemoryTable(), type, entryPoint_);
-    const std::vector<std::uint8_t> image = CopyTablePages();
-    const std::size_t start = entryPoint_.tableAddress % kPageSize;
-    return FindStructureInTable(std::span(image).subspan(start), type, entryPoint_);
+  if (!isNt_) return FindStructureInTable(ReadLowMemoryTable(), type, entryPoint_);
+  const std::vector<std::uint8_t> image = CopyTablePages();
+  const std::size_t start = entryPoint_.tableAddress % kPageSize;
+  return FindStructureInTable(std::span(image).subspan(start), type, entryPoint_);
 }
 
 // Sixteen pages from the one holding the table start, wherever it lies: firmware often puts the
 // table above the first megabyte. The first page that does not map ends the copy and leaves the
 // rest zero.
 std::vector<std::uint8_t> SmBios::CopyTablePages() const {
-    std::vector<std::uint8_t> image(kTableImageSize, 0);
-    const std::uint64_t firstPage = entryPoint_.tableAddress - entryPoint_.tableAddress % kPageSize;
-    for (std::uint32_t index = 0; index < kTablePageCount; ++index) {
-        const auto page = source_.MapPhysicalMemory(firstPage + std::uint64_t{index} * kPageSize, kPageSize);
-        if (!page) break;
-        std::copy_n(page->begin(), std::min<std::size_t>(page->size(), kPageSize),
-                    image.begin() + std::size_t{index} * kPageSize);
-    }
-    return image;
+  std::vector<std::uint8_t> image(kTableImageSize, 0);
+  const std::uint64_t firstPage = entryPoint_.tableAddress - entryPoint_.tableAddress % kPageSize;
+  for (std::uint32_t index = 0; index < kTablePageCount; ++index) {
+    const auto page = source_.MapPhysicalMemory(firstPage + std::uint64_t{index} * kPageSize, kPageSize);
+    if (!page) break;
+    std::copy_n(page->begin(), std::min<std::size_t>(page->size(), kPageSize),
+                image.begin() + std::size_t{index} * kPageSize);
+  }
+  return image;
 }
 
 // Only the low megabyte can be read in place; a table above it cannot be reached this way.
 std::vector<std::uint8_t> SmBios::ReadLowMemoryTable() const {
-    const std::uint32_t address = entryPoint_.tableAddress;
-    if (address >= kLowMemoryEnd) return {};
-    return source_.ReadLowMemory(address, std::min(kTableImageSize, kLowMemoryEnd - address));
+  const std::uint32_t address = entryPoint_.tableAddress;
+  if (address >= kLowMemoryEnd) return {};
+  return source_.ReadLowMemory(address, std::min(kTableImageSize, kLowMemoryEnd - address));
 }
 
 SmStructureReader::SmStructureReader(SmbiosSource& source, std::uint8_t type) : SmBios(source) {
-    if (IsFound()) structure_ = GetStructure(type);
+  if (IsFound()) structure_ = GetStructure(type);
 }
 
 std::optional<std::string> SmStructureReader::GetStructureString(std::size_t offset) const {
-    if (!structure_) return std::nullopt;
-    return structure_->StringAt(offset);
+  if (!structure_) return std::nullopt;
+  return structure_->StringAt(offset);
 }
 
 int SmBiosInformation::GetRomSizeKb() const {
-    if (!Structure() || Structure()->FormattedLength() <= kRomSizeAt) return 0;
-    return (Structure()->Field(kRomSizeAt) + 1) * 64;
+  if (!Structure() || Structure()->FormattedLength() <= kRomSizeAt) return 0;
+  return (Structure()->Field(kRomSizeAt) + 1) * 64;
 }
 
 std::optional<std::string> SmSystemChassis::GetChassisTypeName() const {
-    if (!Structure()) return std::nullopt;
-    const unsigned chassisType = Structure()->Field(kChassisTypeAt) & kChassisTypeMask;
-    if (chassisType == 0 || chassisType > ChassisTypeNames.size()) return std::nullopt;
-    return std::string(ChassisTypeNames[chassisType - 1]);
+  if (!Structure()) return std::nullopt;
+  const unsigned chassisType = Structure()->Field(kChassisTypeAt) & kChassisTypeMask;
+  if (chassisType == 0 || chassisType > ChassisTypeNames.size()) return std::nullopt;
+  return std::string(ChassisTypeNames[chassisType - 1]);
 }
 
 std::optional<std::string> CSmType11::GetOemText() const {
-    if (!Structure()) return std::nullopt;
-    std::string text;
-    for (const std::string& part : Structure()->Strings()) text += part;
-    const std::size_t first = text.find_first_not_of(kWhiteSpace);
-    if (first == std::string::npos) return std::string();
-    const std::size_t last = text.find_last_not_of(kWhiteSpace);
-    return text.substr(first, last - first + 1);
+  if (!Structure()) return std::nullopt;
+  std::string text;
+  for (const std::string& part : Structure()->Strings()) text += part;
+  const std::size_t first = text.find_first_not_of(kWhiteSpace);
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = text.find_last_not_of(kWhiteSpace);
+  return text.substr(first, last - first + 1);
 }
 
 }  // namespace calvix::sysinfo

@@ -15,12 +15,12 @@ namespace calvix::sysinfo {
 
 // Where the structure table lies and how it is laid out, as an entry point describes it.
 struct SmbiosEntryPoint {
-    std::uint16_t structureCount = 0;
-    std::uint16_t maxStructureSize = 0;
-    std::uint32_t tableAddress = 0;
-    std::uint32_t tableLength = 0;
+  std::uint16_t structureCount = 0;
+  std::uint16_t maxStructureSize = 0;
+  std::uint32_t tableAddress = 0;
+  std::uint32_t tableLength = 0;
 
-    friend bool operator==(const SmbiosEntryPoint&, const SmbiosEntryPoint&) = default;
+  friend bool operator==(const SmbiosEntryPoint&, const SmbiosEntryPoint&) = default;
 };
 
 // Checksums and the intermediate anchor of "_SM_" are not examined. A "_DMI_" entry point gives
@@ -37,32 +37,32 @@ std::optional<SmbiosEntryPoint> ScanEntryPoint(std::span<const std::uint8_t> ima
 // past the copy read as zero, so an empty copy (a type that was not found) has no fields and no
 // strings.
 class SmbiosStructure {
-public:
-    SmbiosStructure() = default;
-    explicit SmbiosStructure(std::vector<std::uint8_t> bytes);
+ public:
+  SmbiosStructure() = default;
+  explicit SmbiosStructure(std::vector<std::uint8_t> bytes);
 
-    std::uint8_t Type() const { return ByteAt(0); }
-    std::uint8_t FormattedLength() const { return ByteAt(1); }
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+  std::uint8_t Type() const { return ByteAt(0); }
+  std::uint8_t FormattedLength() const { return ByteAt(1); }
+  std::span<const std::uint8_t> Bytes() const { return bytes_; }
 
-    // A byte of the formatted area; 0 for an offset outside it, so that a short (older or
-    // damaged) structure never lends bytes of its string set as fields.
-    std::uint8_t Field(std::size_t offset) const;
+  // A byte of the formatted area; 0 for an offset outside it, so that a short (older or
+  // damaged) structure never lends bytes of its string set as fields.
+  std::uint8_t Field(std::size_t offset) const;
 
-    // The string with this 1-based number in the string set; nullopt for 0 and for a number past
-    // the last string.
-    std::optional<std::string> String(std::uint8_t number) const;
+  // The string with this 1-based number in the string set; nullopt for 0 and for a number past
+  // the last string.
+  std::optional<std::string> String(std::uint8_t number) const;
 
-    // The string whose number is stored in the formatted area at `offset`.
-    std::optional<std::string> StringAt(std::size_t offset) const;
+  // The string whose number is stored in the formatted area at `offset`.
+  std::optional<std::string> StringAt(std::size_t offset) const;
 
-    // Every string of the string set, in order.
-    std::vector<std::string> Strings() const;
+  // Every string of the string set, in order.
+  std::vector<std::string> Strings() const;
 
-private:
-    std::uint8_t ByteAt(std::size_t offset) const;
+ private:
+  std::uint8_t ByteAt(std::size_t offset) const;
 
-    std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> bytes_;
 };
 
 // The first structure of `type` in a firmware-table blob: an 8-byte header whose bytes 4..7 hold

@@ -12,17 +12,17 @@
 namespace calvix::sysinfo {
 
 enum class BoardFact {
-    PcModel,
-    PcManufacturer,
-    PcSerialNumber,
-    PcFormFactor,
-    BiosVersion,
-    BiosDate,
-    BoardId,
-    BoardVersion,
-    BoardSerialNumber,
-    PcVersion,
-    OemString,
+  PcModel,
+  PcManufacturer,
+  PcSerialNumber,
+  PcFormFactor,
+  BiosVersion,
+  BiosDate,
+  BoardId,
+  BoardVersion,
+  BoardSerialNumber,
+  PcVersion,
+  OemString,
 };
 
 // Runs the whole discovery for the fact's structure type and reads the fact: "" when the tables,

@@ -91,8 +91,7 @@ std::vector<std::uint8_t> WindowsSmbiosSource::ReadFirmwareTable(std::uint32_t c
 
 std::optional<std::vector<std::uint8_t>> WindowsSmbiosSource::MapPhysicalMemory(std::uint64_t address,
                                                                                 std::uint32_t length) {
-  if (!rtlInitUnicodeString_ || !ntOpenSection_ || !ntMapViewOfSection_ || !ntUnmapViewOfSection_)
-    return std::nullopt;
+  if (!rtlInitUnicodeString_ || !ntOpenSection_ || !ntMapViewOfSection_ || !ntUnmapViewOfSection_) return std::nullopt;
   NativeString name{};
   rtlInitUnicodeString_(&name, L"\\device\\physicalmemory");
   NativeAttributes attributes{sizeof(NativeAttributes), nullptr, &name, kObjectCaseInsensitive, nullptr, nullptr};

@@ -32,8 +32,8 @@ class WindowsSmbiosSource final : public SmbiosSource {
   using RtlInitUnicodeStringFn = void(WINAPI*)(NativeString* target, const wchar_t* source);
   using NtOpenSectionFn = LONG(WINAPI*)(HANDLE* section, ACCESS_MASK access, NativeAttributes* attributes);
   using NtMapViewOfSectionFn = LONG(WINAPI*)(HANDLE section, HANDLE process, void** base, ULONG_PTR zeroBits,
-                                             SIZE_T commitSize, LARGE_INTEGER* offset, SIZE_T* viewSize,
-                                             DWORD inherit, ULONG allocationType, ULONG protection);
+                                             SIZE_T commitSize, LARGE_INTEGER* offset, SIZE_T* viewSize, DWORD inherit,
+                                             ULONG allocationType, ULONG protection);
   using NtUnmapViewOfSectionFn = LONG(WINAPI*)(HANDLE process, void* base);
 
  private:

@@ -9,9 +9,7 @@ namespace calvix::sysinfo {
 namespace {
 
 // Text up to the first NUL within the bytes the call wrote: a stored value need not be terminated.
-std::string TextOf(const char* buffer, std::size_t written) {
-  return std::string(buffer, ::strnlen(buffer, written));
-}
+std::string TextOf(const char* buffer, std::size_t written) { return std::string(buffer, ::strnlen(buffer, written)); }
 
 UniqueHkey OpenMachineKey(const std::string& path, std::uint32_t access) {
   HKEY key = nullptr;
@@ -54,8 +52,8 @@ RegistryRead<std::string> WindowsMachineRegistry::ReadText(const std::string& ke
   std::vector<char> buffer(kRegistryTextCapacity, '\0');
   DWORD type = REG_SZ;
   DWORD size = kRegistryTextCapacity;
-  if (::RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                         &size) == ERROR_SUCCESS)
+  if (::RegQueryValueExA(key.Get(), valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) ==
+      ERROR_SUCCESS)
     read.value = TextOf(buffer.data(), size);
   return read;
 }
@@ -77,8 +75,7 @@ RegistryRead<std::uint32_t> WindowsMachineRegistry::ReadNumber(const std::string
 
 // The system leaves the last error alone when it copies an empty value, so it is cleared first:
 // otherwise an empty variable would report whatever failed last on this thread.
-std::uint32_t WindowsEnvironment::GetVariable(const std::string& name, std::span<char> buffer,
-                                              std::uint32_t& error) {
+std::uint32_t WindowsEnvironment::GetVariable(const std::string& name, std::span<char> buffer, std::uint32_t& error) {
   ::SetLastError(ERROR_SUCCESS);
   const DWORD answer = ::GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
   error = answer == 0 ? ::GetLastError() : ERROR_SUCCESS;

@@ -74,8 +74,8 @@ CallResult CallId(IDispatch* object, DISPID id, std::initializer_list<VARIANT> a
   DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
   CallResult result;
   UINT argError = 0;
-  result.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.value.Get(),
-                             &result.exception, &argError);
+  result.hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result.value.Get(), &result.exception,
+                             &argError);
   // A member's failure comes back wrapped: unwrap it as a script host does.
   if (result.hr == DISP_E_EXCEPTION && result.exception.scode != 0) result.hr = result.exception.scode;
   return result;

@@ -2,15 +2,14 @@
 
 #include <winspool.h>
 
-
 #include "platform/AutomationOwners.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {
 
 const wchar_t* const kGatedProgIds[8] = {
-    L"Vandrel.OrvDeviceUtil",       L"Vandrel.OrvFileUtil", L"Vandrel.OrvIniFileUtil",
-    L"Vandrel.OrvLogicalDriveInfo", L"Vandrel.OrvRegUtil",  L"Vandrel.OrvSystemBoardInfo",
+    L"Vandrel.OrvDeviceUtil",       L"Vandrel.OrvFileUtil",    L"Vandrel.OrvIniFileUtil",
+    L"Vandrel.OrvLogicalDriveInfo", L"Vandrel.OrvRegUtil",     L"Vandrel.OrvSystemBoardInfo",
     L"Vandrel.OrvOperatingSystem",  L"Vandrel.OrvSpoolerEnum",
 };
 
@@ -97,7 +96,9 @@ std::vector<ExtendedMember> ExtendedMembers() {
   const std::wstring reg = L"HKCU\\Software\\Vandrel\\CalvixGateTest\\";
   return {
       {L"Vandrel.OrvFileUtil", L"WriteTextFile", 10, {Text(TempPath(L"CalvixGateTest.txt")), Text(L"written")}},
-      {L"Vandrel.OrvIniFileUtil", L"WriteProfileString", 6,
+      {L"Vandrel.OrvIniFileUtil",
+       L"WriteProfileString",
+       6,
        {Text(TempPath(L"CalvixGateTest.ini")), Text(L"Section"), Text(L"Key"), Text(L"written")}},
       {L"Vandrel.OrvIniFileUtil", L"WriteIniFromXml", 7, {NoObject()}},
       {L"Vandrel.OrvRegUtil", L"WriteValue", 5, {Text(reg + L"Written"), Number(1)}},
@@ -105,7 +106,9 @@ std::vector<ExtendedMember> ExtendedMembers() {
       {L"Vandrel.OrvRegUtil", L"DeleteRegPath", 7, {Text(reg + L"Kept\\")}},
       {L"Vandrel.OrvSpoolerEnum", L"SetDefaultPrinter", 3, {Text(kPrinterW)}},
       {L"Vandrel.OrvSpoolerEnum", L"RemovePrinter", 5, {Text(kPrinterW)}},
-      {L"Vandrel.OrvSpoolerEnum", L"AddPrinter", 6,
+      {L"Vandrel.OrvSpoolerEnum",
+       L"AddPrinter",
+       6,
        {Text(kPrinterW), Text(L"FILE:"), Text(L"Calvix Gate Test Driver"), Text(L"winprint")}},
       {L"Vandrel.OrvSpoolerEnum", L"ClearPrintQueue", 7, {Text(kPrinterW)}},
   };
@@ -176,7 +179,8 @@ void CleanSideEffects() {
 ::testing::AssertionResult MemberRan(HRESULT hr) {
   if (hr == E_ACCESSDENIED) return ::testing::AssertionFailure() << "refused by the gate (E_ACCESSDENIED)";
   if (HRESULT_FACILITY(hr) == FACILITY_DISPATCH)
-    return ::testing::AssertionFailure() << "stopped before the member: 0x" << std::hex << static_cast<unsigned long>(hr);
+    return ::testing::AssertionFailure() << "stopped before the member: 0x" << std::hex
+                                         << static_cast<unsigned long>(hr);
   return ::testing::AssertionSuccess() << "0x" << std::hex << static_cast<unsigned long>(hr);
 }
 

@@ -439,13 +439,26 @@ TEST_F(DispatchTest, GetIDsOfNamesFindsAMemberWhateverItsCase) {
 // Every object answers names through one lookup, the plain and the gated dispatch alike: a
 // missing array is refused before the lookup could read it, an empty request reads nothing.
 TEST_F(DispatchTest, GetIDsOfNamesRefusesMissingArrays) {
-  for (const wchar_t* progId :
-       {L"Vandrel.OrvDeviceUtil", L"Vandrel.OrvFileUtil", L"Vandrel.OrvIniFileUtil", L"Vandrel.OrvLogicalDriveInfo",
-        L"Vandrel.OrvRegUtil", L"Vandrel.OrvSystemBoardInfo", L"Vandrel.OrvOperatingSystem", L"Vandrel.OrvSpoolerEnum",
-        L"Vandrel.OrvSpoolerRead", L"Vandrel.OrvPrinterRead", L"Vandrel.OrvPrintersCollection",
-        L"Vandrel.OrvPJobRead", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriverRead",
-        L"Vandrel.OrvPDriversCollection", L"Vandrel.OrvPMonitorRead", L"Vandrel.OrvPMonitorsCollection",
-        L"Vandrel.OrvPPortRead", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
+  for (const wchar_t* progId : {L"Vandrel.OrvDeviceUtil",
+                                L"Vandrel.OrvFileUtil",
+                                L"Vandrel.OrvIniFileUtil",
+                                L"Vandrel.OrvLogicalDriveInfo",
+                                L"Vandrel.OrvRegUtil",
+                                L"Vandrel.OrvSystemBoardInfo",
+                                L"Vandrel.OrvOperatingSystem",
+                                L"Vandrel.OrvSpoolerEnum",
+                                L"Vandrel.OrvSpoolerRead",
+                                L"Vandrel.OrvPrinterRead",
+                                L"Vandrel.OrvPrintersCollection",
+                                L"Vandrel.OrvPJobRead",
+                                L"Vandrel.OrvPJobsCollection",
+                                L"Vandrel.OrvPDriverRead",
+                                L"Vandrel.OrvPDriversCollection",
+                                L"Vandrel.OrvPMonitorRead",
+                                L"Vandrel.OrvPMonitorsCollection",
+                                L"Vandrel.OrvPPortRead",
+                                L"Vandrel.OrvPPortsCollection",
+                                L"Vandrel.OrvPProcessorsCollection"}) {
     SCOPED_TRACE(Narrow(progId));
     ComPtr<IDispatch> object = CreateByProgId(progId);
     ASSERT_TRUE(object);

@@ -104,9 +104,9 @@ class LocalMachineRedirect {
  public:
   LocalMachineRedirect() {
     ::RegDeleteTreeA(HKEY_CURRENT_USER, kScratch);
-    EXPECT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, scratch_.Put(),
-                                nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        ::RegCreateKeyExA(HKEY_CURRENT_USER, kScratch, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, scratch_.Put(), nullptr),
+        ERROR_SUCCESS);
     EXPECT_EQ(::RegOverridePredefKey(HKEY_LOCAL_MACHINE, scratch_.Get()), ERROR_SUCCESS);
   }
   ~LocalMachineRedirect() {
@@ -122,8 +122,8 @@ class LocalMachineRedirect {
 };
 
 struct DeviceFacts {
-  std::wstring friendlyName, driverVersion, driverFileName, driverDate, driverDescription, classKey,
-      matchingDeviceId, serialNumber;
+  std::wstring friendlyName, driverVersion, driverFileName, driverDate, driverDescription, classKey, matchingDeviceId,
+      serialNumber;
   bool operator==(const DeviceFacts&) const = default;
 };
 
@@ -152,8 +152,14 @@ DeviceFacts FactsOf(IDispatch* device) {
 
 DeviceFacts ExpectedMakerDevice(const std::string& friendlyName, const std::string& classKey,
                                 const std::string& serialNumber) {
-  return {Wide(friendlyName), L"6.1.7600.16385",         L"orvcoin.dll", L"6-21-2006", L"Orvane PhotoJet 3000",
-          Wide(classKey),     L"usbprint\\orvanephotojet3000", Wide(serialNumber)};
+  return {Wide(friendlyName),
+          L"6.1.7600.16385",
+          L"orvcoin.dll",
+          L"6-21-2006",
+          L"Orvane PhotoJet 3000",
+          Wide(classKey),
+          L"usbprint\\orvanephotojet3000",
+          Wide(serialNumber)};
 }
 
 // Fixture devices that an interrupted run left behind would be listed by the next one.
@@ -161,7 +167,10 @@ void RemoveLeftoverFixtures() {
   const std::string classKeys[] = {kPnpPrinterClass,
                                    kNtRoot + "\\{48721B56-6795-11D2-B1A8-0080C72E74A2}",
                                    kNtRoot + "\\{49CE6AC8-6F86-11D2-B1E5-0080C72E74A2}",
-                                   kPrinterClass, kImageClass, kWin95Root + "\\1394", kWin95Root + "\\Imaging",
+                                   kPrinterClass,
+                                   kImageClass,
+                                   kWin95Root + "\\1394",
+                                   kWin95Root + "\\Imaging",
                                    kWin95Printer};
   for (const std::string& classKey : classKeys) {
     std::vector<std::string> leftovers;

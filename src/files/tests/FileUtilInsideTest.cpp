@@ -68,11 +68,8 @@ TEST(SignerText, RefusesAPathTheSignatureFunctionsWouldReadAsAnotherBeforeAsking
     std::wstring path;
     HRESULT result;
   } cases[] = {
-      {L"C:\\x\\signed.dll\0.txt"s, E_INVALIDARG},
-      {L"\0"s, E_INVALIDARG},
-      {longest + L"x", E_INVALIDARG},
-      {std::wstring(65536, L'x') + L"a.dll", E_INVALIDARG},
-      {longest, S_OK},
+      {L"C:\\x\\signed.dll\0.txt"s, E_INVALIDARG},          {L"\0"s, E_INVALIDARG}, {longest + L"x", E_INVALIDARG},
+      {std::wstring(65536, L'x') + L"a.dll", E_INVALIDARG}, {longest, S_OK},
   };
   for (const auto& c : cases) {
     RecordedSignatures source;

@@ -60,7 +60,6 @@ void RemoveTree(const std::string& directory) {
   ::RemoveDirectoryA(directory.c_str());
 }
 
-
 // What the dispatcher copied from the member's error record into the exception information.
 struct Reported {
   std::wstring source;
@@ -287,8 +286,7 @@ TEST_F(FileUtilTest, FileExistIsFalseForWhatCannotBeReadOpened) {
   const struct {
     std::string path;
     bool exists;
-  } cases[] = {
-      {root_ + "\\a.txt", true}, {root_ + "\\empty", true}, {root_ + "\\missing", false}, {held, false}};
+  } cases[] = {{root_ + "\\a.txt", true}, {root_ + "\\empty", true}, {root_ + "\\missing", false}, {held, false}};
   for (const auto& c : cases) {
     CallResult result = OnPath(L"FileExist", c.path);
     EXPECT_EQ(result.hr, S_OK) << c.path;
@@ -466,8 +464,8 @@ TEST_F(FileUtilArgumentTest, TextsOfAnyLengthAreRefusedBeyondWhatTheSystemHolds)
   // 32,767 characters crashed the version query; from 65,536 on the system counts the length
   // modulo 65,536, so a.txt followed by 65,536 characters named a.txt.
   ExpectEveryMemberRefuses(std::wstring(32767, L'B'), std::wstring(32767, L'B'), "32,767 characters");
-  ExpectEveryMemberRefuses(Wide(root_ + "\\a.txt") + std::wstring(65536, L'x'),
-                           L"WINDOWS" + std::wstring(65536, L'x'), "a.txt and 65,536 more");
+  ExpectEveryMemberRefuses(Wide(root_ + "\\a.txt") + std::wstring(65536, L'x'), L"WINDOWS" + std::wstring(65536, L'x'),
+                           "a.txt and 65,536 more");
   ExpectEveryMemberRefuses(std::wstring(100000, L'B'), std::wstring(100000, L'B'), "100,000 characters");
 
   const std::wstring longExpression(32767, L'a');
@@ -540,6 +538,7 @@ TEST_F(FileUtilTest, GetSpecialFolderRefusesUnknownNamesWithInvalidArgument) {
 }
 
 TEST_F(FileUtilTest, GetSpecialFolderAnswersEveryNameOfTheTable) {
+  // clang-format off
   const wchar_t* names[] = {
       L"ADMINTOOLS", L"ALTSTARTUP", L"APPDATA", L"BITBUCKET", L"COMMON_ADMINTOOLS", L"COMMON_ALTSTARTUP",
       L"COMMON_APPDATA", L"COMMON_DESKTOPDIRECTORY", L"COMMON_DOCUMENTS", L"COMMON_FAVORITES", L"COMMON_PROGRAMS",
@@ -549,6 +548,7 @@ TEST_F(FileUtilTest, GetSpecialFolderAnswersEveryNameOfTheTable) {
       L"PROFILE", L"PROGRAM_FILES", L"PROGRAM_FILESX86", L"PROGRAM_FILES_COMMON", L"PROGRAM_FILES_COMMONX86",
       L"PROGRAMS", L"RECENT", L"SENDTO", L"STARTMENU", L"STARTUP", L"SYSTEM", L"SYSTEMX86", L"TEMPLATES",
       L"WINDOWS", L"TEMP"};
+  // clang-format on
   ASSERT_EQ(std::size(names), 47u);
   for (const wchar_t* name : names) {
     CallResult result = CallText(L"GetSpecialFolder", name);

@@ -42,8 +42,7 @@ class RegisteredLibraryRedirect {
     DWORD size = sizeof data;
     const std::string narrow = Win32PathKey();
     const std::wstring key(narrow.begin(), narrow.end());
-    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) !=
-        ERROR_SUCCESS)
+    if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
       return {};
     return data;
   }
@@ -75,8 +74,7 @@ int MarkedRegistryMembers(ITypeLib* library) {
   int marked = 0;
   for (UINT i = 0; i < functions; ++i) {
     Variant datum;
-    if (SUCCEEDED(extended->GetFuncCustData(i, GUID_ExtendedMember, datum.Get())) && datum.Type() != VT_EMPTY)
-      ++marked;
+    if (SUCCEEDED(extended->GetFuncCustData(i, GUID_ExtendedMember, datum.Get())) && datum.Type() != VT_EMPTY) ++marked;
   }
   return marked;
 }
@@ -113,8 +111,7 @@ ScriptRun RunUnderCscript(const std::wstring& script) {
     ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
     char buffer[4096];
     DWORD read = 0;
-    while (::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
-      run.output.append(buffer, read);
+    while (::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0) run.output.append(buffer, read);
   }
   ::DeleteFileW(outputPath.c_str());
   return run;

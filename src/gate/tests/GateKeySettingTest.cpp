@@ -61,7 +61,10 @@ TEST_F(GateKeySettingTest, EachValueThatIsNotAnInRangeNumberFallsBack) {
   };
   const Case cases[] = {
       {"all set", three, ten, x21, {3, 10, 0x21}},
-      {"highest values", Value{REG_DWORD, 254, 4}, Value{REG_DWORD, 127, 4}, Value{REG_DWORD, 0x7F, 4},
+      {"highest values",
+       Value{REG_DWORD, 254, 4},
+       Value{REG_DWORD, 127, 4},
+       Value{REG_DWORD, 0x7F, 4},
        {254, 127, 0x7F}},
       {"lowest values", Value{REG_DWORD, 0, 4}, Value{REG_DWORD, 0, 4}, Value{REG_DWORD, 0, 4}, {0, 0, 0}},
       {"out of range", Value{REG_DWORD, 255, 4}, Value{REG_DWORD, 128, 4}, Value{REG_DWORD, 0x80, 4}, {17, 64, 0x5A}},

@@ -29,7 +29,8 @@ const std::vector<GatedInterface>& GatedInterfaces() {
       {"IOrvLogicalDriveInfo", &com::TypeInfoOf<IOrvLogicalDriveInfo>, {}},
       {"IOrvRegUtil", &com::TypeInfoOf<IOrvRegUtil>, {L"WriteValue", L"CreateKey", L"DeleteRegPath"}},
       {"IOrvOperatingSystem", &com::TypeInfoOf<IOrvOperatingSystem>, {}},
-      {"IOrvSpoolerEnum", &com::TypeInfoOf<IOrvSpoolerEnum>,
+      {"IOrvSpoolerEnum",
+       &com::TypeInfoOf<IOrvSpoolerEnum>,
        {L"SetDefaultPrinter", L"RemovePrinter", L"AddPrinter", L"ClearPrintQueue"}},
   };
   return interfaces;
@@ -38,8 +39,7 @@ const std::vector<GatedInterface>& GatedInterfaces() {
 ComPtr<ITypeInfo2> DispatchView(com::TypeInfoHolder& holder) {
   ITypeInfo* info = nullptr;
   ComPtr<ITypeInfo2> extended;
-  if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info)))
-    info->QueryInterface(IID_ITypeInfo2, extended.PutVoid());
+  if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info))) info->QueryInterface(IID_ITypeInfo2, extended.PutVoid());
   return extended;
 }
 

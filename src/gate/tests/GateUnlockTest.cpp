@@ -12,7 +12,10 @@ namespace {
 // test would unload it: the program keeps it loaded from start to end, as a host would.
 class KeepLibraryLoaded : public ::testing::Environment {
  public:
-  void SetUp() override { library_ = std::make_unique<CalvixLibrary>(); ASSERT_TRUE(library_->Loaded()); }
+  void SetUp() override {
+    library_ = std::make_unique<CalvixLibrary>();
+    ASSERT_TRUE(library_->Loaded());
+  }
   void TearDown() override { library_.reset(); }
 
  private:
@@ -40,7 +43,8 @@ HRESULT CallMember(const ExtendedMember& member, WORD flags) {
 TEST_F(GateUnlockTest, RightAnswerToTheSystemBoardClassObjectUnlocksEveryClass) {
   PrepareSideEffects();
   const std::vector<ExtendedMember> members = ExtendedMembers();
-  for (const ExtendedMember& member : members) ASSERT_EQ(CallMember(member, DISPATCH_METHOD), E_ACCESSDENIED) << member.name;
+  for (const ExtendedMember& member : members)
+    ASSERT_EQ(CallMember(member, DISPATCH_METHOD), E_ACCESSDENIED) << member.name;
 
   ComPtr<ICalvixObjClassFactory> board = GatedClassObject(L"Vandrel.OrvSystemBoardInfo");
   ComPtr<IDispatch> outer = CreateByProgId(L"Vandrel.OrvPrinterRead");

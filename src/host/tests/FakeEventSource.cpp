@@ -11,8 +11,10 @@ using namespace calvix::host;
 namespace {
 
 enum FakeId : DISPID { kRaise = 1, kRaiseFromWorker, kWorkerDone, kSinkCount };
-constexpr DispatchMember kMembers[] = {
-    {L"Raise", kRaise}, {L"RaiseFromWorker", kRaiseFromWorker}, {L"WorkerDone", kWorkerDone}, {L"SinkCount", kSinkCount}};
+constexpr DispatchMember kMembers[] = {{L"Raise", kRaise},
+                                       {L"RaiseFromWorker", kRaiseFromWorker},
+                                       {L"WorkerDone", kWorkerDone},
+                                       {L"SinkCount", kSinkCount}};
 
 HRESULT InvokeEvent(IDispatch* sink, DISPID id, const VARIANT& argument) {
   VARIANT args[1] = {argument};
@@ -166,7 +168,8 @@ HRESULT FakeEventSource::InvokeMember(DISPID id, const DispatchArguments& args, 
     }
     case kWorkerDone: {
       bool done = true;
-      for (const UniqueHandle& handle : workerDone_) done = done && ::WaitForSingleObject(handle.Get(), 0) == WAIT_OBJECT_0;
+      for (const UniqueHandle& handle : workerDone_)
+        done = done && ::WaitForSingleObject(handle.Get(), 0) == WAIT_OBJECT_0;
       if (result) {
         V_VT(result) = VT_BOOL;
         V_BOOL(result) = done ? VARIANT_TRUE : VARIANT_FALSE;

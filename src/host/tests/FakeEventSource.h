@@ -27,15 +27,20 @@ class FakeEventSource : public com::ObjectRoot<com::MultiThreadedCount>,
   // IProvideClassInfo and IProvideClassInfo2 as the kind says.
   struct ClassInfoEntry {
     template <class T>
-    static IUnknown* Unknown(T* self) { return static_cast<IProvideClassInfo2*>(self); }
+    static IUnknown* Unknown(T* self) {
+      return static_cast<IProvideClassInfo2*>(self);
+    }
     template <class T>
     static void* Find(T* self, REFIID iid) {
-      if (iid == IID_IProvideClassInfo && self->kind_ != ClassInfoKind::None) return static_cast<IProvideClassInfo2*>(self);
-      if (iid == IID_IProvideClassInfo2 && self->kind_ == ClassInfoKind::Version2) return static_cast<IProvideClassInfo2*>(self);
+      if (iid == IID_IProvideClassInfo && self->kind_ != ClassInfoKind::None)
+        return static_cast<IProvideClassInfo2*>(self);
+      if (iid == IID_IProvideClassInfo2 && self->kind_ == ClassInfoKind::Version2)
+        return static_cast<IProvideClassInfo2*>(self);
       return nullptr;
     }
   };
-  using Interfaces = com::InterfaceMap<com::Also<IDispatch>, com::Also<IConnectionPointContainer>, com::Also<IConnectionPoint>, ClassInfoEntry>;
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>, com::Also<IConnectionPointContainer>,
+                                       com::Also<IConnectionPoint>, ClassInfoEntry>;
 
   explicit FakeEventSource(ClassInfoKind kind);
 

@@ -116,7 +116,8 @@ TEST_F(HostEventsTest, DisconnectingUnadvisesAndDropsCallsStillOnTheirWay) {
 
     // By identity: another interface of the same object finds both connections.
     ComPtr<IConnectionPointContainer> container;
-    ASSERT_HRESULT_SUCCEEDED(UnknownOf(object.Get())->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(
+        UnknownOf(object.Get())->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()));
     EXPECT_EQ(connections.Disconnect(container.Get()), S_OK);
     EXPECT_EQ(object->SinkCount(), 0u);
     EXPECT_EQ(connections.Count(), 0u);
@@ -279,9 +280,8 @@ TEST_F(HostEventsTest, ConnectingAnObjectWithoutEventsIsAScriptError) {
                                     L"WScript.Echo Hex(Err.Number) & \" \" & TypeName(r)\n",
                                     source.Get());
   EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(outcome.output.lines,
-            (std::vector<std::wstring>{L"80004002 The object's events cannot be connected", L"80004002 Empty",
-                                       L"0 IOrvRegUtil"}));
+  EXPECT_EQ(outcome.output.lines, (std::vector<std::wstring>{L"80004002 The object's events cannot be connected",
+                                                             L"80004002 Empty", L"0 IOrvRegUtil"}));
 }
 
 }  // namespace

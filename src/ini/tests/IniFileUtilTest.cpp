@@ -33,7 +33,6 @@ bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_st
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-
 ComPtr<IXMLDOMDocument> NewDocument() {
   CLSID clsid;
   ComPtr<IXMLDOMDocument> document;
@@ -115,9 +114,12 @@ class IniFileUtilTest : public ComTest {
     std::vector<Bstr> owned;
     for (const std::wstring& text : texts) owned.emplace_back(text);
     switch (owned.size()) {
-      case 1: return Call(ini_.Get(), member, {Str(owned[0])});
-      case 2: return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1])});
-      default: return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1]), Str(owned[2])});
+      case 1:
+        return Call(ini_.Get(), member, {Str(owned[0])});
+      case 2:
+        return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1])});
+      default:
+        return Call(ini_.Get(), member, {Str(owned[0]), Str(owned[1]), Str(owned[2])});
     }
   }
   // Each reading member called by name with its texts must answer E_INVALIDARG.
@@ -239,8 +241,8 @@ TEST_F(IniFileUtilTest, BareNameListsTheWholeFileTheProfileFunctionsRead) {
 
 TEST_F(IniFileUtilTest, FileHeldOpenForWritingFailsTheSizeProbe) {
   const std::string path = NewFile("[a]\r\nk=v\r\n");
-  HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE writer = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Read(L"EnumSections", {Wide(path)}).hr, kSharingViolation);
   EXPECT_EQ(Read(L"GetXmlFromIni", {Wide(path)}).hr, kSharingViolation);
@@ -403,8 +405,8 @@ TEST_F(IniFileUtilTest, ExportThenImportRebuildsTheFile) {
 
 TEST_F(IniFileUtilTest, ImportOverwritesNamedKeysAndKeepsTheRest) {
   const std::string path = NewFile("[App]\r\nName=Old\r\nKeep=1\r\n[Other]\r\nk=v\r\n");
-  ComPtr<IXMLDOMDocument> document = LoadDocument(
-      L"<root filepath=\"" + Wide(path) + L"\"><App><entry key=\"Name\" value=\"New\"/></App></root>");
+  ComPtr<IXMLDOMDocument> document =
+      LoadDocument(L"<root filepath=\"" + Wide(path) + L"\"><App><entry key=\"Name\" value=\"New\"/></App></root>");
   ASSERT_EQ(Import(document.Get()), S_OK);
   EXPECT_EQ(ProfileString(path, L"App", L"Name"), L"New");
   EXPECT_EQ(ProfileString(path, L"App", L"Keep"), L"1");
@@ -428,8 +430,8 @@ TEST_F(IniFileUtilTest, ImportStopsAtTheFirstBadEntryWithoutRollback) {
   };
   for (const Case& c : cases) {
     ::DeleteFileA(path.c_str());
-    ComPtr<IXMLDOMDocument> document = LoadDocument(L"<configuration filepath=\"" + file + L"\">" + c.body +
-                                                    L"</configuration>");
+    ComPtr<IXMLDOMDocument> document =
+        LoadDocument(L"<configuration filepath=\"" + file + L"\">" + c.body + L"</configuration>");
     EXPECT_EQ(Import(document.Get()), c.status) << std::string(c.body.begin(), c.body.end());
     EXPECT_EQ(ReadFileBytes(path), c.bytes) << std::string(c.body.begin(), c.body.end());
   }
@@ -438,8 +440,8 @@ TEST_F(IniFileUtilTest, ImportStopsAtTheFirstBadEntryWithoutRollback) {
 TEST_F(IniFileUtilTest, ImportRefusesDocumentsItCannotUse) {
   const std::string path = NewPath();
   // The file is named under another attribute: nothing may be written there.
-  ComPtr<IXMLDOMDocument> noFilePath = LoadDocument(L"<configuration path=\"" + Wide(path) +
-                                                    L"\"><a><add key=\"k\" value=\"v\"/></a></configuration>");
+  ComPtr<IXMLDOMDocument> noFilePath =
+      LoadDocument(L"<configuration path=\"" + Wide(path) + L"\"><a><add key=\"k\" value=\"v\"/></a></configuration>");
   EXPECT_EQ(Import(noFilePath.Get()), kFileNotFound);
   ComPtr<IXMLDOMDocument> empty = NewDocument();
   ASSERT_TRUE(empty);
@@ -448,7 +450,6 @@ TEST_F(IniFileUtilTest, ImportRefusesDocumentsItCannotUse) {
   EXPECT_EQ(direct_->WriteIniFromXml(ini_.Get()), E_NOINTERFACE);
   EXPECT_FALSE(FileExists(path));
 }
-
 
 std::string WindowsFolder() {
   char folder[MAX_PATH];
@@ -628,8 +629,7 @@ TEST_F(IniFileUtilTest, ImportChecksTheWholeDocumentBeforeItsFirstWrite) {
       {"crashing key", Wide(path), L"<b><add key=\"" + longKey + L"\" value=\"v\"/></b>"},
       {"crashing value", Wide(path), L"<b><add key=\"k\" value=\"" + longKey + L"\"/></b>"},
       {"crashing section", Wide(path), L"<" + longSection + L"><add key=\"k\" value=\"v\"/></" + longSection + L">"},
-      {"bad text after a missing value", Wide(path),
-       L"<b><add key=\"k\"/><add key=\"j\" value=\"a&#10;b\"/></b>"},
+      {"bad text after a missing value", Wide(path), L"<b><add key=\"k\"/><add key=\"j\" value=\"a&#10;b\"/></b>"},
       {"bare file name overrunning the stack", std::wstring(600, L'B'), L""},
       {"file name cut modulo 65,536", L"win.ini" + std::wstring(65536, L'x'), L""},
   };

@@ -14,8 +14,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);    // 1252
-constexpr LCID kRussian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);  // 1251
+constexpr LCID kEnglishUs = MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);      // 1252
+constexpr LCID kRussian = MAKELCID(MAKELANGID(LANG_RUSSIAN, SUBLANG_RUSSIAN_RUSSIA), SORT_DEFAULT);    // 1251
 constexpr LCID kJapanese = MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT);  // 932
 
 // {3A9F7C61-0D2B-4E85-A1C4-58E6B0F2D913}: registered nowhere.
@@ -189,9 +189,9 @@ TEST_F(StringsTest, ArgumentTextRefusesAZeroCharacterAndTextsPastTheLimit) {
     HRESULT status;
     std::string_view converted;
   };
-  for (const Case& c : {Case{L"C:\\dir"sv, 6, S_OK, "C:\\dir"sv}, Case{L"C:\\dir\0x"sv, 100, E_INVALIDARG, ""sv},
-                        Case{L"\0"sv, 100, E_INVALIDARG, ""sv}, Case{L"abcdef"sv, 5, E_INVALIDARG, ""sv},
-                        Case{L""sv, 0, S_OK, ""sv}}) {
+  for (const Case& c :
+       {Case{L"C:\\dir"sv, 6, S_OK, "C:\\dir"sv}, Case{L"C:\\dir\0x"sv, 100, E_INVALIDARG, ""sv},
+        Case{L"\0"sv, 100, E_INVALIDARG, ""sv}, Case{L"abcdef"sv, 5, E_INVALIDARG, ""sv}, Case{L""sv, 0, S_OK, ""sv}}) {
     const Bstr text(c.text);
     std::string out = "stale";
     EXPECT_EQ(ArgumentText(text.Get(), out, c.limit), c.status) << c.text.size();

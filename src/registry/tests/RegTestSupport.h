@@ -37,8 +37,8 @@ class ScratchKey {
 
   LONG Set(const std::wstring& subkey, const std::wstring& name, DWORD type, const void* data, DWORD size) const {
     UniqueHkey target;
-    LONG error = ::RegCreateKeyExW(key_.Get(), subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                   target.Put(), nullptr);
+    LONG error =
+        ::RegCreateKeyExW(key_.Get(), subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.Put(), nullptr);
     if (error == ERROR_SUCCESS)
       error = ::RegSetValueExW(target.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
     return error;
@@ -51,8 +51,7 @@ class ScratchKey {
   }
   LONG AddKey(const std::wstring& subkey) const {
     UniqueHkey target;
-    return ::RegCreateKeyExW(key_.Get(), subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.Put(),
-                             nullptr);
+    return ::RegCreateKeyExW(key_.Get(), subkey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.Put(), nullptr);
   }
   bool HasKey(const std::wstring& subkey) const {
     UniqueHkey target;

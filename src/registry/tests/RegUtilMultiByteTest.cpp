@@ -13,9 +13,9 @@ namespace {
 
 using Texts = std::vector<std::wstring>;
 
-const std::wstring kKeyName = L"\x30ad\x30fc\x30ad\x30fc\x30ad\x30fc";              // キーキーキー
+const std::wstring kKeyName = L"\x30ad\x30fc\x30ad\x30fc\x30ad\x30fc";                // キーキーキー
 const std::wstring kValueName = L"\x540d\x524d\x540d\x524d\x540d\x524d\x540d\x524d";  // 名前名前名前名前
-const std::wstring kText = L"\x65e5\x672c\x8a9e\x306e\x30c6\x30ad\x30b9\x30c8";      // 日本語のテキスト
+const std::wstring kText = L"\x65e5\x672c\x8a9e\x306e\x30c6\x30ad\x30b9\x30c8";       // 日本語のテキスト
 
 class RegUtilMultiByteTest : public RegUtilFixture {
  protected:
@@ -46,9 +46,9 @@ TEST_F(RegUtilMultiByteTest, ReadsStringTypesWhole) {
   const std::wstring multi = kText + L'\0' + kValueName + L'\0' + L'\0';
   ASSERT_EQ(scratch_.SetText(L"", L"Text", REG_SZ, kText), ERROR_SUCCESS);
   ASSERT_EQ(scratch_.SetText(L"", L"Expand", REG_EXPAND_SZ, kText + L"%CALVIX_NOT_SET%"), ERROR_SUCCESS);
-  ASSERT_EQ(scratch_.Set(L"", L"Multi", REG_MULTI_SZ, multi.c_str(),
-                         static_cast<DWORD>(multi.size() * sizeof(wchar_t))),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      scratch_.Set(L"", L"Multi", REG_MULTI_SZ, multi.c_str(), static_cast<DWORD>(multi.size() * sizeof(wchar_t))),
+      ERROR_SUCCESS);
   EXPECT_EQ(ToText(*Invoke(L"ReadValue", scratch_.Path(L"\\Text")).value.Get()), kText);
   EXPECT_EQ(ToText(*Invoke(L"ReadValue", scratch_.Path(L"\\Expand")).value.Get()), kText + L"%CALVIX_NOT_SET%");
   EXPECT_EQ(Elements(*Invoke(L"ReadValue", scratch_.Path(L"\\Multi")).value.Get()), (Texts{kText, kValueName}));

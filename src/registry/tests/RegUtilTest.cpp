@@ -282,7 +282,7 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
     const wchar_t* name;
     VARIANT value;
   } refused[] = {
-      {L"Float", R8(5.5)}, {L"Bool", Bool(true)}, {L"Empty", empty}, {L"By reference", byReference},
+      {L"Float", R8(5.5)},     {L"Bool", Bool(true)}, {L"Empty", empty}, {L"By reference", byReference},
       {L"Missing", Missing()},
   };
   for (const auto& c : refused) {
@@ -366,7 +366,7 @@ class RegUtilSearchTest : public RegUtilTest {
 TEST_F(RegUtilSearchTest, FindsKeysAndValuesInPreOrderWithFullPaths) {
   const std::wstring a = scratch_.Path(L"\\A");
   // The registry lists names sorted here; the order below is the walk's pre-order.
-  const Texts everything = {a + L"\\@",         a + L"\\V1",        a + L"\\B\\",        a + L"\\B\\BV",
+  const Texts everything = {a + L"\\@",      a + L"\\V1",       a + L"\\B\\", a + L"\\B\\BV",
                             a + L"\\B\\C\\", a + L"\\B\\C\\CB", a + L"\\D\\"};
   EXPECT_EQ(Found(a + L"\\", L""), everything);
   EXPECT_EQ(Found(a + L"\\", L".*"), everything);
@@ -451,13 +451,10 @@ TEST_F(RegUtilSearchTest, FailuresComeBackAsStatusAlone) {
     const wchar_t* expression;
     HRESULT hr;
   } cases[] = {
-      {a, L"(x", static_cast<HRESULT>(0x80040003u)},
-      {a, L"{a", static_cast<HRESULT>(0x80040002u)},
-      {a, L"[z-a]", static_cast<HRESULT>(0x80040008u)},
-      {a, L"(a*)*", static_cast<HRESULT>(0x80040009u)},
+      {a, L"(x", static_cast<HRESULT>(0x80040003u)},    {a, L"{a", static_cast<HRESULT>(0x80040002u)},
+      {a, L"[z-a]", static_cast<HRESULT>(0x80040008u)}, {a, L"(a*)*", static_cast<HRESULT>(0x80040009u)},
       {scratch_.Path(L"\\A"), L"B", kBadPathname},  // key form required
-      {L"hkcu\\Software\\", L"B", kBadPathname},
-      {scratch_.Path(L"\\Missing\\"), L"B", kNotFound},
+      {L"hkcu\\Software\\", L"B", kBadPathname},        {scratch_.Path(L"\\Missing\\"), L"B", kNotFound},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
@@ -633,8 +630,7 @@ class RegistryLink {
   // Removes the link itself, should it still be there.
   ~RegistryLink() {
     UniqueHkey link;
-    if (::RegOpenKeyExW(parent_, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, link.Put()) ==
-        ERROR_SUCCESS)
+    if (::RegOpenKeyExW(parent_, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE, link.Put()) == ERROR_SUCCESS)
       ::RegDeleteKeyW(link.Get(), L"");
   }
   RegistryLink(const RegistryLink&) = delete;
@@ -702,9 +698,8 @@ TEST_F(RegUtilSearchTest, LinkBackToAKeyTheWalkIsInsideIsNotEnteredAgain) {
 
   const std::wstring at = scratch_.Path(L"\\A");
   EXPECT_EQ(Found(at + L"\\", L""),
-            (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\",
-                   at + L"\\B\\C\\CB", at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\",
-                   at + L"\\D\\C\\CB"}));
+            (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\", at + L"\\B\\C\\CB",
+                   at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\", at + L"\\D\\C\\CB"}));
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {

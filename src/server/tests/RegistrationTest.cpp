@@ -473,8 +473,8 @@ TEST_F(RegistrationTest, RegistersFromAFolderTheAnsiCodePageCannotName) {
   ExpectRegisteredFrom(copy.Path());
 
   ComPtr<IDispatch> drive;
-  ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_OrvLogicalDriveInfo, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_IDispatch, drive.PutVoid()));
+  ASSERT_HRESULT_SUCCEEDED(
+      ::CoCreateInstance(CLSID_OrvLogicalDriveInfo, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, drive.PutVoid()));
   EXPECT_HRESULT_SUCCEEDED(Call(drive.Get(), L"MainDrivePath").hr);
   drive.Reset();
   ::CoFreeUnusedLibraries();

@@ -54,24 +54,37 @@ Documentation DocumentationOf(ITypeInfo* info, MEMBERID id) {
 
 std::string TypeName(ITypeInfo* owner, const TYPEDESC& type) {
   switch (type.vt) {
-    case VT_BSTR: return "String";
-    case VT_I4: return "Long";
-    case VT_I2: return "Integer";
-    case VT_UI4: return "Unsigned Long";
-    case VT_R8: return "Double";
-    case VT_BOOL: return "Boolean";
-    case VT_VARIANT: return "Variant";
-    case VT_DISPATCH: return "IDispatch";
-    case VT_UNKNOWN: return "IUnknown";
-    case VT_HRESULT: return "HRESULT";
-    case VT_VOID: return "void";
-    case VT_PTR: return TypeName(owner, *type.lptdesc);
+    case VT_BSTR:
+      return "String";
+    case VT_I4:
+      return "Long";
+    case VT_I2:
+      return "Integer";
+    case VT_UI4:
+      return "Unsigned Long";
+    case VT_R8:
+      return "Double";
+    case VT_BOOL:
+      return "Boolean";
+    case VT_VARIANT:
+      return "Variant";
+    case VT_DISPATCH:
+      return "IDispatch";
+    case VT_UNKNOWN:
+      return "IUnknown";
+    case VT_HRESULT:
+      return "HRESULT";
+    case VT_VOID:
+      return "void";
+    case VT_PTR:
+      return TypeName(owner, *type.lptdesc);
     case VT_USERDEFINED: {
       ComPtr<ITypeInfo> referenced;
       if (FAILED(owner->GetRefTypeInfo(type.hreftype, referenced.Put()))) return "?";
       return DocumentationOf(referenced.Get(), MEMBERID_NIL).name;
     }
-    default: return "VT " + std::to_string(type.vt);
+    default:
+      return "VT " + std::to_string(type.vt);
   }
 }
 
@@ -80,7 +93,8 @@ bool IsExtended(ITypeInfo* info, UINT index) {
   if (FAILED(info->QueryInterface(IID_ITypeInfo2, extended.PutVoid()))) return false;
   VARIANT datum;
   ::VariantInit(&datum);
-  const bool present = SUCCEEDED(extended->GetFuncCustData(index, GUID_ExtendedMember, &datum)) && V_VT(&datum) != VT_EMPTY;
+  const bool present =
+      SUCCEEDED(extended->GetFuncCustData(index, GUID_ExtendedMember, &datum)) && V_VT(&datum) != VT_EMPTY;
   ::VariantClear(&datum);
   return present;
 }
@@ -136,13 +150,14 @@ void WriteInterface(std::ostream& out, ITypeInfo* info) {
   if (ownAttributes->cImplTypes > 0) {
     HREFTYPE reference;
     ComPtr<ITypeInfo> baseInfo;
-    if (SUCCEEDED(own->GetRefTypeOfImplType(0, &reference)) && SUCCEEDED(own->GetRefTypeInfo(reference, baseInfo.Put())))
+    if (SUCCEEDED(own->GetRefTypeOfImplType(0, &reference)) &&
+        SUCCEEDED(own->GetRefTypeInfo(reference, baseInfo.Put())))
       base = DocumentationOf(baseInfo.Get(), MEMBERID_NIL).name;
   }
   out << "### " << doc.name << "\n\n"
-      << doc.help << ". IID " << GuidText(attributes->guid) << "; "
-      << (dual ? "dual" : "dispatch only") << ", base " << base
-      << ((ownAttributes->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE) ? ", non-extensible" : ", extensible") << ".\n\n"
+      << doc.help << ". IID " << GuidText(attributes->guid) << "; " << (dual ? "dual" : "dispatch only") << ", base "
+      << base << ((ownAttributes->wTypeFlags & TYPEFLAG_FNONEXTENSIBLE) ? ", non-extensible" : ", extensible")
+      << ".\n\n"
       << "| DISPID | Member | Kind | Parameters | Result | Extended | Help string |\n"
       << "|---|---|---|---|---|---|---|\n";
   for (UINT i = 0; i < ownAttributes->cFuncs; ++i) {
@@ -197,8 +212,8 @@ struct TextLimit {
 };
 
 const TextLimit kTextLimits[] = {
-    {"OrvFileUtil: GetFileDate, GetFileSize, GetFileAttributes, FileExist, ReadTextFile, WriteTextFile", "Path, FilePath",
-     calvix::files::kFilePathMaxBytes, "bytes"},
+    {"OrvFileUtil: GetFileDate, GetFileSize, GetFileAttributes, FileExist, ReadTextFile, WriteTextFile",
+     "Path, FilePath", calvix::files::kFilePathMaxBytes, "bytes"},
     {"OrvFileUtil: GetFileVersion", "Path", calvix::files::kVersionPathMaxBytes, "bytes"},
     {"OrvFileUtil: GetFileSigner", "Path", calvix::files::kSignerPathMaxChars, "characters"},
     {"OrvFileUtil: FindFiles", "RootPath", calvix::files::kSearchRootMaxBytes, "bytes"},
@@ -217,7 +232,8 @@ const TextLimit kTextLimits[] = {
      "bytes (longer: 0x8007007A)"},
     {"SpoolerEnum: SetDefaultPrinter, RemovePrinter, ClearPrintQueue, AddPrinter", "the printer name",
      calvix::spooler::kPrinterNameMaxBytes, "bytes"},
-    {"SpoolerEnum: AddPrinter", "PortName, DriverName, the print processor", calvix::spooler::kPortNameMaxBytes, "bytes"},
+    {"SpoolerEnum: AddPrinter", "PortName, DriverName, the print processor", calvix::spooler::kPortNameMaxBytes,
+     "bytes"},
     {"OrvOperatingSystem: GetEnvironmentVariable", "Name", calvix::sysinfo::kMaxEnvironmentNameBytes, "bytes"},
 };
 
@@ -248,7 +264,8 @@ std::string Reference(ITypeLib* library) {
   out << "# " << Narrow(name.View()) << " object reference\n\n"
       << "Generated from the registered type library \"" << Narrow(help.View()) << "\", version "
       << attributes->wMajorVerNum << "." << attributes->wMinorVerNum << ", " << GuidText(attributes->guid)
-      << ". Do not edit by hand: `make docs` regenerates this file, and a test fails when it and the library differ.\n\n"
+      << ". Do not edit by hand: `make docs` regenerates this file, and a test fails when it and the library "
+         "differ.\n\n"
       << "Members marked *extended* change the machine; called through `IDispatch` they are refused with "
          "E_ACCESSDENIED until a trusted host unlocks the process (see host-guide.md).\n\n"
       << "## Classes\n\n"

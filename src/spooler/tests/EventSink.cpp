@@ -12,8 +12,7 @@ ComPtr<EventSink> EventSink::Make(std::string label, EventLog& log) {
 
 ComPtr<EventSink> EventSink::MakeFreeThreaded(std::string label, EventLog& log) {
   ComPtr<EventSink> sink = Make(std::move(label), log);
-  if (FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IDispatch*>(sink.Get()), sink->marshaler_.Put())))
-    return {};
+  if (FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IDispatch*>(sink.Get()), sink->marshaler_.Put()))) return {};
   return sink;
 }
 
@@ -43,8 +42,7 @@ STDMETHODIMP EventSink::GetTypeInfoCount(UINT* count) {
 STDMETHODIMP EventSink::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 STDMETHODIMP EventSink::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
-                               UINT*) {
+STDMETHODIMP EventSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) {
   ReceivedEvent event;
   event.sink = label_;
   event.id = id;

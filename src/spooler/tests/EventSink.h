@@ -22,8 +22,8 @@ struct ReceivedEvent {
   WORD flags = 0;
   UINT arguments = 0;
   VARTYPE type = VT_EMPTY;
-  LONG percent = -1;          // VT_I4 argument
-  ComPtr<IDispatch> snapshot; // VT_DISPATCH argument
+  LONG percent = -1;           // VT_I4 argument
+  ComPtr<IDispatch> snapshot;  // VT_DISPATCH argument
 };
 
 // Every sink of a test writes into one log, so the order between sinks shows.

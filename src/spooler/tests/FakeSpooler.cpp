@@ -43,8 +43,8 @@ class Packer {
 
 // One enumeration answered the spooler's way: the size needed, then the records.
 template <class Record, class Source, class Fill>
-BOOL Deliver(const std::vector<Source>& sources, Fill fill, CallFault fault, LPBYTE buffer, DWORD size,
-             LPDWORD needed, LPDWORD returned) {
+BOOL Deliver(const std::vector<Source>& sources, Fill fill, CallFault fault, LPBYTE buffer, DWORD size, LPDWORD needed,
+             LPDWORD returned) {
   const std::size_t recordBytes = sources.size() * sizeof(Record);
   Packer measure(nullptr, recordBytes);
   for (const Source& source : sources) {
@@ -90,8 +90,7 @@ BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, D
   printerFlags.push_back(flags);
   if (level != 2) return FALSE;
   const auto& listed = flags == PRINTER_ENUM_DEFAULT ? defaultRecords : printers;
-  return Deliver<PRINTER_INFO_2A>(listed, FillPrinter, faults[Enumeration::Printers], buffer, size, needed,
-                                  returned);
+  return Deliver<PRINTER_INFO_2A>(listed, FillPrinter, faults[Enumeration::Printers], buffer, size, needed, returned);
 }
 
 BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults) {
@@ -108,8 +107,8 @@ BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEF
   return TRUE;
 }
 
-BOOL FakeSpooler::EnumJobs(HANDLE printer, DWORD, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
-                           LPDWORD needed, LPDWORD returned) {
+BOOL FakeSpooler::EnumJobs(HANDLE printer, DWORD, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                           LPDWORD returned) {
   jobCountsAsked.push_back(count);
   const auto index = reinterpret_cast<std::size_t>(printer);
   if (level != 2 || index == 0 || index > handles_.size()) return FALSE;

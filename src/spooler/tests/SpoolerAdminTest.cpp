@@ -56,7 +56,8 @@ bool DeleteNatively(const char* name) {
 // leaves the prefix through the registry entries in which Wine's spooler keeps it.
 void RemoveFromPrefix(const char* name) {
   if (DeleteNatively(name)) return;
-  ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string("System\\CurrentControlSet\\Control\\Print\\Printers\\") + name).c_str());
+  ::RegDeleteTreeA(HKEY_LOCAL_MACHINE,
+                   (std::string("System\\CurrentControlSet\\Control\\Print\\Printers\\") + name).c_str());
   for (const char* list : {"Devices", "PrinterPorts"}) {
     UniqueHkey key;
     const std::string path = std::string("Software\\Microsoft\\Windows NT\\CurrentVersion\\") + list;
@@ -229,8 +230,7 @@ TEST_F(SpoolerAdminTest, ArgumentsThatNameNoPrinterGiveEachMembersOwnStatusAndCh
   Bstr noDriver(L"Calvix No Such Driver"), unknownPort(kUnknownPortW), noPort(L"NOPORT:");
   EXPECT_EQ(Call(spooler.Get(), L"AddPrinter", {Str(missing), Str(file), Str(noDriver), Str(processor)}).hr, S_OK);
   EXPECT_FALSE(ListedPrinter(L"Calvix No Such Printer"));
-  EXPECT_EQ(Call(spooler.Get(), L"AddPrinter", {Str(unknownPort), Str(noPort), Str(driver), Str(processor)}).hr,
-            S_OK);
+  EXPECT_EQ(Call(spooler.Get(), L"AddPrinter", {Str(unknownPort), Str(noPort), Str(driver), Str(processor)}).hr, S_OK);
   Bstr tooLong{std::wstring(512, L'x')};
   EXPECT_EQ(Call(spooler.Get(), L"AddPrinter", {Str(tooLong), Str(file), Str(driver), Str(processor)}).hr,
             E_INVALIDARG);

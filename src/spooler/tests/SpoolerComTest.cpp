@@ -43,9 +43,11 @@ TEST_F(SpoolerComTest, ItemsMadeThroughTheirProgIdsAreBlank) {
     std::vector<const wchar_t*> numbers;
   };
   const Case cases[] = {
-      {L"Vandrel.OrvPrinterRead", {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"},
+      {L"Vandrel.OrvPrinterRead",
+       {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"},
        {L"NumberOfJobs"}},
-      {L"Vandrel.OrvPJobRead", {L"PrinterName", L"UserName", L"DocumentName", L"StatusText"},
+      {L"Vandrel.OrvPJobRead",
+       {L"PrinterName", L"UserName", L"DocumentName", L"StatusText"},
        {L"StatusValue", L"JobId"}},
       {L"Vandrel.OrvPDriverRead",
        {L"DriverName", L"DriverPath", L"MonitorName", L"Environment", L"DataFile", L"ConfigFile", L"HelpFile",
@@ -80,9 +82,9 @@ TEST_F(SpoolerComTest, ThePrintersDriverVersionIsNotInTheTypeLibrary) {
 }
 
 TEST_F(SpoolerComTest, CollectionsMadeThroughTheirProgIdsAreEmpty) {
-  for (const wchar_t* progId : {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection",
-                                L"Vandrel.OrvPDriversCollection", L"Vandrel.OrvPMonitorsCollection",
-                                L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
+  for (const wchar_t* progId :
+       {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriversCollection",
+        L"Vandrel.OrvPMonitorsCollection", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
     ComPtr<IDispatch> collection = CreateByProgId(progId);
     ASSERT_TRUE(collection) << progId;
     EXPECT_EQ(CountOf(collection.Get()), 0) << progId;
@@ -144,8 +146,7 @@ TEST_F(SpoolerComTest, ASnapshotOfThePrefixShowsTheTestPrinters) {
 
   ComPtr<IDispatch> monitors = ObjectOf(Call(snapshot.Get(), L"Monitors"));
   Bstr localPort(L"Local Port");
-  EXPECT_EQ(TextOf(ObjectOf(Call(monitors.Get(), L"Find", {Str(localPort)})).Get(), L"MonitorName"),
-            L"Local Port");
+  EXPECT_EQ(TextOf(ObjectOf(Call(monitors.Get(), L"Find", {Str(localPort)})).Get(), L"MonitorName"), L"Local Port");
   ComPtr<IDispatch> ports = ObjectOf(Call(snapshot.Get(), L"Ports"));
   EXPECT_GE(CountOf(ports.Get()), 1);
   Bstr lpt(L"LPT1:");

@@ -168,9 +168,7 @@ TEST_F(SpoolerEventsTest, ASynchronousSnapshotOnAThreadWithoutComReturnsAndNever
   // A run that parks never comes back by itself; the guard only turns that hang into a
   // failure, after which releasing the object lets the parked run go.
   const ULONGLONG giveUp = ::GetTickCount64() + 60000;
-  PumpUntil([&] {
-    return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 || ::GetTickCount64() > giveUp;
-  });
+  PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0 || ::GetTickCount64() > giveUp; });
   const bool returned = ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0;
   EXPECT_TRUE(returned) << "GetSnapshot never returned";
   if (!returned) {

@@ -98,12 +98,12 @@ FakeSpooler OfficeSpooler() {
   spooler.drivers = {
       {"PS Driver"s, "ps.dll"s, "Lang Monitor"s, "Windows NT x86"s, "ps.ppd"s, "psui.dll"s, "ps.hlp"s,
        "a.dll\0b.ppd\0c.hlp\0\0"s, "RAW"s},
-      {"HPGL"s, "hpgl.dll"s, std::nullopt, "Windows NT x86"s, std::nullopt, std::nullopt, std::nullopt,
-       "\0\0"s, std::nullopt},
-      {"Zebra"s, "z.dll"s, "lang monitor"s, "Windows NT x86"s, std::nullopt, std::nullopt, std::nullopt,
-       std::nullopt, std::nullopt},
-      {"Generic"s, "g.dll"s, "LANG MONITOR"s, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-       "one.dll\0\0"s, std::nullopt},
+      {"HPGL"s, "hpgl.dll"s, std::nullopt, "Windows NT x86"s, std::nullopt, std::nullopt, std::nullopt, "\0\0"s,
+       std::nullopt},
+      {"Zebra"s, "z.dll"s, "lang monitor"s, "Windows NT x86"s, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       std::nullopt},
+      {"Generic"s, "g.dll"s, "LANG MONITOR"s, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "one.dll\0\0"s,
+       std::nullopt},
   };
   spooler.monitors = {{"Local Port"s, "localspl.dll"s}, {"Null Library"s, std::nullopt}};
   spooler.ports = {
@@ -317,8 +317,8 @@ TEST_F(SpoolerModelTest, ItemIsOneBasedAndHandsOutTheHeldObject) {
   EXPECT_EQ(TextOf(ItemAt<IOrvPrinterRead>(printers.Get(), 3).Get(), &IOrvPrinterRead::get_PrinterName), L"Label");
   Variant past;
   EXPECT_EQ(printers->get_Item(4, past.Put()), E_FAIL);
-  EXPECT_TRUE(SameObject(ItemAt<IOrvPrinterRead>(printers.Get(), 1).Get(),
-                         ItemAt<IOrvPrinterRead>(printers.Get(), 1).Get()));
+  EXPECT_TRUE(
+      SameObject(ItemAt<IOrvPrinterRead>(printers.Get(), 1).Get(), ItemAt<IOrvPrinterRead>(printers.Get(), 1).Get()));
 }
 
 TEST_F(SpoolerModelTest, AnEnumeratorOutlivesItsCollectionAndSeesItAsItWas) {
@@ -401,8 +401,8 @@ TEST_F(SpoolerModelTest, FindMatchesWholeNamesInAnyLetterCase) {
     const wchar_t* name;
     const wchar_t* found;  // L"" for a blank item
   };
-  for (const Case& c : {Case{L"Laser", L"LPT1:"}, Case{L"lASER", L"LPT1:"}, Case{L"Lase", L""},
-                        Case{L"Laser ", L""}, Case{L"", L""}, Case{nullptr, L""}, Case{L"Plotter", L"COM1:"}}) {
+  for (const Case& c : {Case{L"Laser", L"LPT1:"}, Case{L"lASER", L"LPT1:"}, Case{L"Lase", L""}, Case{L"Laser ", L""},
+                        Case{L"", L""}, Case{nullptr, L""}, Case{L"Plotter", L"COM1:"}}) {
     Bstr name(c.name);
     ComPtr<IOrvPrinterRead> found;
     ASSERT_EQ(printers->Find(name.Get(), found.Put()), S_OK) << c.found;
@@ -456,8 +456,7 @@ TEST_F(SpoolerModelTest, FindForMonitorSharesTheMatchingItemsInSourceOrder) {
   ComPtr<IOrvPDriversCollection> withoutMonitor;
   ASSERT_EQ(drivers->FindForMonitor(TextArgument(text, L""), withoutMonitor.Put()), S_OK);
   ASSERT_EQ(CountOf(withoutMonitor.Get()), 1);
-  EXPECT_EQ(TextOf(ItemAt<IOrvPDriverRead>(withoutMonitor.Get(), 1).Get(), &IOrvPDriverRead::get_DriverName),
-            L"HPGL");
+  EXPECT_EQ(TextOf(ItemAt<IOrvPDriverRead>(withoutMonitor.Get(), 1).Get(), &IOrvPDriverRead::get_DriverName), L"HPGL");
 
   ComPtr<IOrvPPortsCollection> ports;
   root->get_Ports(ports.Put());
@@ -550,8 +549,8 @@ TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
 }
 
 TEST_F(SpoolerModelTest, AFailingEnumerationLeavesOnlyItsCollectionEmpty) {
-  for (Enumeration failing : {Enumeration::Printers, Enumeration::Jobs, Enumeration::Drivers,
-                              Enumeration::Monitors, Enumeration::Ports, Enumeration::Processors}) {
+  for (Enumeration failing : {Enumeration::Printers, Enumeration::Jobs, Enumeration::Drivers, Enumeration::Monitors,
+                              Enumeration::Ports, Enumeration::Processors}) {
     for (bool sizingReportsZero : {true, false}) {
       FakeSpooler spooler = OfficeSpooler();
       spooler.faults[failing] = sizingReportsZero ? CallFault{true, false} : CallFault{false, true};
@@ -589,8 +588,8 @@ TEST_F(SpoolerModelTest, PrinterEnumerationFlagsFollowThePlatform) {
     spooler.defaultRecords = {spooler.printers[2]};
     Snapshot(spooler);
     ASSERT_FALSE(spooler.printerFlags.empty());
-    EXPECT_EQ(spooler.printerFlags.front(), nt ? DWORD{PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS}
-                                               : DWORD{PRINTER_ENUM_LOCAL});
+    EXPECT_EQ(spooler.printerFlags.front(),
+              nt ? DWORD{PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS} : DWORD{PRINTER_ENUM_LOCAL});
     EXPECT_EQ(spooler.monitorLevels.front(), nt ? 2u : 1u);
   }
 }

@@ -66,15 +66,23 @@ FakeSpooler ThousandPrinters() {
   FakeSpooler spooler;
   for (int i = 0; i < 1000; ++i) {
     const std::string name = Numbered("Printer", i);
-    spooler.printers.push_back({name, "LPT1:", "Generic PostScript", "winprint", Numbered("Floor", i % 9),
-                                WORD{0x0301}, 5});
+    spooler.printers.push_back(
+        {name, "LPT1:", "Generic PostScript", "winprint", Numbered("Floor", i % 9), WORD{0x0301}, 5});
     auto& queue = spooler.queues[name];
     for (DWORD j = 0; j < 5; ++j)
-      queue.push_back({name, "user", Numbered("Document", static_cast<int>(j)), "Printing", JOB_STATUS_PRINTING, j + 1});
+      queue.push_back(
+          {name, "user", Numbered("Document", static_cast<int>(j)), "Printing", JOB_STATUS_PRINTING, j + 1});
   }
   spooler.defaultName = "Printer 999";
-  spooler.drivers = {{"Generic PostScript", "ps.dll", {}, "Windows NT x86", "ps.ppd", "ps.dll", {},
-                      std::string("ps.dll\0ps.ppd\0\0", 15), "RAW"}};
+  spooler.drivers = {{"Generic PostScript",
+                      "ps.dll",
+                      {},
+                      "Windows NT x86",
+                      "ps.ppd",
+                      "ps.dll",
+                      {},
+                      std::string("ps.dll\0ps.ppd\0\0", 15),
+                      "RAW"}};
   spooler.monitors = {{"Local Port", "localspl.dll"}};
   spooler.ports = {{"LPT1:", "Local Port", "Local Port", PORT_TYPE_WRITE}};
   spooler.processors = {"winprint"};
@@ -135,10 +143,11 @@ int main() {
       request.result->get_Jobs(jobs.Put());
       LONG jobCount = 0;
       jobs->get_Count(&jobCount);
-      std::printf("run %d: %ld printers, %ld jobs: snapshot %.1f ms, walk %.1f ms, %lld KiB held on the heap, "
-                  "working set %+lld KiB\n",
-                  run + 1, count, jobCount, Seconds(start, built) * 1000.0, Seconds(built, walked) * 1000.0,
-                  held / 1024, grown / 1024);
+      std::printf(
+          "run %d: %ld printers, %ld jobs: snapshot %.1f ms, walk %.1f ms, %lld KiB held on the heap, "
+          "working set %+lld KiB\n",
+          run + 1, count, jobCount, Seconds(start, built) * 1000.0, Seconds(built, walked) * 1000.0, held / 1024,
+          grown / 1024);
     }
   }
   ::CoUninitialize();

@@ -39,7 +39,9 @@ class OlderNtSource final : public SmbiosSource {
  public:
   std::optional<PlatformVersion> QueryVersion() override { return PlatformVersion{kPlatformWin32Nt, 5}; }
   bool ResolveSystemEntryPoints(bool firmwareTable) override { return real.ResolveSystemEntryPoints(firmwareTable); }
-  std::vector<std::uint8_t> ReadFirmwareTable(std::uint32_t capacity) override { return real.ReadFirmwareTable(capacity); }
+  std::vector<std::uint8_t> ReadFirmwareTable(std::uint32_t capacity) override {
+    return real.ReadFirmwareTable(capacity);
+  }
   std::optional<std::vector<std::uint8_t>> MapPhysicalMemory(std::uint64_t address, std::uint32_t length) override {
     ++mappings;
     return real.MapPhysicalMemory(address, length);
@@ -61,8 +63,8 @@ TEST(WindowsSmbiosSourceTest, PhysicalMemoryPathFailsCleanlyWithoutTheSection) {
   const SmBios smbios(source);
   EXPECT_FALSE(smbios.IsFound());
   EXPECT_EQ(source.lowMemoryReads, 0) << "memory is never read in place on NT";
-  for (const BoardFact fact : {BoardFact::PcModel, BoardFact::BiosVersion, BoardFact::PcFormFactor,
-                               BoardFact::OemString}) {
+  for (const BoardFact fact :
+       {BoardFact::PcModel, BoardFact::BiosVersion, BoardFact::PcFormFactor, BoardFact::OemString}) {
     EXPECT_EQ(ReadBoardFact(source, fact), "");
   }
 }
@@ -78,8 +80,8 @@ TEST_F(SystemInfoTest, BoardInterfacesShareOneObjectAndTheirDispatchIds) {
   ASSERT_HRESULT_SUCCEEDED(board.As(second));
   EXPECT_EQ(static_cast<IUnknown*>(first.Get()), static_cast<IUnknown*>(second.Get()));
 
-  const wchar_t* names[] = {L"PcModel", L"PcManufacturer", L"PcSerialNumber", L"PcFormFactor", L"BIOSVersion",
-                            L"BIOSDate", L"CPUModel", L"CPUIdentifier", L"CPUSpeed", L"BoardId"};
+  const wchar_t* names[] = {L"PcModel",  L"PcManufacturer", L"PcSerialNumber", L"PcFormFactor", L"BIOSVersion",
+                            L"BIOSDate", L"CPUModel",       L"CPUIdentifier",  L"CPUSpeed",     L"BoardId"};
   for (DISPID id = 1; id <= 10; ++id) {
     EXPECT_EQ(IdOf(first.Get(), names[id - 1]), id) << names[id - 1];
     EXPECT_EQ(IdOf(second.Get(), names[id - 1]), id) << names[id - 1];
