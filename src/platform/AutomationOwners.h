@@ -88,24 +88,17 @@ struct FuncDescTraits {
 };
 using FunctionDescription = TypeInfoLoan<FuncDescTraits>;
 
-template <class T>
-struct CoTaskMemTraits {
+// Memory a system call allocated for the caller, freed by the allocator's own function.
+template <class T, auto Free>
+struct AllocatedMemoryTraits {
   using Handle = T*;
   static Handle Empty() { return nullptr; }
   static bool IsValid(Handle p) { return p != nullptr; }
-  static void Close(Handle p) { ::CoTaskMemFree(p); }
+  static void Close(Handle p) { Free(p); }
 };
 template <class T>
-using UniqueCoTaskMem = UniqueResource<CoTaskMemTraits<T>>;
-
+using UniqueCoTaskMem = UniqueResource<AllocatedMemoryTraits<T, &::CoTaskMemFree>>;
 template <class T>
-struct LocalMemTraits {
-  using Handle = T*;
-  static Handle Empty() { return nullptr; }
-  static bool IsValid(Handle p) { return p != nullptr; }
-  static void Close(Handle p) { ::LocalFree(p); }
-};
-template <class T>
-using UniqueLocalMem = UniqueResource<LocalMemTraits<T>>;
+using UniqueLocalMem = UniqueResource<AllocatedMemoryTraits<T, &::LocalFree>>;
 
 }  // namespace calvix
