@@ -30,16 +30,17 @@ struct ExceptionInfo : EXCEPINFO {
   }
 };
 
-// A description that a type information object lends out and takes back.
+// A description that a type library or type information object lends out and takes back.
 template <class Traits>
 class TypeInfoLoan {
  public:
+  using Lender = typename Traits::Lender;
   using Pointer = typename Traits::Pointer;
 
   TypeInfoLoan() = default;
   // Borrows at once; a failed borrow leaves the loan empty.
   template <class... Args>
-  explicit TypeInfoLoan(ITypeInfo* info, Args... args) {
+  explicit TypeInfoLoan(Lender* info, Args... args) {
     Load(info, args...);
   }
   ~TypeInfoLoan() { Reset(); }
@@ -47,14 +48,14 @@ class TypeInfoLoan {
   TypeInfoLoan& operator=(const TypeInfoLoan&) = delete;
 
   template <class... Args>
-  HRESULT Load(ITypeInfo* info, Args... args) {
+  HRESULT Load(Lender* info, Args... args) {
     Reset();
     if (!info) return E_POINTER;
     Pointer loaned = nullptr;
     const HRESULT hr = Traits::Borrow(info, args..., &loaned);
     if (FAILED(hr)) return hr;
     if (!loaned) return E_UNEXPECTED;
-    info_ = ComPtr<ITypeInfo>(info);
+    info_ = ComPtr<Lender>(info);
     loaned_ = loaned;
     return hr;
   }
@@ -70,11 +71,12 @@ class TypeInfoLoan {
   explicit operator bool() const { return loaned_ != nullptr; }
 
  private:
-  ComPtr<ITypeInfo> info_;
+  ComPtr<Lender> info_;
   Pointer loaned_ = nullptr;
 };
 
 struct TypeAttrTraits {
+  using Lender = ITypeInfo;
   using Pointer = TYPEATTR*;
   static HRESULT Borrow(ITypeInfo* info, TYPEATTR** out) { return info->GetTypeAttr(out); }
   static void GiveBack(ITypeInfo* info, TYPEATTR* attributes) { info->ReleaseTypeAttr(attributes); }
@@ -82,11 +84,20 @@ struct TypeAttrTraits {
 using TypeAttributes = TypeInfoLoan<TypeAttrTraits>;
 
 struct FuncDescTraits {
+  using Lender = ITypeInfo;
   using Pointer = FUNCDESC*;
   static HRESULT Borrow(ITypeInfo* info, UINT index, FUNCDESC** out) { return info->GetFuncDesc(index, out); }
   static void GiveBack(ITypeInfo* info, FUNCDESC* function) { info->ReleaseFuncDesc(function); }
 };
 using FunctionDescription = TypeInfoLoan<FuncDescTraits>;
+
+struct LibAttrTraits {
+  using Lender = ITypeLib;
+  using Pointer = TLIBATTR*;
+  static HRESULT Borrow(ITypeLib* library, TLIBATTR** out) { return library->GetLibAttr(out); }
+  static void GiveBack(ITypeLib* library, TLIBATTR* attributes) { library->ReleaseTLibAttr(attributes); }
+};
+using LibraryAttributes = TypeInfoLoan<LibAttrTraits>;
 
 // Memory a system call allocated for the caller, freed by the allocator's own function.
 template <class T, auto Free>

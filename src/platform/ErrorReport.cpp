@@ -1,3 +1,4 @@
+#include "platform/AutomationOwners.h"
 #include "platform/ErrorReport.h"
 
 #include <oleauto.h>
@@ -7,18 +8,6 @@
 #include "platform/Strings.h"
 
 namespace calvix {
-
-namespace {
-class CoTaskString {
- public:
-  ~CoTaskString() { ::CoTaskMemFree(s_); }
-  LPOLESTR* Put() { return &s_; }
-  LPOLESTR Get() const { return s_; }
-
- private:
-  LPOLESTR s_ = nullptr;
-};
-}  // namespace
 
 HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status) {
   if (!message) return E_POINTER;
@@ -33,7 +22,7 @@ HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT sta
   ComPtr<ICreateErrorInfo> record;
   if (FAILED(::CreateErrorInfo(record.Put()))) return result;
   record->SetGUID(iid);
-  CoTaskString progId;
+  UniqueCoTaskMem<OLECHAR> progId;
   if (SUCCEEDED(::ProgIDFromCLSID(clsid, progId.Put())) && progId.Get()) record->SetSource(progId.Get());
   record->SetDescription(description.data());
   ComPtr<IErrorInfo> info;

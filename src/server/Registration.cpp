@@ -8,6 +8,7 @@
 #include "server/Identifiers.h"
 #include "com/Module.h"
 #include "com/RegistryTree.h"
+#include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Status.h"
@@ -134,11 +135,10 @@ HRESULT RegisterTypeLibrary(OwnTypeLibrary& own) {
 }
 
 HRESULT UnregisterTypeLibrary(const OwnTypeLibrary& own) {
-  TLIBATTR* attributes = nullptr;
-  CALVIX_RETURN_IF_FAILED(own.library->GetLibAttr(&attributes));
-  const TLIBATTR copy = *attributes;
-  own.library->ReleaseTLibAttr(attributes);
-  return ::UnRegisterTypeLib(copy.guid, copy.wMajorVerNum, copy.wMinorVerNum, copy.lcid, copy.syskind);
+  LibraryAttributes attributes;
+  CALVIX_RETURN_IF_FAILED(attributes.Load(own.library.Get()));
+  return ::UnRegisterTypeLib(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
+                             attributes->syskind);
 }
 
 HRESULT WriteTrees(const std::vector<com::RegistryKey>& trees) {

@@ -252,10 +252,9 @@ TEST_F(ContractTest, LibraryIsCalvixLibVersionOneLanguageNeutralWin32) {
   EXPECT_EQ(name.View(), kExpectedLibraryName);
   EXPECT_EQ(help.View(), kExpectedLibraryHelp);
 
-  TLIBATTR* attributes = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(library_->GetLibAttr(&attributes));
+  LibraryAttributes attributes;
+  ASSERT_HRESULT_SUCCEEDED(attributes.Load(library_.Get()));
   const TLIBATTR copy = *attributes;
-  library_->ReleaseTLibAttr(attributes);
   EXPECT_EQ(copy.guid, LIBID_CalvixLib);
   EXPECT_EQ(copy.wMajorVerNum, kExpectedLibraryMajor);
   EXPECT_EQ(copy.wMinorVerNum, kExpectedLibraryMinor);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/AutomationOwners.h"
 #include "platform/Handles.h"
 
 namespace calvix::test {
@@ -67,10 +68,9 @@ int MarkedRegistryMembers(ITypeLib* library) {
       FAILED(dispatchView->GetRefTypeOfImplType(static_cast<UINT>(-1), &reference)) ||
       FAILED(dispatchView->GetRefTypeInfo(reference, interfaceView.Put())) || FAILED(interfaceView.As(extended)))
     return -1;
-  TYPEATTR* attributes = nullptr;
-  if (FAILED(extended->GetTypeAttr(&attributes))) return -1;
+  TypeAttributes attributes;
+  if (FAILED(attributes.Load(extended.Get()))) return -1;
   const UINT functions = attributes->cFuncs;
-  extended->ReleaseTypeAttr(attributes);
   int marked = 0;
   for (UINT i = 0; i < functions; ++i) {
     Variant datum;

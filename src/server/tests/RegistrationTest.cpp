@@ -434,10 +434,9 @@ TEST_F(RegistrationTest, DispatchAnswersFromTheModuleWhetherOrNotTheLibraryIsReg
   EXPECT_EQ(IdOf(drive.Get(), L"MainDrivePath"), 4);
   ComPtr<ITypeInfo> info;
   ASSERT_HRESULT_SUCCEEDED(drive->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put()));
-  TYPEATTR* attributes = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(info->GetTypeAttr(&attributes));
+  TypeAttributes attributes;
+  ASSERT_HRESULT_SUCCEEDED(attributes.Load(info.Get()));
   EXPECT_EQ(attributes->guid, IID_IOrvLogicalDriveInfo);
-  info->ReleaseTypeAttr(attributes);
   EXPECT_HRESULT_SUCCEEDED(CallId(drive.Get(), 4).hr);
 
   ASSERT_EQ(library_.Register(), S_OK);

@@ -25,6 +25,7 @@
 using calvix::Bstr;
 using calvix::ComPtr;
 using calvix::FunctionDescription;
+using calvix::LibraryAttributes;
 using calvix::TypeAttributes;
 
 namespace {
@@ -256,8 +257,8 @@ void WriteTextLimits(std::ostream& out) {
 }
 
 std::string Reference(ITypeLib* library) {
-  TLIBATTR* attributes = nullptr;
-  library->GetLibAttr(&attributes);
+  const LibraryAttributes attributes(library);
+  if (!attributes) return {};
   Bstr name, help;
   library->GetDocumentation(-1, name.Put(), help.Put(), nullptr, nullptr);
   std::ostringstream out;
@@ -271,7 +272,6 @@ std::string Reference(ITypeLib* library) {
       << "## Classes\n\n"
       << "| Class | ProgID | Version-independent ProgID | Default interface | Other interfaces | CLSID |\n"
       << "|---|---|---|---|---|---|\n";
-  library->ReleaseTLibAttr(attributes);
 
   std::map<std::string, ComPtr<ITypeInfo>> interfaces;
   for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
