@@ -1,5 +1,6 @@
-' Run by calvixhost, which unlocks its process: the administration members change the
-' prefix's real spooler. "Calvix Test Spare" comes from the spooler fixture on every run.
+' Run by calvixhost, which unlocks its process: the administration members as VBScript calls
+' them, with the engine's own argument kinds. What each member does to the spooler is
+' SpoolerAdminTest's. "Calvix Test Spare" comes from the spooler fixture on every run.
 Option Explicit
 Dim passed, failed
 passed = 0
@@ -21,10 +22,6 @@ Function PrinterListed(name)
   PrinterListed = (spooler.GetSnapshot().Printers.Find(name).PrinterName = name)
 End Function
 
-Function DefaultName()
-  DefaultName = spooler.GetSnapshot().GetDefaultPrinter().PrinterName
-End Function
-
 ' Runs one call with the argument's value (a variable would go by reference); the status it
 ' ended with, 0 for success.
 Function StatusOf(member, argument)
@@ -40,22 +37,8 @@ Function StatusOf(member, argument)
 End Function
 
 Const kSpare = "Calvix Test Spare"
-Dim before
-before = DefaultName()
 Check PrinterListed(kSpare), "the spare printer is there"
 
-' Add: the spooler takes the new printer (Wine's spooler checks neither port nor much else,
-' but an unknown driver it refuses, and the refusal is not reported).
-spooler.AddPrinter "Calvix Host Added", "FILE:", "Calvix Test PostScript", "winprint"
-Check PrinterListed("Calvix Host Added"), "AddPrinter adds the printer"
-spooler.AddPrinter "Calvix Host Refused", "FILE:", "Calvix No Such Driver", "winprint"
-Check Not PrinterListed("Calvix Host Refused"), "a refused printer is not there"
-
-' Make it the default, clear its queue, remove it; by name and by a snapshot's printer object.
-Check StatusOf("SetDefaultPrinter", kSpare) = 0, "SetDefaultPrinter succeeds"
-Check DefaultName() = kSpare, "a new snapshot's default printer is the spare, got " & DefaultName()
-Check StatusOf("ClearPrintQueue", kSpare) = 0, "ClearPrintQueue succeeds"
-If before <> "" Then spooler.SetDefaultPrinter (before)
 ' A call's result goes by value: the member receives the printer object itself.
 Dim status
 On Error Resume Next
@@ -65,13 +48,11 @@ On Error GoTo 0
 Check status = 0, "RemovePrinter of a snapshot's printer object succeeds, got " & status
 Check Not PrinterListed(kSpare), "a new snapshot lacks the removed printer"
 
-' Arguments of the wrong kind: E_INVALIDARG (5), E_FAIL (&H80004005) or success, by member.
+' A script's number literal is a 16-bit integer: E_INVALIDARG (VBScript's 5), E_FAIL
+' (&H80004005, passed on unchanged) or success, by member.
 Check StatusOf("SetDefaultPrinter", 42) = 5, "SetDefaultPrinter of a number: E_INVALIDARG"
 Check StatusOf("RemovePrinter", 42) = &H80004005, "RemovePrinter of a number: E_FAIL"
 Check StatusOf("ClearPrintQueue", 42) = 0, "ClearPrintQueue of a number: S_OK"
-Check StatusOf("RemovePrinter", "Calvix No Such Printer") = &H80004005, "RemovePrinter of no printer: E_FAIL"
-Check StatusOf("ClearPrintQueue", "Calvix No Such Printer") = 0, "ClearPrintQueue of no printer: S_OK"
-Check StatusOf("SetDefaultPrinter", "Calvix No Such Printer") = 0, "SetDefaultPrinter of no printer: S_OK"
 ' A variable arrives by reference, and by-reference arguments are refused.
 Dim byReference
 byReference = "Calvix Test File"

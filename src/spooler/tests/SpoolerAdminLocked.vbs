@@ -1,5 +1,6 @@
 ' Under a plain script host the process is never unlocked: the four administration members
-' of OrvSpoolerEnum are refused (E_ACCESSDENIED, error 70) and the spooler stays as it was.
+' of OrvSpoolerEnum, called with the engine's own flags and arguments on printers that exist,
+' are refused (E_ACCESSDENIED, error 70) and the spooler stays as it was.
 Option Explicit
 Dim passed, failed
 passed = 0
@@ -51,8 +52,6 @@ On Error GoTo 0
 Check Not PrinterListed("Calvix Locked Test"), "no printer added"
 Check PrinterListed("Calvix Test File"), "no printer removed"
 Check DefaultName() = before, "default printer unchanged"
-' The members that only read still run.
-Check spooler.GetSnapshot().Printers.Count >= 3, "snapshot still taken"
 
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed

@@ -50,7 +50,6 @@ progress = [];
 var snapshot = spooler.GetSnapshot();
 check(progress.join(",") == allProgress, "synchronous progress: " + progress.join(","));
 check(snapshots == 2, "no snapshot event from GetSnapshot, got " + snapshots);
-check(snapshot.Printers.Count >= 3, "GetSnapshot returns the snapshot");
 
 WScript.Echo(passed + " passed, " + failed + " failed");
 WScript.Quit(failed);

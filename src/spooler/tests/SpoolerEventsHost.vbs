@@ -50,7 +50,6 @@ Dim snapshot
 Set snapshot = spooler.GetSnapshot()
 Check progress = kAllProgress, "synchronous progress: " & progress
 Check snapshots = 1, "no snapshot event from GetSnapshot, got " & snapshots
-Check snapshot.Printers.Count >= 3, "GetSnapshot returns the snapshot"
 
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed

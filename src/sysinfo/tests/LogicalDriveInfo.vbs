@@ -1,4 +1,5 @@
-' The system drive object as a support script sees it.
+' The system drive object as VBScript under cscript receives it: the sizes' variant type and
+' the error numbers the engine gives. What the drive reports is LogicalDriveInfoTest's.
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
@@ -12,16 +13,13 @@ Sub Check(condition, what)
   End If
 End Sub
 
-Dim drive, shell, windir
+Dim drive
 Set drive = CreateObject("Vandrel.OrvLogicalDriveInfo")
-Set shell = CreateObject("WScript.Shell")
-windir = shell.ExpandEnvironmentStrings("%windir%")
 
-Check drive.MainDrivePath = Left(windir, 3), "MainDrivePath is the root of " & windir & ", got " & drive.MainDrivePath
+' Sizes beyond 32 bits reach the engine as Doubles.
 Check TypeName(drive.MainDriveTotalSize) = "Double", "MainDriveTotalSize is a Double"
-Check drive.MainDriveTotalSize > 0, "MainDriveTotalSize is positive"
-Check drive.MainDriveFreeSpace <= drive.MainDriveTotalSize, "free space fits in the volume"
-Check drive.MainDriveAvailSpace <= drive.MainDriveTotalSize, "available space fits in the volume"
+Check TypeName(drive.MainDriveFreeSpace) = "Double", "MainDriveFreeSpace is a Double"
+Check TypeName(drive.MainDriveAvailSpace) = "Double", "MainDriveAvailSpace is a Double"
 
 ' A class that callers cannot create, as the script host reports it.
 Dim device

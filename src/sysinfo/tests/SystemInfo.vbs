@@ -1,5 +1,7 @@
-' The system-board and operating-system objects as a support script sees them, side by side with
-' what the platform's WMI reports. Each compared property prints one line "property | ours | WMI".
+' The system-board and operating-system objects as VBScript under cscript receives them (every
+' property answers, with its variant type), side by side with what the platform's WMI reports.
+' Each compared property prints one line "property | ours | WMI". How each fact is derived is
+' SystemInfoTest's.
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
@@ -94,31 +96,6 @@ For Each name In Split("CSDVersion IsoCountryCode2 Iso639A Name Version IEVersio
   Check VarType(value) = vbString, name & " is a String"
   values(name) = value
 Next
-
-' ---- Operating-system rules ------------------------------------------------------------------
-Dim pattern
-Set pattern = New RegExp
-pattern.Pattern = "^\d+\.\d+\.\d{4,}$"
-Check pattern.Test(values("Version")), "Version is major.minor.build with four build digits, got " & values("Version")
-Dim build
-build = CStr(values("BuildNumber"))
-If Len(build) < 4 Then build = String(4 - Len(build), "0") & build
-Check values("Version") = values("MajorVersion") & "." & values("MinorVersion") & "." & build, _
-      "Version agrees with its parts, got " & values("Version")
-Check values("PrimaryLangId") = (values("LangId") And &H3FF), "PrimaryLangId is the low ten bits of LangId"
-Check values("SublangId") = (values("LangId") \ 1024), "SublangId is LangId without its low ten bits"
-Check Len(values("Iso639A")) >= 2, "Iso639A is a language code, got " & values("Iso639A")
-
-Dim shell, windir
-Set shell = CreateObject("WScript.Shell")
-windir = shell.ExpandEnvironmentStrings("%windir%")
-Check os.GetEnvironmentVariable("windir") = windir, "GetEnvironmentVariable(windir) gives " & windir
-Dim missing
-On Error Resume Next
-missing = os.GetEnvironmentVariable("CALVIX_NO_SUCH_VARIABLE_7")
-Check Err.Number = &H800700CB, "a missing variable gives &H800700CB, got " & Hex(Err.Number)
-Err.Clear
-On Error GoTo 0
 
 ' ---- Side by side with WMI ---------------------------------------------------------------------
 Dim wmi
