@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "registry/tests/RegTestSupport.h"
 #include "testkit/ComTestKit.h"
+#include "testkit/RegistryViews.h"
 
 namespace calvix::test {
 namespace {
@@ -18,60 +18,6 @@ constexpr HRESULT kDirNotEmpty = static_cast<HRESULT>(0x80070091u);
 constexpr const wchar_t* kFixture = L"Software\\CalvixTest\\Wow64Views";
 
 using Texts = std::vector<std::wstring>;
-
-// HKLM\Software\CalvixTest\Wow64Views in one view (KEY_WOW64_64KEY or KEY_WOW64_32KEY),
-// created empty and removed with everything below it.
-class ViewKey {
- public:
-  explicit ViewKey(REGSAM view) : view_(view) { Remove(); }
-  ~ViewKey() { Remove(); }
-  ViewKey(const ViewKey&) = delete;
-  ViewKey& operator=(const ViewKey&) = delete;
-
-  LONG SetText(const std::wstring& subkey, const std::wstring& name, const std::wstring& text) const {
-    UniqueHkey key;
-    LONG error = Create(subkey, key);
-    if (error == ERROR_SUCCESS)
-      error = ::RegSetValueExW(key.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    return error;
-  }
-  LONG AddKey(const std::wstring& subkey) const {
-    UniqueHkey key;
-    return Create(subkey, key);
-  }
-  bool HasKey(const std::wstring& subkey) const {
-    UniqueHkey key;
-    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Full(subkey).c_str(), 0, KEY_READ | view_, key.Put()) == ERROR_SUCCESS;
-  }
-  std::wstring Text(const std::wstring& subkey, const std::wstring& name) const {
-    UniqueHkey key;
-    wchar_t text[256] = {};
-    DWORD size = sizeof text - sizeof(wchar_t);
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, Full(subkey).c_str(), 0, KEY_READ | view_, key.Put()) != ERROR_SUCCESS ||
-        ::RegQueryValueExW(key.Get(), name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size) !=
-            ERROR_SUCCESS)
-      return L"<missing>";
-    return text;
-  }
-
- private:
-  std::wstring Full(const std::wstring& subkey) const {
-    return subkey.empty() ? std::wstring(kFixture) : std::wstring(kFixture) + L"\\" + subkey;
-  }
-  LONG Create(const std::wstring& subkey, UniqueHkey& key) const {
-    return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Full(subkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view_, nullptr,
-                             key.Put(), nullptr);
-  }
-  void Remove() const {
-    UniqueHkey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\CalvixTest", 0, KEY_ALL_ACCESS | view_, key.Put()) ==
-        ERROR_SUCCESS)
-      ::RegDeleteTreeW(key.Get(), L"Wow64Views");
-  }
-
-  REGSAM view_;
-};
 
 class RegUtilWow64Test : public ComTest {
  protected:
@@ -111,8 +57,8 @@ class RegUtilWow64Test : public ComTest {
     return ArrayTexts(*result.value.Get());
   }
 
-  ViewKey view64_{KEY_WOW64_64KEY};
-  ViewKey view32_{KEY_WOW64_32KEY};
+  ViewKey view64_{kFixture, KEY_WOW64_64KEY};
+  ViewKey view32_{kFixture, KEY_WOW64_32KEY};
   ComPtr<IDispatch> util_;
   ComPtr<IOrvRegUtil> direct_;
 };

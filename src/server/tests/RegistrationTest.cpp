@@ -16,7 +16,6 @@ namespace calvix::test {
 using namespace calvix::server;
 namespace {
 
-
 std::vector<std::string> TopLevelKeysStartingWith(const std::string& prefix) {
   std::vector<std::string> found;
   for (DWORD index = 0;; ++index) {

@@ -60,8 +60,8 @@ TEST_F(RegistrationWow64Test, ClassKeysLandInTheThirtyTwoBitViewOnly) {
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64);
   for (const RegisteredClass& entry : kClasses) {
     UniqueHkey key;
-    EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kClasses64 + ClassKey(entry)).c_str(), 0,
-                              KEY_READ | KEY_WOW64_64KEY, key.Put()),
+    EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kClasses64 + ClassKey(entry)).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                              key.Put()),
               ERROR_FILE_NOT_FOUND)
         << entry.progId;
     EXPECT_EQ(RegistryDefault(HKEY_LOCAL_MACHINE, kClasses32 + ClassKey(entry) + "\\InprocServer32"), library_.Path())
