@@ -9,6 +9,8 @@ set(CALVIX_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
 # the crash report fails the test whatever the exit code says.
 set(CALVIX_WINE_CRASH "wine: Unhandled")
+# Seconds a test under Wine may take before ctest stops it: a hang is a failure, not a wait.
+set(CALVIX_WINE_TIMEOUT 300)
 
 if(WIN32)
   set(CALVIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
@@ -117,16 +119,21 @@ function(calvix_unit_test name)
   endif()
 endfunction()
 
-# A Windows test program that talks to the registered DLL through COM, as a native host.
-function(calvix_com_test name)
-  if(NOT WIN32)
-    return()
-  endif()
+# The GoogleTest program of a COM test, linked with the test kit.
+function(calvix_com_program name)
   add_executable(${name} ${ARGN})
   calvix_room_root(${name} PRIVATE)
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS})
   target_link_options(${name} PRIVATE ${CALVIX_LINK_STATIC})
   target_link_libraries(${name} PRIVATE calvix_testkit gtest gtest_main)
+endfunction()
+
+# A Windows test program that talks to the registered DLL through COM, as a native host.
+function(calvix_com_test name)
+  if(NOT WIN32)
+    return()
+  endif()
+  calvix_com_program(${name} ${ARGN})
   calvix_wine_test(com ${name} ${CALVIX_WINE_RUN} PREFIX $<TARGET_FILE:${name}>)
   set_tests_properties(com.${name} PROPERTIES FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
 endfunction()
@@ -144,6 +151,7 @@ function(calvix_wine_test lane name)
   list(TRANSFORM command64 REPLACE "^PREFIX$" ${CALVIX_WINE_PREFIX64})
   add_test(NAME ${lane}.${name} COMMAND ${command32})
   add_test(NAME ${lane}64.${name} COMMAND ${command64})
+  set_tests_properties(${lane}.${name} ${lane}64.${name} PROPERTIES TIMEOUT ${CALVIX_WINE_TIMEOUT})
   set_tests_properties(${lane}.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix64_twin [[${lane}.${name}]] [[${lane}64.${name}]])")
 endfunction()
@@ -170,13 +178,9 @@ function(calvix_com64_test name)
   if(NOT WIN32)
     return()
   endif()
-  add_executable(${name} ${ARGN})
-  calvix_room_root(${name} PRIVATE)
-  target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS})
-  target_link_options(${name} PRIVATE ${CALVIX_LINK_STATIC})
-  target_link_libraries(${name} PRIVATE calvix_testkit gtest gtest_main)
+  calvix_com_program(${name} ${ARGN})
   add_test(NAME com64.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64} $<TARGET_FILE:${name}>)
-  set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64
+  set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64 TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
 endfunction()
 
