@@ -1,5 +1,6 @@
 # make        build everything (installs missing Debian packages first)
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
+#             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
 # make test   build, then run every test lane through ctest
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
@@ -11,6 +12,7 @@ NATIVE := $(BUILD)/native
 CROSS  := $(BUILD)/win32
 FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
+PREFIX ?= 32
 
 .PHONY: all deps native cross demo test bench docs fuzz format clean
 all: native cross
@@ -27,7 +29,7 @@ cross: deps
 	cmake --build $(CROSS) -j $(JOBS)
 
 demo: cross
-	scripts/demo.sh $(CROSS)
+	scripts/demo.sh $(CROSS) $(PREFIX)
 
 test: native cross
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)

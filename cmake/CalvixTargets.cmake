@@ -9,9 +9,14 @@ set(CALVIX_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 # A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
 # the crash report fails the test whatever the exit code says.
 set(CALVIX_WINE_CRASH "wine: Unhandled")
+# Seconds a test under Wine may take before ctest stops it: a hang is a failure, not a wait.
+set(CALVIX_WINE_TIMEOUT 300)
 
 if(WIN32)
   set(CALVIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  # The 64-bit prefix (fixture wineprefix64), where the 32-bit server runs under WOW64 as on
+  # 64-bit Windows; scripts/wine-env.sh takes a folder name ending in "64" as a 64-bit prefix.
+  set(CALVIX_WINE_PREFIX64 ${CMAKE_BINARY_DIR}/wineprefix64)
   set(CALVIX_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   # GoogleTest from Debian's sources, built with the cross compiler.
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -114,18 +119,68 @@ function(calvix_unit_test name)
   endif()
 endfunction()
 
-# A Windows test program that talks to the registered DLL through COM, as a native host.
-function(calvix_com_test name)
-  if(NOT WIN32)
-    return()
-  endif()
+# The GoogleTest program of a COM test, linked with the test kit.
+function(calvix_com_program name)
   add_executable(${name} ${ARGN})
   calvix_room_root(${name} PRIVATE)
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS})
   target_link_options(${name} PRIVATE ${CALVIX_LINK_STATIC})
   target_link_libraries(${name} PRIVATE calvix_testkit gtest gtest_main)
-  add_test(NAME com.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX} $<TARGET_FILE:${name}>)
-  set_tests_properties(com.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
+endfunction()
+
+# A Windows test program that talks to the registered DLL through COM, as a native host.
+function(calvix_com_test name)
+  if(NOT WIN32)
+    return()
+  endif()
+  calvix_com_program(${name} ${ARGN})
+  calvix_wine_test(com ${name} ${CALVIX_WINE_RUN} PREFIX $<TARGET_FILE:${name}>)
+  set_tests_properties(com.${name} PROPERTIES FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+endfunction()
+
+# ---- both prefixes --------------------------------------------------------------------------
+# A test that talks to the registered DLL runs twice: as LANE.NAME in the 32-bit prefix and as
+# LANE64.NAME in the 64-bit one. The word PREFIX in the command stands for the prefix's folder.
+# Properties that the folder sets on LANE.NAME are given to the twin when the folder is done,
+# with the fixtures and resource locks of the 64-bit prefix: each name with "64" appended
+# (wineprefix64, spoolerprinters64, calvix_gate64, ...), since the two prefixes share no state.
+function(calvix_wine_test lane name)
+  set(command32 ${ARGN})
+  set(command64 ${ARGN})
+  list(TRANSFORM command32 REPLACE "^PREFIX$" ${CALVIX_WINE_PREFIX})
+  list(TRANSFORM command64 REPLACE "^PREFIX$" ${CALVIX_WINE_PREFIX64})
+  add_test(NAME ${lane}.${name} COMMAND ${command32})
+  add_test(NAME ${lane}64.${name} COMMAND ${command64})
+  set_tests_properties(${lane}.${name} ${lane}64.${name} PROPERTIES TIMEOUT ${CALVIX_WINE_TIMEOUT})
+  set_tests_properties(${lane}.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix64_twin [[${lane}.${name}]] [[${lane}64.${name}]])")
+endfunction()
+
+function(calvix_prefix64_twin test twin)
+  foreach(property FIXTURES_REQUIRED FIXTURES_SETUP FIXTURES_CLEANUP RESOURCE_LOCK)
+    get_test_property(${test} ${property} names)
+    if(names)
+      list(TRANSFORM names APPEND 64)
+      set_tests_properties(${twin} PROPERTIES ${property} "${names}")
+    endif()
+  endforeach()
+  foreach(property RUN_SERIAL ENVIRONMENT FAIL_REGULAR_EXPRESSION PASS_REGULAR_EXPRESSION TIMEOUT LABELS)
+    get_test_property(${test} ${property} value)
+    if(value)
+      set_tests_properties(${twin} PROPERTIES ${property} "${value}")
+    endif()
+  endforeach()
+endfunction()
+
+# A Windows test program about the 64-bit system itself (WOW64, the registry views, the
+# redirected folders): it runs only in the 64-bit prefix, as com64.NAME.
+function(calvix_com64_test name)
+  if(NOT WIN32)
+    return()
+  endif()
+  calvix_com_program(${name} ${ARGN})
+  add_test(NAME com64.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64} $<TARGET_FILE:${name}>)
+  set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64 TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
 endfunction()
 
@@ -136,9 +191,7 @@ function(calvix_script_test script)
   endif()
   get_filename_component(stem ${script} NAME)
   get_filename_component(abs ${script} ABSOLUTE)
-  add_test(NAME script.${stem}
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-script.sh ${CALVIX_WINE_PREFIX} ${abs})
-  set_tests_properties(script.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  calvix_wine_test(script ${stem} ${PROJECT_SOURCE_DIR}/scripts/run-script.sh PREFIX ${abs})
 endfunction()
 
 # A VBScript or JScript file run by calvixhost.exe, the trusted host, which unlocks the
@@ -150,10 +203,9 @@ function(calvix_host_script_test script)
   endif()
   get_filename_component(stem ${script} NAME)
   get_filename_component(abs ${script} ABSOLUTE)
-  add_test(NAME script.host.${stem}
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-script.sh --host $<TARGET_FILE:calvixhost>
-                   ${CALVIX_WINE_PREFIX} ${abs} ${ARGN})
-  set_tests_properties(script.host.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix RESOURCE_LOCK calvix_gate)
+  calvix_wine_test(script host.${stem} ${PROJECT_SOURCE_DIR}/scripts/run-script.sh --host $<TARGET_FILE:calvixhost>
+                   PREFIX ${abs} ${ARGN})
+  set_tests_properties(script.host.${stem} PROPERTIES RESOURCE_LOCK calvix_gate)
 endfunction()
 
 # A fuzz target over the portable logic: a source file defining LLVMFuzzerTestOneInput, and

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
-# Wine's 32-bit runtime needs the i386 architecture.
+# Wine's 32-bit runtime needs the i386 architecture; wine64 gives the 64-bit prefix, where the
+# 32-bit server runs under WOW64 as on 64-bit Windows.
 set -euo pipefail
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev clang-format
   libgtest-dev googletest
   g++-mingw-w64-i686 mingw-w64-tools
-  libwine-dev wine wine32:i386
+  libwine-dev wine wine32:i386 wine64
   openssl osslsigncode
   chromium libpcre2-dev
 )

@@ -19,7 +19,7 @@ trap 'rm -f "$out"' EXIT
 if [ -n "$host" ]; then
   wine "$host" "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
 else
-  wine cscript.exe //nologo "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
+  wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
 fi
 rc=$?
 tr -d '\r' <"$out"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # usage: wine-prefix.sh up PREFIX DLL    boot the prefix if new, keep its wineserver up, register DLL
 #        wine-prefix.sh down PREFIX      stop the prefix's wineserver (the registry is kept)
+# A PREFIX whose folder name ends in "64" is booted 64-bit, and the 32-bit DLL is registered there
+# with the 32-bit regsvr32 of syswow64 (wine-env.sh).
 set -euo pipefail
 here="$(dirname "$(realpath "$0")")"
 cmd="$1"
@@ -14,10 +16,13 @@ up)
     mkdir -p "$WINEPREFIX"
     # The first Wine process starts the prefix's services, which keep its output open:
     # never give it a pipe.
-    wineboot -i >"$log" 2>&1 </dev/null
+    timeout 300 "$CALVIX_WINE_LOADER" wineboot -i >"$log" 2>&1 </dev/null || {
+      echo "wineboot failed for $WINEPREFIX (see $log)" >&2
+      exit 1
+    }
   fi
   wineserver -p >>"$log" 2>&1 </dev/null || true
-  wine regsvr32 /s "$(winpath "$dll")" >>"$log" 2>&1 </dev/null || {
+  timeout 120 "$CALVIX_WINE_LOADER" "$CALVIX_REGSVR32" /s "$(winpath "$dll")" >>"$log" 2>&1 </dev/null || {
     echo "regsvr32 failed to register $dll (see $log)" >&2
     exit 1
   }

@@ -10,7 +10,7 @@ root="$(realpath "$here/../..")"
 script="$2"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-wine cscript.exe //nologo "$(winpath "$script")" >"$out" 2>&1 </dev/null
+wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$script")" >"$out" 2>&1 </dev/null
 sed -i 's/\r$//' "$out"
 cat "$out"
 

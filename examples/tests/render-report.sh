@@ -23,7 +23,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 . "$root/scripts/wine-env.sh" "$prefix"
-wine cscript.exe //nologo "$(winpath "$root/examples/SupportReport.vbs")" "/html:$(winpath "$page")" \
+wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$root/examples/SupportReport.vbs")" "/html:$(winpath "$page")" \
   >"$work/report.txt" 2>&1 </dev/null
 if [ ! -s "$page" ]; then
   tr -d '\r' <"$work/report.txt"

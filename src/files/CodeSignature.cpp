@@ -15,6 +15,7 @@
 #include "platform/Strings.h"
 #include "platform/Handles.h"
 #include "platform/ProcAddress.h"
+#include "platform/SystemLibrary.h"
 
 namespace calvix::files {
 
@@ -95,10 +96,11 @@ class CapicomSignature {
 // --- The platform's code-signature functions ---------------------------------------------------
 // Looked up at run time: the import libraries of wintrust.dll and crypt32.dll also export the
 // registration entry points, and linking them would hand those out as this library's own.
+// Loaded whatever the thread's redirection says: file-utility objects switch it off.
 
 struct SignatureFunctions {
-  UniqueLibrary wintrust{::LoadLibraryA("wintrust.dll")};
-  UniqueLibrary crypt32{::LoadLibraryA("crypt32.dll")};
+  UniqueLibrary wintrust{LoadSystemLibrary("wintrust.dll")};
+  UniqueLibrary crypt32{LoadSystemLibrary("crypt32.dll")};
   decltype(&::WinVerifyTrust) verifyTrust = ProcAddress<decltype(&::WinVerifyTrust)>(wintrust.Get(), "WinVerifyTrust");
   decltype(&::CryptQueryObject) queryObject =
       ProcAddress<decltype(&::CryptQueryObject)>(crypt32.Get(), "CryptQueryObject");

@@ -1,10 +1,11 @@
 #include "files/Wow64Facilities.h"
 
 #include "platform/ProcAddress.h"
+#include "platform/SystemLibrary.h"
 
 namespace calvix::files {
 
-Wow64Facilities::Wow64Facilities() : kernel32_(::LoadLibraryA("Kernel32.dll")) {
+Wow64Facilities::Wow64Facilities() : kernel32_(LoadSystemLibrary("Kernel32.dll")) {
   const HMODULE module = kernel32_.Get();
   disableRedirection_ = ProcAddress<DisableRedirection>(module, "Wow64DisableWow64FsRedirection");
   enableRedirection_ = ProcAddress<EnableRedirection>(module, "Wow64EnableWow64FsRedirection");

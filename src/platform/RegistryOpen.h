@@ -17,12 +17,20 @@ inline LONG Open(HKEY root, const wchar_t* path, DWORD options, REGSAM access, U
 }  // namespace registry_open
 
 // path is an ANSI or a UTF-16 name below root; options as RegOpenKeyEx takes them
-// (REG_OPTION_OPEN_LINK opens a link key itself rather than the key it points at).
+// (REG_OPTION_OPEN_LINK opens a link key itself rather than the key it points at). openedView,
+// when given, receives the view flag of the attempt that opened the key (KEY_WOW64_64KEY or 0),
+// for a later call that must reach the same key.
 template <class Char>
-LONG OpenKeyForReading(HKEY root, const Char* path, UniqueHkey& key, REGSAM extraAccess = 0, DWORD options = 0) {
-  const LONG error = registry_open::Open(root, path, options, KEY_READ | KEY_WOW64_64KEY | extraAccess, key);
-  if (error == ERROR_SUCCESS) return error;
-  return registry_open::Open(root, path, options, KEY_READ | extraAccess, key);
+LONG OpenKeyForReading(HKEY root, const Char* path, UniqueHkey& key, REGSAM extraAccess = 0, DWORD options = 0,
+                       REGSAM* openedView = nullptr) {
+  REGSAM view = KEY_WOW64_64KEY;
+  LONG error = registry_open::Open(root, path, options, KEY_READ | view | extraAccess, key);
+  if (error != ERROR_SUCCESS) {
+    view = 0;
+    error = registry_open::Open(root, path, options, KEY_READ | extraAccess, key);
+  }
+  if (openedView) *openedView = view;
+  return error;
 }
 
 }  // namespace calvix

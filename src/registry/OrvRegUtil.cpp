@@ -315,14 +315,16 @@ STDMETHODIMP COrvRegUtil::DeleteRegPath(BSTR RegPath) {
       return StatusFromWin32(::RegDeleteValueA(key.Get(), path.valueName.c_str()));
     }
     // The key named is the key tested and deleted: a link is not followed to its target.
+    // The key deleted is the key checked, in the view it was found in (the 64-bit view first).
     KeyCounts counts;
-    LONG error = OpenForReading(path.root, path.keyPath, key, 0, REG_OPTION_OPEN_LINK);
+    REGSAM view = 0;
+    LONG error = OpenForReading(path.root, path.keyPath, key, 0, REG_OPTION_OPEN_LINK, &view);
     if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
     // Never recursive: a key with subkeys stays as it is.
     if (counts.subkeys > 0) return kDirNotEmpty;
     key.Reset();
-    return StatusFromWin32(DeleteKeyItself(path.root, path.keyPath));
+    return StatusFromWin32(DeleteKeyItself(path.root, path.keyPath, view));
   });
 }
 

@@ -131,8 +131,9 @@ HKEY RootKey(RegistryRoot root) {
   return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(root)));
 }
 
-LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess, DWORD options) {
-  return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess, options);
+LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess, DWORD options,
+                    REGSAM* openedView) {
+  return OpenKeyForReading(RootKey(root), keyPath.c_str(), key, extraAccess, options, openedView);
 }
 
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key) {
@@ -140,9 +141,9 @@ LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& k
                            key.Put(), nullptr);
 }
 
-LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath) {
+LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath, REGSAM view) {
   UniqueHkey key;
-  LONG error = ::RegOpenKeyExA(RootKey(root), keyPath.c_str(), REG_OPTION_OPEN_LINK, DELETE, key.Put());
+  LONG error = ::RegOpenKeyExA(RootKey(root), keyPath.c_str(), REG_OPTION_OPEN_LINK, DELETE | view, key.Put());
   // An empty name deletes the key the handle stands for, without following it anywhere.
   if (error == ERROR_SUCCESS) error = ::RegDeleteKeyA(key.Get(), "");
   return error;

@@ -18,7 +18,7 @@ HKEY RootKey(RegistryRoot root);
 // Read access in the 64-bit view, then plain read access when that fails. extraAccess adds
 // rights to both attempts, options are RegOpenKeyEx's.
 LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess = 0,
-                    DWORD options = 0);
+                    DWORD options = 0, REGSAM* openedView = nullptr);
 
 // Read and write access in the 64-bit view, creating every missing key on the way.
 LONG OpenForWriting(RegistryRoot root, const std::string& keyPath, UniqueHkey& key);
@@ -36,8 +36,10 @@ LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>&
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
 
 // Deletes the key at keyPath itself: a link is removed as the link, the key it points at stays.
-// As RegDeleteKeyA, in the process's own view and only when the key has no subkeys.
-LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath);
+// As RegDeleteKeyA, only when the key has no subkeys, in the given view (the flag OpenForReading
+// reported): a 32-bit process on a 64-bit system keeps two keys under one path in places, and the
+// key deleted must be the one that was checked.
+LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath, REGSAM view);
 
 // The search's view of the live registry: the start key is opened by its path, every key below
 // it from its parent, by its UTF-16 name.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/ProcAddress.h"
+#include "platform/SystemLibrary.h"
 
 namespace calvix::spooler {
 
@@ -49,8 +50,9 @@ void Resolve(HMODULE library, LPCSTR name, Fn& slot) {
   slot = ProcAddress<Fn>(library, name);
 }
 
+// Loaded with the thread's redirection on: a file-utility object may have switched it off here.
 void LoadEntries(WinspoolEntries& entries) {
-  const HMODULE library = ::LoadLibraryA("winspool.drv");
+  const HMODULE library = LoadSystemLibrary("winspool.drv");
   if (!library) return;
   Resolve(library, "EnumPrintersA", entries.enumPrinters);
   Resolve(library, "OpenPrinterA", entries.openPrinter);

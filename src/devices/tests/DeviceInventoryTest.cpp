@@ -58,9 +58,17 @@ std::vector<Value> With(std::vector<Value> values, Value replacement) {
 // together with any key the test had to create on the way.
 class RegistryFixture {
  public:
-  explicit RegistryFixture(HKEY root) : root_(root) {}
+  // view: 0 for the process's own, KEY_WOW64_64KEY for the 64-bit view that 64-bit installers
+  // write on a 64-bit system (a 32-bit system ignores the flag).
+  explicit RegistryFixture(HKEY root, REGSAM view = 0) : root_(root), view_(view) {}
   ~RegistryFixture() {
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) ::RegDeleteTreeA(root_, it->c_str());
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+      UniqueHkey parent;
+      const size_t split = it->find_last_of('\\');
+      if (::RegOpenKeyExA(root_, it->substr(0, split).c_str(), 0, KEY_ALL_ACCESS | view_, parent.Put()) ==
+          ERROR_SUCCESS)
+        ::RegDeleteTreeA(parent.Get(), it->substr(split + 1).c_str());
+    }
   }
   RegistryFixture(const RegistryFixture&) = delete;
   RegistryFixture& operator=(const RegistryFixture&) = delete;
@@ -68,7 +76,7 @@ class RegistryFixture {
   void Device(const std::string& path, const std::vector<Value>& values) {
     CreateKey(path);
     UniqueHkey key;
-    ASSERT_EQ(::RegOpenKeyExA(root_, path.c_str(), 0, KEY_SET_VALUE, key.Put()), ERROR_SUCCESS) << path;
+    ASSERT_EQ(::RegOpenKeyExA(root_, path.c_str(), 0, KEY_SET_VALUE | view_, key.Put()), ERROR_SUCCESS) << path;
     for (const Value& v : values)
       ASSERT_EQ(::RegSetValueExA(key.Get(), v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.data.data()),
                                  static_cast<DWORD>(v.data.size())),
@@ -88,7 +96,7 @@ class RegistryFixture {
       }
     }
     UniqueHkey key;
-    ASSERT_EQ(::RegCreateKeyExA(root_, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.Put(), nullptr),
+    ASSERT_EQ(::RegCreateKeyExA(root_, path.c_str(), 0, nullptr, 0, KEY_WRITE | view_, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS)
         << path;
     if (!missing.empty()) created_.push_back(missing);
@@ -96,6 +104,7 @@ class RegistryFixture {
 
  private:
   HKEY root_;
+  REGSAM view_;
   std::vector<std::string> created_;
 };
 
@@ -233,6 +242,16 @@ TEST_F(DeviceInventoryTest, SameDeviceUnderPrinterAndImageClassDiffersInClassKey
   ASSERT_EQ(devices.size(), 2u);
   EXPECT_EQ(devices[0], ExpectedMakerDevice("Orvane PhotoJet", kPrinterClass + "\\CalvixDev01", "CalvixDev01"));
   EXPECT_EQ(devices[1], ExpectedMakerDevice("Orvane PhotoJet", kImageClass + "\\CalvixDev01", "NULL"));
+}
+
+// The device-class keys are not kept apart for 32-bit programs: a device that a 64-bit installer
+// wrote is found by the 32-bit server (on a 32-bit system the view flag changes nothing).
+TEST_F(DeviceInventoryTest, DevicesWrittenInTheSixtyFourBitViewAreFound) {
+  RegistryFixture native(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+  native.Device(kPrinterClass + "\\CalvixDev64", MakerDevice("Orvane 64-bit"));
+  const std::vector<DeviceFacts> devices = ListDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0], ExpectedMakerDevice("Orvane 64-bit", kPrinterClass + "\\CalvixDev64", "CalvixDev64"));
 }
 
 TEST_F(DeviceInventoryTest, ListsByClassKeyOrderThenSubkeyOrder) {

@@ -521,10 +521,14 @@ TEST_F(FileUtilTest, GetSpecialFolderReadsNamesInAnyCase) {
   EXPECT_FALSE(desktop.empty());
   EXPECT_EQ(desktop, ToText(*CallText(L"GetSpecialFolder", L"DESKTOPDIRECTORY").value.Get()));
 
-  // A 32-bit system has no 32-bit system folder of its own: empty, and no failure.
+  // A 32-bit system has no 32-bit system folder of its own: empty, and no failure. On a 64-bit
+  // system it is the folder of 32-bit programs (com64.FileUtilWow64Test says more).
+  char x86Folder[MAX_PATH] = {};
+  BOOL wow64 = FALSE;
+  if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) ::GetSystemWow64DirectoryA(x86Folder, MAX_PATH);
   CallResult x86 = CallText(L"GetSpecialFolder", L"SYSTEMX86");
   EXPECT_EQ(x86.hr, S_OK);
-  EXPECT_EQ(ToText(*x86.value.Get()), L"");
+  EXPECT_EQ(ToText(*x86.value.Get()), Wide(x86Folder));
 }
 
 TEST_F(FileUtilTest, GetSpecialFolderRefusesUnknownNamesWithInvalidArgument) {

@@ -84,6 +84,15 @@ struct ScriptRun {
   std::string output;
 };
 
+// The 32-bit script host, named by its full path: on a 64-bit system this thread has had its
+// file-system redirection switched off by a file-utility object, and a bare "cscript.exe" would
+// then start the 64-bit host from the native system folder, which sees no 32-bit server.
+std::wstring ScriptHostPath() {
+  wchar_t folder[MAX_PATH] = {};
+  if (::GetSystemWow64DirectoryW(folder, MAX_PATH) == 0) ::GetSystemDirectoryW(folder, MAX_PATH);
+  return std::wstring(folder) + L"\\cscript.exe";
+}
+
 // A script under the plain script host, which never unlocks.
 ScriptRun RunUnderCscript(const std::wstring& script) {
   wchar_t folder[MAX_PATH] = {};
@@ -100,7 +109,7 @@ ScriptRun RunUnderCscript(const std::wstring& script) {
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = file.Get();
     startup.hStdError = file.Get();
-    std::wstring command = L"cscript.exe //nologo \"" + script + L"\"";
+    std::wstring command = L"\"" + ScriptHostPath() + L"\" //nologo \"" + script + L"\"";
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
       return {};

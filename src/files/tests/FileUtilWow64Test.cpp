@@ -1,0 +1,159 @@
+// The file utility object in a 32-bit process on a 64-bit system. Creating it switches file-system
+// redirection off for the creating thread, so its members see the native system folder where a
+// 32-bit program would otherwise be sent to syswow64. The fixture puts one file name into both
+// folders, a different file in each; every case runs on a thread of its own, since the switch
+// belongs to the thread and is never turned back.
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <shlobj.h>
+
+#include "testkit/ComTestKit.h"
+
+namespace calvix::test {
+namespace {
+
+constexpr const char* kFixtureName = "CalvixWow64Fixture.dll";
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::string ModuleFolder() {
+  char path[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string WindowsFolder() {
+  char windows[MAX_PATH] = {};
+  ::GetWindowsDirectoryA(windows, MAX_PATH);
+  return windows;
+}
+std::string NativeSystemFolder() { return WindowsFolder() + "\\system32"; }
+std::string Wow64SystemFolder() {
+  char folder[MAX_PATH] = {};
+  ::GetSystemWow64DirectoryA(folder, MAX_PATH);
+  return folder;
+}
+
+// Runs body on a new thread in an apartment of its own and waits for it.
+void OnFreshThread(const std::function<void()>& body) {
+  std::thread thread([&body] {
+    ASSERT_HRESULT_SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    body();
+    ::CoUninitialize();
+  });
+  thread.join();
+}
+
+// Runs body with redirection off on the calling thread, then turns it back on.
+void Unredirected(const std::function<void()>& body) {
+  PVOID previous = nullptr;
+  ASSERT_TRUE(::Wow64DisableWow64FsRedirection(&previous));
+  body();
+  ::Wow64RevertWow64FsRedirection(previous);
+}
+
+LONGLONG SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+class FileUtilWow64Test : public ComTest {
+ protected:
+  // The native system folder gets the file with a version string table, syswow64 the one with
+  // fixed numbers only, under one name.
+  static void SetUpTestSuite() {
+    native_ = NativeSystemFolder() + "\\" + kFixtureName;
+    wow64_ = Wow64SystemFolder() + "\\" + kFixtureName;
+    Unredirected([] { ::CopyFileA((ModuleFolder() + "VersionStrings.dll").c_str(), native_.c_str(), FALSE); });
+    ::CopyFileA((ModuleFolder() + "VersionFixed.dll").c_str(), wow64_.c_str(), FALSE);
+  }
+  static void TearDownTestSuite() {
+    Unredirected([] { ::DeleteFileA(native_.c_str()); });
+    ::DeleteFileA(wow64_.c_str());
+  }
+
+  static CallResult CallText(IDispatch* util, const wchar_t* member, const std::string& text) {
+    const Bstr argument(Wide(text));
+    return Call(util, member, {Str(argument)});
+  }
+  static std::wstring TextOf(IDispatch* util, const wchar_t* member, const std::string& text) {
+    CallResult result = CallText(util, member, text);
+    EXPECT_EQ(result.hr, S_OK) << text;
+    return ToText(*result.value.Get());
+  }
+
+  static std::string native_;
+  static std::string wow64_;
+};
+
+std::string FileUtilWow64Test::native_;
+std::string FileUtilWow64Test::wow64_;
+
+TEST_F(FileUtilWow64Test, ThisIsA32BitProcessOnA64BitSystemWithTheFixtureInBothFolders) {
+  BOOL wow64 = FALSE;
+  ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
+  ASSERT_TRUE(wow64);
+  LONGLONG nativeSize = -1;
+  Unredirected([&] { nativeSize = SizeOf(native_); });
+  ASSERT_GT(nativeSize, 0);
+  ASSERT_GT(SizeOf(wow64_), 0);
+  ASSERT_NE(nativeSize, SizeOf(wow64_));
+}
+
+TEST_F(FileUtilWow64Test, SpecialFoldersGiveTheNativeAndThe32BitFolders) {
+  OnFreshThread([] {
+    ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvFileUtil");
+    ASSERT_TRUE(util);
+    char native[MAX_PATH] = {}, common[MAX_PATH] = {}, x86[MAX_PATH] = {}, commonX86[MAX_PATH] = {};
+    ASSERT_GT(::GetEnvironmentVariableA("ProgramW6432", native, MAX_PATH), 0u);
+    ASSERT_GT(::GetEnvironmentVariableA("CommonProgramW6432", common, MAX_PATH), 0u);
+    ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, x86, CSIDL_PROGRAM_FILESX86, FALSE));
+    ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, commonX86, CSIDL_PROGRAM_FILES_COMMONX86, FALSE));
+    ASSERT_STRNE(native, x86);  // "Program Files" and "Program Files (x86)"
+
+    EXPECT_EQ(TextOf(util.Get(), L"GetSpecialFolder", "PROGRAM_FILES"), Wide(native));
+    EXPECT_EQ(TextOf(util.Get(), L"GetSpecialFolder", "PROGRAM_FILESX86"), Wide(x86));
+    EXPECT_EQ(TextOf(util.Get(), L"GetSpecialFolder", "PROGRAM_FILES_COMMON"), Wide(common));
+    EXPECT_EQ(TextOf(util.Get(), L"GetSpecialFolder", "PROGRAM_FILES_COMMONX86"), Wide(commonX86));
+    EXPECT_EQ(TextOf(util.Get(), L"GetSpecialFolder", "SYSTEMX86"), Wide(Wow64SystemFolder()));
+    EXPECT_NE(Wide(Wow64SystemFolder()), Wide(NativeSystemFolder()));
+  });
+}
+
+TEST_F(FileUtilWow64Test, AfterCreationTheThreadSeesTheNativeSystemFolder) {
+  LONGLONG nativeSize = -1;
+  Unredirected([&] { nativeSize = SizeOf(native_); });
+  const std::string redirected = NativeSystemFolder() + "\\" + kFixtureName;
+  OnFreshThread([&] {
+    // Before any object: the thread is redirected to syswow64.
+    ASSERT_EQ(SizeOf(redirected), SizeOf(wow64_));
+
+    ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvFileUtil");
+    ASSERT_TRUE(util);
+    EXPECT_EQ(TextOf(util.Get(), L"GetFileSize", redirected), std::to_wstring(nativeSize));
+    EXPECT_EQ(TextOf(util.Get(), L"GetFileVersion", redirected), L"1.2.3.4 (test build)");
+    EXPECT_EQ(TextOf(util.Get(), L"GetFileVersion", wow64_), L"6,0,0,1");
+
+    const Bstr root(Wide(NativeSystemFolder())), expression(L"^CalvixWow64Fixture\\.dll$");
+    VARIANT noRecursion;
+    V_VT(&noRecursion) = VT_BOOL;
+    V_BOOL(&noRecursion) = VARIANT_FALSE;
+    CallResult found = Call(util.Get(), L"FindFiles", {Str(root), Str(expression), noRecursion});
+    ASSERT_EQ(found.hr, S_OK);
+    EXPECT_EQ(ArrayTexts(*found.value.Get()), (std::vector<std::wstring>{Wide(redirected)}));
+
+    // The switch stays off after the object is gone.
+    util.Reset();
+    EXPECT_EQ(SizeOf(redirected), nativeSize);
+  });
+}
+
+}  // namespace
+}  // namespace calvix::test
