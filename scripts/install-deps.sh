@@ -12,7 +12,7 @@ packages=(
   libwine-dev wine wine32:i386
   openssl osslsigncode
   chromium libpcre2-dev
-  wixl msitools zip unzip jq
+  wixl msitools zip unzip jq python3-jsonschema
 )
 
 missing=()
