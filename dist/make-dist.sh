@@ -33,6 +33,7 @@ for header in "$root/include/calvix/"*.h "$build/src/contract/include/calvix/Cal
 done
 put "$root/docs/object-reference.md" docs
 put "$root/docs/host-guide.md" docs
+put "$root/docs/support-report.schema.json" docs
 put "$root/examples/SupportReport.vbs" examples
 put "$root/examples/SupportReport.js" examples
 for example in "$root/examples/trusted/"*.vbs; do put "$example" examples/trusted; done

@@ -136,11 +136,13 @@ rm -rf "$installed_unix"
 
 # 4. The support report from the installed folder, as a support engineer runs it there.
 run msiexec /i "$new_msi" /qn || give_up "msiexec /i failed the second time"
-"$wine_program" cscript.exe //nologo "$installed\\examples\\SupportReport.vbs" >"$scratch/report.txt" 2>&1 </dev/null
+"$wine_program" cscript.exe //nologo "$installed\\examples\\SupportReport.vbs" "/json:$(winpath "$scratch/report.json")" \
+  >"$scratch/report.txt" 2>&1 </dev/null
 grep -q "End of report" "$scratch/report.txt" || fail "the installed support report did not reach its end:" \
   "$(tail -5 "$scratch/report.txt")"
 grep -q "does not know the member\|FAILED 0x80040154" "$scratch/report.txt" &&
   fail "the installed support report could not create the objects"
+jq -e '.sections | length > 0' "$scratch/report.json" >/dev/null 2>&1 || fail "the installed report wrote no JSON document"
 run msiexec /x "$new_msi" /qn || fail "msiexec /x failed the second time"
 
 echo "package sizes: $(stat -c '%n %s' "$scratch/packages/Calvix-$version."{msi,zip} | sed "s|$scratch/packages/||g" | tr '\n' ' ')"
