@@ -39,14 +39,6 @@ constexpr DispatchMember kStreamMembers[] = {
 constexpr HRESULT kBadFileMode = static_cast<HRESULT>(0x800A0036);         // 54
 constexpr HRESULT kInputPastEndOfFile = static_cast<HRESULT>(0x800A003E);  // 62
 
-HRESULT ReturnBool(bool value, VARIANT* result) {
-  if (!result) return S_OK;
-  ::VariantInit(result);
-  V_VT(result) = VT_BOOL;
-  V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
-
 }  // namespace
 
 std::span<const DispatchMember> ScriptStream::Members() const { return kStreamMembers; }

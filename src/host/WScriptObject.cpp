@@ -144,14 +144,6 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
                                                         static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-HRESULT ReturnBool(bool value, VARIANT* result) {
-  if (!result) return S_OK;
-  ::VariantInit(result);
-  V_VT(result) = VT_BOOL;
-  V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
-}
-
 HRESULT ReturnCount(std::size_t count, VARIANT* result) {
   if (result) {
     V_VT(result) = VT_I4;
@@ -161,6 +153,14 @@ HRESULT ReturnCount(std::size_t count, VARIANT* result) {
 }
 
 }  // namespace
+
+HRESULT ReturnBool(bool value, VARIANT* result) {
+  if (!result) return S_OK;
+  ::VariantInit(result);
+  V_VT(result) = VT_BOOL;
+  V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
 
 HRESULT EchoText(const VARIANT& value, std::wstring* text) {
   text->clear();

@@ -116,5 +116,7 @@ HRESULT EchoText(const VARIANT& value, std::wstring* text);
 
 // Puts text into result as a new automation string.
 HRESULT ReturnText(std::wstring_view text, VARIANT* result);
+// Puts a Boolean into result.
+HRESULT ReturnBool(bool value, VARIANT* result);
 
 }  // namespace calvix::host
