@@ -1,10 +1,12 @@
-# make        build everything (installs missing Debian packages first)
+# make        build everything (says which Debian packages are missing: make deps installs them)
+# make deps   install the Debian packages the build and the tests need
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 #             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
 # make test   build, then run every test lane through ctest
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
+# make dist   build the packages into build/dist: Calvix-<version>.msi and Calvix-<version>.zip
 # make format apply the one formatter configuration (.clang-format) to every C++ file
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
@@ -13,19 +15,31 @@ CROSS  := $(BUILD)/win32
 FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= 32
+DIST   := $(BUILD)/dist
+# The builds made here (and so the tests and CI) fail on warnings; cmake alone only reports them.
+WERROR ?= ON
+# Plain make only checks the Debian packages (a packager's machine brings its own); the targets
+# that set up a fresh machine install what is missing.
+DEPS_MODE := --check
 
-.PHONY: all deps native cross demo test bench docs fuzz format clean
+.PHONY: all deps native cross demo test bench docs dist fuzz format clean
 all: native cross
 
 deps:
 	@scripts/install-deps.sh
 
-native: deps
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug
+# A target-specific value holds for the prerequisites too: these reach the builds below.
+demo test bench docs dist: DEPS_MODE :=
+
+native:
+	@scripts/install-deps.sh $(DEPS_MODE)
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR)
 	cmake --build $(NATIVE) -j $(JOBS)
 
-cross: deps
-	cmake -S . -B $(CROSS) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
+cross:
+	@scripts/install-deps.sh $(DEPS_MODE)
+	cmake -S . -B $(CROSS) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DCALVIX_DIST_DIR=$(CURDIR)/$(DIST)
 	cmake --build $(CROSS) -j $(JOBS)
 
 demo: cross
@@ -43,6 +57,11 @@ docs: cross
 	scripts/wine-prefix.sh up $(CROSS)/wineprefix $(CROSS)/src/server/Calvix.dll
 	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/server/ObjectReference.exe docs/object-reference.md
 	scripts/wine-prefix.sh down $(CROSS)/wineprefix
+
+# The packages: built from the cross build, their registry entries generated from the DLL's own.
+dist: cross
+	cmake --build $(CROSS) --target dist
+	@ls -l $(DIST)
 
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug \

@@ -4,7 +4,10 @@
 # portable logic and its unit tests; the cross one (mingw-w64 i686) builds the DLL,
 # the same unit tests and the tests that run under Wine.
 
-set(CALVIX_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+set(CALVIX_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(CALVIX_WARNINGS_AS_ERRORS)
+  list(APPEND CALVIX_WARNINGS -Werror)
+endif()
 
 # A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
 # the crash report fails the test whatever the exit code says.
@@ -18,18 +21,22 @@ if(WIN32)
   # 64-bit Windows; scripts/wine-env.sh takes a folder name ending in "64" as a 64-bit prefix.
   set(CALVIX_WINE_PREFIX64 ${CMAKE_BINARY_DIR}/wineprefix64)
   set(CALVIX_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
-  # GoogleTest from Debian's sources, built with the cross compiler.
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  foreach(t gtest gtest_main gmock gmock_main)
-    if(TARGET ${t})
-      target_compile_options(${t} PRIVATE -w)
-    endif()
-  endforeach()
+  if(BUILD_TESTING)
+    # GoogleTest from Debian's sources, built with the cross compiler.
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(t gtest gtest_main gmock gmock_main)
+      if(TARGET ${t})
+        target_compile_options(${t} PRIVATE -w)
+      endif()
+    endforeach()
+  endif()
   set(CALVIX_LINK_STATIC -static -static-libgcc -static-libstdc++)
 else()
-  find_package(GTest REQUIRED)
+  if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+  endif()
   set(CALVIX_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 endif()
 
@@ -99,6 +106,9 @@ endfunction()
 # A GoogleTest program over the portable logic of the room it sits in: native (with
 # sanitizers) and under Wine.
 function(calvix_unit_test name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   calvix_current_room(dir)
   get_filename_component(room ${dir} NAME)
   add_executable(${name} ${ARGN})
@@ -130,7 +140,7 @@ endfunction()
 
 # A Windows test program that talks to the registered DLL through COM, as a native host.
 function(calvix_com_test name)
-  if(NOT WIN32)
+  if(NOT BUILD_TESTING OR NOT WIN32)
     return()
   endif()
   calvix_com_program(${name} ${ARGN})
@@ -175,7 +185,7 @@ endfunction()
 # A Windows test program about the 64-bit system itself (WOW64, the registry views, the
 # redirected folders): it runs only in the 64-bit prefix, as com64.NAME.
 function(calvix_com64_test name)
-  if(NOT WIN32)
+  if(NOT BUILD_TESTING OR NOT WIN32)
     return()
   endif()
   calvix_com_program(${name} ${ARGN})
@@ -186,6 +196,9 @@ endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
 function(calvix_script_test script)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   if(NOT WIN32)
     return()
   endif()
@@ -198,6 +211,9 @@ endfunction()
 # extended members first; arguments after the script are passed to it. The unlock answers
 # the configured key, so these run apart from the tests that change it.
 function(calvix_host_script_test script)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   if(NOT WIN32)
     return()
   endif()
@@ -235,7 +251,7 @@ function(calvix_fuzz_logic room)
 endfunction()
 
 function(calvix_fuzz_target name)
-  if(WIN32)
+  if(WIN32 OR NOT BUILD_TESTING)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 FUZZ "" "SEEDS" "")

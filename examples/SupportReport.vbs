@@ -2,6 +2,8 @@
 '
 '   cscript //nologo SupportReport.vbs               the report as text
 '   cscript //nologo SupportReport.vbs /html:PATH    the same report, also written to PATH as an HTML page
+'   cscript //nologo SupportReport.vbs /json:PATH    the same facts, also written to PATH as one JSON document
+'                                                    (its schema: docs/support-report.schema.json)
 '
 ' A fact that cannot be read prints as a failure line with its number and description; the
 ' report always goes on to the end. Objects are created with WScript.CreateObject: the script
@@ -13,7 +15,7 @@ Const FailurePrefix = "FAILED "
 Const Missing = "not available"
 
 ' ---------------------------------------------------------------------------------------------
-' Output: every line goes to the console and, when asked for, to an HTML page.
+' Output: every line goes to the console and, when asked for, to an HTML page and a JSON document.
 
 Function HtmlText(text)
   Dim t
@@ -38,21 +40,119 @@ Function CellClass(text)
   If text = Missing Then CellClass = " class=""missing"""
 End Function
 
+' The Unicode code points of the Windows-1252 characters 0x80 to 0x9F (FFFD where it has none).
+Const Cp1252High = "20AC FFFD 201A 0192 201E 2026 2020 2021 02C6 2030 0160 2039 0152 FFFD 017D FFFD FFFD 2018 2019 201C 201D 2022 2013 2014 02DC 2122 0161 203A 0153 FFFD 017E 0178"
+
+' A JSON string. Quotes, backslashes and control characters are escaped, and so is every
+' character beyond ASCII (as its code point, read as Windows-1252: Wine's VBScript has no AscW),
+' so that the document is plain ASCII and so valid UTF-8 whatever the code page.
+Function JsonText(text)
+  Dim s, i, ch, code, result, high
+  s = CStr(text)
+  high = Split(Cp1252High, " ")
+  result = ""
+  For i = 1 To Len(s)
+    ch = Mid(s, i, 1)
+    code = Asc(ch)
+    If code < 0 Then code = code + 65536
+    If ch = """" Then
+      result = result & "\"""
+    ElseIf ch = "\" Then
+      result = result & "\\"
+    ElseIf code >= 32 And code <= 126 Then
+      result = result & ch
+    ElseIf code >= 128 And code <= 159 Then
+      result = result & "\u" & high(code - 128)
+    ElseIf code > 255 Then
+      result = result & "\uFFFD"
+    Else
+      result = result & "\u" & Right("000" & Hex(code), 4)
+    End If
+  Next
+  JsonText = """" & result & """"
+End Function
+
+' The JSON members of one shown value: its text (null when missing or failed), its status and,
+' for a failure, the status code and description.
+Function JsonValue(text)
+  If IsFailure(text) Then
+    JsonValue = """value"":null,""status"":""failed"",""failure"":{""code"":" & JsonText(FailureCode(text)) & _
+                ",""description"":" & JsonText(FailureDescription(text)) & "}"
+  ElseIf text = Missing Then
+    JsonValue = """value"":null,""status"":""missing"""
+  Else
+    JsonValue = """value"":" & JsonText(text) & ",""status"":""ok"""
+  End If
+End Function
+
+Function JsonList(elements)
+  JsonList = "[" & elements & "]"
+End Function
+
+' Appends an element to a comma-separated list.
+Sub AddTo(list, element)
+  If Len(list) > 0 Then list = list & "," & vbCrLf
+  list = list & element
+End Sub
+
 Class ReportWriter
   Private page
   Private rows
   Private headers
   Private factsOpen
+  Private titleText
+  Private noteText
+  Private sections
+  Private sectionHead
+  Private items
+  Private failures
+  Private sectionName
 
   Private Sub Class_Initialize()
     page = ""
     factsOpen = False
     Set rows = Nothing
+    sections = ""
+    sectionHead = ""
+    items = ""
+    failures = ""
+    sectionName = ""
   End Sub
 
   Public Property Get Html()
     Html = page
   End Property
+
+  ' The report as one JSON document (docs/support-report.schema.json): the finished sections
+  ' with their items, and every failure with the section and label it was shown under.
+  Public Property Get Json()
+    CloseSection
+    Json = "{""schema"":""calvix-support-report/1""," & vbCrLf & _
+           """title"":" & JsonText(titleText) & "," & vbCrLf & _
+           """note"":" & JsonText(noteText) & "," & vbCrLf & _
+           """sections"":" & JsonList(sections) & "," & vbCrLf & _
+           """failures"":" & JsonList(failures) & "}" & vbCrLf
+  End Property
+
+  Private Sub CloseSection()
+    If Len(sectionHead) > 0 Then AddTo sections, "{" & sectionHead & ",""items"":" & JsonList(items) & "}"
+    sectionHead = ""
+    items = ""
+  End Sub
+
+  Private Sub OpenSection(text, level)
+    CloseSection
+    sectionHead = """title"":" & JsonText(text) & ",""level"":" & level
+    sectionName = text
+  End Sub
+
+  Private Sub NoteFailure(label, text)
+    If IsFailure(text) Then
+      AddTo failures, "{""section"":" & JsonText(sectionName) & ",""label"":" & JsonText(label) & _
+                      ",""code"":" & JsonText(FailureCode(text)) & ",""description"":" & _
+                      JsonText(FailureDescription(text)) & "}"
+    End If
+  End Sub
 
   Private Sub CloseFacts()
     If factsOpen Then page = page & "</table>" & vbCrLf
@@ -60,6 +160,7 @@ Class ReportWriter
   End Sub
 
   Public Sub Title(text)
+    titleText = text
     WScript.Echo text
     WScript.Echo String(Len(text), "#")
     page = page & "<h1>" & HtmlText(text) & "</h1>" & vbCrLf
@@ -71,6 +172,7 @@ Class ReportWriter
     WScript.Echo text
     WScript.Echo String(Len(text), "=")
     page = page & "<h2>" & HtmlText(text) & "</h2>" & vbCrLf
+    OpenSection text, 1
   End Sub
 
   Public Sub SubHeading(text)
@@ -79,12 +181,18 @@ Class ReportWriter
     WScript.Echo "  " & text
     WScript.Echo "  " & String(Len(text), "-")
     page = page & "<h3>" & HtmlText(text) & "</h3>" & vbCrLf
+    OpenSection text, 2
   End Sub
 
   Public Sub Note(text)
     CloseFacts
     WScript.Echo "  " & text
     page = page & "<p>" & HtmlText(text) & "</p>" & vbCrLf
+    If Len(sectionHead) = 0 Then
+      noteText = text
+    Else
+      AddTo items, "{""kind"":""note"",""text"":" & JsonText(text) & "}"
+    End If
   End Sub
 
   ' One labelled fact; an empty value is shown as missing.
@@ -95,6 +203,8 @@ Class ReportWriter
     If Not factsOpen Then page = page & "<table class=""facts"">" & vbCrLf
     factsOpen = True
     page = page & "<tr><th>" & HtmlText(label) & "</th><td" & CellClass(text) & ">" & HtmlText(text) & "</td></tr>" & vbCrLf
+    AddTo items, "{""kind"":""fact"",""label"":" & JsonText(label) & "," & JsonValue(text) & "}"
+    NoteFailure label, text
   End Sub
 
   ' A table is buffered until EndTable so that its columns can be aligned.
@@ -135,16 +245,27 @@ Class ReportWriter
       page = page & "<th>" & HtmlText(headers(i)) & "</th>"
     Next
     page = page & "</tr>" & vbCrLf
+    Dim columns, jsonRows, jsonCells
+    columns = ""
+    For i = 0 To UBound(headers)
+      AddTo columns, JsonText(headers(i))
+    Next
+    jsonRows = ""
     For r = 0 To rows.Count - 1
       cells = rows.Item(r)
       EchoRow cells, widths
       page = page & "<tr>"
+      jsonCells = ""
       For i = 0 To UBound(headers)
         page = page & "<td" & CellClass(cells(i)) & ">" & HtmlText(cells(i)) & "</td>"
+        AddTo jsonCells, "{" & JsonValue(cells(i)) & "}"
+        NoteFailure headers(i), cells(i)
       Next
       page = page & "</tr>" & vbCrLf
+      AddTo jsonRows, JsonList(jsonCells)
     Next
     page = page & "</table>" & vbCrLf
+    AddTo items, "{""kind"":""table"",""columns"":" & JsonList(columns) & ",""rows"":" & JsonList(jsonRows) & "}"
     Set rows = Nothing
   End Sub
 
@@ -328,6 +449,15 @@ End Function
 
 Function IsFailure(text)
   IsFailure = (Left(text, Len(FailurePrefix)) = FailurePrefix)
+End Function
+
+' The parts of a failure text "FAILED 0x........[ (VBScript error n)]: description".
+Function FailureCode(text)
+  FailureCode = Mid(text, Len(FailurePrefix) + 1, 10)
+End Function
+
+Function FailureDescription(text)
+  FailureDescription = Mid(text, InStr(text, ": ") + 2)
 End Function
 
 ' A fact made of several: the first failure among the parts, or the composed text.
@@ -677,37 +807,45 @@ Function PageStyle()
               "p{margin:.3em 0}"
 End Function
 
-Sub WritePage(path, body)
+' Writes text to path; what names the document in the line that says how it went.
+Sub WriteDocument(path, text, what)
   Dim fso, stream
   On Error Resume Next
   Set fso = WScript.CreateObject("Scripting.FileSystemObject")
   If Err.Number = 0 Then Set stream = fso.CreateTextFile(path, True, False)
   If Err.Number = 0 Then
-    stream.Write "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""windows-1252"">" & _
-                 "<title>Calvix support report</title><style>" & PageStyle & "</style></head><body>" & vbCrLf & _
-                 body & "</body></html>" & vbCrLf
+    stream.Write text
     stream.Close
   End If
   If Err.Number <> 0 Then
-    WScript.Echo "The HTML page " & path & " could not be written: " & FailureText(Err.Number, Err.Description)
+    WScript.Echo "The " & what & " " & path & " could not be written: " & FailureText(Err.Number, Err.Description)
   Else
-    WScript.Echo "HTML page written to " & path
+    WScript.Echo what & " written to " & path
   End If
   On Error GoTo 0
 End Sub
 
-Function HtmlPathArgument()
-  Dim i, argument
-  HtmlPathArgument = ""
+Sub WritePage(path, body)
+  WriteDocument path, "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""windows-1252"">" & _
+                      "<title>Calvix support report</title><style>" & PageStyle & "</style></head><body>" & vbCrLf & _
+                      body & "</body></html>" & vbCrLf, "HTML page"
+End Sub
+
+' The value of the last argument /name:VALUE, or "".
+Function PathArgument(name)
+  Dim i, argument, prefix
+  prefix = "/" & name & ":"
+  PathArgument = ""
   For i = 0 To WScript.Arguments.Count - 1
     argument = WScript.Arguments(i)
-    If LCase(Left(argument, 6)) = "/html:" Then HtmlPathArgument = Mid(argument, 7)
+    If LCase(Left(argument, Len(prefix))) = prefix Then PathArgument = Mid(argument, Len(prefix) + 1)
   Next
 End Function
 
-Dim report, htmlPath
+Dim report, htmlPath, jsonPath
 Set report = New ReportWriter
-htmlPath = HtmlPathArgument()
+htmlPath = PathArgument("html")
+jsonPath = PathArgument("json")
 
 report.Title "Calvix support report"
 report.Note "Taken " & Now & " by " & WScript.ScriptName & " (VBScript)"
@@ -720,5 +858,6 @@ SpecialFoldersSection
 report.Finish
 
 If Len(htmlPath) > 0 Then WritePage htmlPath, report.Html
+If Len(jsonPath) > 0 Then WriteDocument jsonPath, report.Json, "JSON document"
 WScript.Echo ""
 WScript.Echo "End of report"

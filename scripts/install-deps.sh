@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when one is missing.
-# Wine's 32-bit runtime needs the i386 architecture; wine64 gives the 64-bit prefix, where the
-# 32-bit server runs under WOW64 as on 64-bit Windows.
+# usage: install-deps.sh [--check]
+# Installs the Debian packages the build, the tests and the packages need, only when one is
+# missing; with --check only names the missing ones and fails. Wine's 32-bit runtime needs the
+# i386 architecture; wine64 gives the 64-bit prefix, where the 32-bit server
+# runs under WOW64 as on 64-bit Windows.
 set -euo pipefail
 
 packages=(
@@ -11,6 +13,7 @@ packages=(
   libwine-dev wine wine32:i386 wine64
   openssl osslsigncode
   chromium libpcre2-dev
+  wixl msitools zip unzip jq python3-jsonschema
 )
 
 missing=()
@@ -18,6 +21,10 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ "${1:-}" = "--check" ]; then
+  echo "missing Debian packages: ${missing[*]} (make deps installs them)" >&2
+  exit 1
+fi
 
 echo "installing: ${missing[*]}"
 sudo=""

@@ -4,15 +4,107 @@
 
 namespace calvix::host {
 
-void ConsoleStream::WriteLine(std::wstring_view text) const {
+namespace {
+
+std::wstring WithCrLf(std::wstring_view text) {
   std::wstring lines;
   lines.reserve(text.size() + 2);
   for (wchar_t c : text) {
     if (c == L'\n' && (lines.empty() || lines.back() != L'\r')) lines += L'\r';
     lines += c;
   }
-  lines += L"\r\n";
-  Write(lines);
+  return lines;
+}
+
+}  // namespace
+
+void ConsoleStream::WriteLine(std::wstring_view text) const { Write(WithCrLf(text) + L"\r\n"); }
+
+void ConsoleStream::WriteText(std::wstring_view text) const { Write(WithCrLf(text)); }
+
+bool ConsoleInput::Fill() {
+  if (ended_) return false;
+  if (next_ > 0) {
+    buffer_.erase(0, next_);
+    next_ = 0;
+  }
+  const HANDLE stream = ::GetStdHandle(STD_INPUT_HANDLE);
+  if (stream == nullptr || stream == INVALID_HANDLE_VALUE) {
+    ended_ = true;
+    return false;
+  }
+  DWORD mode = 0, read = 0;
+  if (::GetConsoleMode(stream, &mode)) {
+    wchar_t chunk[1024];
+    if (!::ReadConsoleW(stream, chunk, 1024, &read, nullptr) || read == 0) {
+      ended_ = true;
+      return false;
+    }
+    buffer_.append(chunk, read);
+    return true;
+  }
+  // Whole lines at a time where possible: a multi-byte character never holds a LF byte, so
+  // decoding up to a LF never splits one.
+  std::string bytes;
+  char c = 0;
+  while (::ReadFile(stream, &c, 1, &read, nullptr) && read == 1) {
+    bytes += c;
+    if (c == '\n') break;
+  }
+  if (bytes.empty()) {
+    ended_ = true;
+    return false;
+  }
+  UINT codePage = ::GetConsoleCP();
+  if (codePage == 0) codePage = ::GetOEMCP();
+  const int size = ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  if (size > 0) {
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    buffer_ += text;
+  }
+  return true;
+}
+
+bool ConsoleInput::ReadLine(std::wstring& line) {
+  line.clear();
+  for (;;) {
+    const std::size_t end = buffer_.find(L'\n', next_);
+    if (end != std::wstring::npos) {
+      line = buffer_.substr(next_, end - next_);
+      next_ = end + 1;
+      break;
+    }
+    if (!Fill()) {
+      if (next_ >= buffer_.size()) return false;
+      line = buffer_.substr(next_);
+      next_ = buffer_.size();
+      break;
+    }
+  }
+  if (!line.empty() && line.back() == L'\r') line.pop_back();
+  return true;
+}
+
+std::wstring ConsoleInput::ReadAll() {
+  while (Fill()) {}
+  std::wstring rest = buffer_.substr(next_);
+  next_ = buffer_.size();
+  return rest;
+}
+
+std::wstring ConsoleInput::Read(std::size_t count) {
+  while (buffer_.size() - next_ < count && Fill()) {}
+  std::wstring part = buffer_.substr(next_, count);
+  next_ += part.size();
+  return part;
+}
+
+bool ConsoleInput::AtEnd() { return next_ >= buffer_.size() && !Fill(); }
+
+bool ConsoleInput::AtEndOfLine() {
+  if (AtEnd()) return true;
+  return buffer_[next_] == L'\n' || buffer_[next_] == L'\r';
 }
 
 void ConsoleStream::Write(std::wstring_view text) const {

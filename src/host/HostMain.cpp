@@ -1,12 +1,13 @@
 // calvixhost: the trusted script host of Calvix.
 //
-//   calvixhost script.vbs|script.js [arguments...]
+//   calvixhost [//nologo] [//logo] [//B] [//I] [//T:nn] script.vbs|script.js [arguments...]
 //
-// Unlocks Calvix's extended members for this process with the key configured on the machine,
-// then runs the script in-process with the platform's VBScript or JScript engine and a WScript
-// object (Echo, Quit, Arguments, Sleep, CreateObject and ConnectObject with event sinking).
-// Exit code: the script's WScript.Quit code, else 0; 1 after a script error; 2 for a wrong
-// command line or an unreadable script; 3 when Calvix cannot be unlocked.
+// Reads its command line as cscript.exe does (every "//" argument is the host's, wherever it
+// stands), so that a script moves between the two unchanged. Unlocks Calvix's extended members for this process with
+// the key configured on the machine, then runs the script in-process with the platform's VBScript or JScript engine and
+// a WScript object (Echo, Quit, Arguments, Sleep, CreateObject and ConnectObject with event sinking). Exit code: the
+// script's WScript.Quit code, else 0; 1 after a script error; 2 for a wrong command line or an unreadable script; 3
+// when Calvix cannot be unlocked.
 #include <windows.h>
 #include <objbase.h>
 
@@ -14,11 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "CalvixVersion.h"
 #include "host/CalvixUnlock.h"
 #include "host/ConsoleOutput.h"
+#include "host/HostCommandLine.h"
 #include "host/ScriptErrorMessage.h"
 #include "host/ScriptRun.h"
 #include "host/ScriptText.h"
+#include "host/ScriptTimeLimit.h"
 
 using namespace calvix;
 using namespace calvix::host;
@@ -28,14 +32,22 @@ namespace {
 constexpr int kUsageExitCode = 2;
 constexpr int kLockedExitCode = 3;
 
+constexpr wchar_t kUsage[] = L"usage: calvixhost [//nologo] [//B] [//T:nn] script.vbs|script.js [arguments...]";
+
 class ConsoleOutput final : public ScriptOutput {
  public:
   void WriteLine(std::wstring_view text) override { out_.WriteLine(text); }
-  void WriteError(std::wstring_view text) override { error_.WriteLine(text); }
+  void WriteError(std::wstring_view text) override {
+    if (!quietScriptErrors_) error_.WriteLine(text);
+  }
+  void WriteHostError(std::wstring_view text) { error_.WriteLine(text); }
+  // //B: the script's errors are not shown; the exit code still says that it failed.
+  void QuietScriptErrors() { quietScriptErrors_ = true; }
 
  private:
   ConsoleStream out_{STD_OUTPUT_HANDLE};
   ConsoleStream error_{STD_ERROR_HANDLE};
+  bool quietScriptErrors_ = false;
 };
 
 std::wstring FullPathOf(const wchar_t* path) {
@@ -60,33 +72,50 @@ std::wstring ProgramPath() {
 }
 
 int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
-  if (argc < 2) {
-    console.WriteError(L"usage: calvixhost script.vbs|script.js [arguments...]");
+  std::wstring error;
+  const std::optional<HostCommandLine> line =
+      ParseHostCommandLine(std::vector<std::wstring>(argv + 1, argv + argc), error);
+  if (!line) {
+    console.WriteHostError(L"calvixhost: " + error);
+    console.WriteHostError(kUsage);
     return kUsageExitCode;
   }
+  if (line->logo) {
+    console.WriteLine(L"Calvix Script Host version " CALVIX_VERSION_WIDE);
+    console.WriteLine(L"");
+  }
   host::ScriptRequest request;
-  const std::optional<host::ScriptLanguage> language = host::LanguageOfScript(argv[1]);
+  const std::optional<host::ScriptLanguage> language = host::LanguageOfScript(line->script);
   if (!language) {
-    console.WriteError(std::wstring(argv[1]) + L": not a .vbs or .js script");
+    console.WriteHostError(line->script + L": not a .vbs or .js script");
     return kUsageExitCode;
   }
   request.language = *language;
-  request.identity.fullName = FullPathOf(argv[1]);
+  request.identity.fullName = FullPathOf(line->script.c_str());
   request.identity.hostFullName = ProgramPath();
-  for (int i = 2; i < argc; ++i) request.identity.arguments.emplace_back(argv[i]);
+  request.identity.arguments = line->arguments;
+  request.identity.interactive = !line->batch;
   const HRESULT read = host::ReadScriptFile(request.identity.fullName, &request.text);
   if (FAILED(read)) {
-    console.WriteError(request.identity.fullName + L": cannot be read (" +
-                       host::HexStatus(static_cast<std::uint32_t>(read)) + L")");
+    console.WriteHostError(request.identity.fullName + L": cannot be read (" +
+                           host::HexStatus(static_cast<std::uint32_t>(read)) + L")");
     return kUsageExitCode;
   }
 
   host::CalvixUnlock unlock;  // outlives the run: the last release would unload Calvix.dll
   const HRESULT unlocked = unlock.Unlock();
   if (FAILED(unlocked)) {
-    console.WriteError(std::wstring(L"cannot unlock Calvix: ") + unlock.FailedStep() + L" (" +
-                       host::HexStatus(static_cast<std::uint32_t>(unlocked)) + L")");
+    console.WriteHostError(std::wstring(L"cannot unlock Calvix: ") + unlock.FailedStep() + L" (" +
+                           host::HexStatus(static_cast<std::uint32_t>(unlocked)) + L")");
     return kLockedExitCode;
+  }
+  if (line->batch) console.QuietScriptErrors();
+  host::ScriptTimeLimit limit;
+  const HRESULT watched = limit.Start(line->timeLimitSeconds, request.identity.fullName);
+  if (FAILED(watched)) {
+    console.WriteHostError(L"calvixhost: the time limit cannot be watched (" +
+                           host::HexStatus(static_cast<std::uint32_t>(watched)) + L")");
+    return kUsageExitCode;
   }
   host::ScriptRun run(console, EarlyEnd::EndProcess);
   return run.Run(request);
@@ -102,7 +131,7 @@ int wmain(int argc, wchar_t** argv) {
     try {
       exitCode = RunHost(argc, argv, console);
     } catch (...) {
-      console.WriteError(L"calvixhost: out of memory");
+      console.WriteHostError(L"calvixhost: out of memory");
     }
   }
   ::CoUninitialize();

@@ -88,6 +88,23 @@ ScriptErrorFacts ProcedureFailureFacts(const std::wstring& path, std::wstring_vi
   return facts;
 }
 
+// The engine's standard text for an error number: its own message table for the language's
+// numbers (0x800Annnn: the engines keep the text of error n as string n), the system's
+// message for any other status. Empty when neither has one.
+std::wstring StandardErrorText(ScriptLanguage language, std::uint32_t number) {
+  wchar_t buffer[512] = {};
+  if ((number & 0xFFFF0000u) == 0x800A0000u) {
+    const HMODULE engine = ::GetModuleHandleW(language == ScriptLanguage::VBScript ? L"vbscript.dll" : L"jscript.dll");
+    if (engine && ::LoadStringW(engine, number & 0xFFFFu, buffer, 512) > 0) return buffer;
+    return {};
+  }
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, number, 0,
+                                        buffer, 512, nullptr);
+  std::wstring text(buffer, length);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 ScriptRun::~ScriptRun() { End(); }
@@ -101,6 +118,7 @@ int ScriptRun::Run(const ScriptRequest& request) {
 
 HRESULT ScriptRun::Start(const ScriptRequest& request) {
   scriptPath_ = request.identity.fullName;
+  language_ = request.language;
   items_ = request.items;
   CLSID engineClass;
   HRESULT hr = ::CLSIDFromProgID(EngineProgId(request.language), &engineClass);
@@ -137,7 +155,7 @@ HRESULT ScriptRun::Start(const ScriptRequest& request) {
       facts.number = texts.number != 0 ? texts.number : static_cast<std::uint32_t>(hr);
       facts.source = texts.source.View();
       facts.description = texts.description.View();
-      output_.WriteError(ScriptErrorMessage(facts));
+      WriteScriptError(std::move(facts));
       ++reportedErrors_;
     } else {
       ExceptionTexts discarded(exception);
@@ -174,6 +192,11 @@ HRESULT ScriptRun::FindItem(std::wstring_view name, IDispatch** object) const {
   return TYPE_E_ELEMENTNOTFOUND;
 }
 
+void ScriptRun::WriteScriptError(ScriptErrorFacts facts) {
+  if (facts.description.empty()) facts.description = StandardErrorText(language_, facts.number);
+  output_.WriteError(ScriptErrorMessage(facts));
+}
+
 void ScriptRun::ReportScriptError(IActiveScriptError* error) {
   failed_ = true;
   ++reportedErrors_;
@@ -194,7 +217,7 @@ void ScriptRun::ReportScriptError(IActiveScriptError* error) {
     facts.description = texts.description.View();
     Bstr lineText;
     if (SUCCEEDED(error->GetSourceLineText(lineText.Put()))) facts.lineText = lineText.View();
-    output_.WriteError(ScriptErrorMessage(facts));
+    WriteScriptError(std::move(facts));
     return S_OK;
   });
 }
@@ -238,7 +261,7 @@ void ScriptRun::CallProcedure(std::wstring_view name, DISPPARAMS* args) {
   if (reportedErrors_ == reportedBefore) {  // else the site has shown it
     ++reportedErrors_;
     NoThrow([&] {
-      output_.WriteError(ScriptErrorMessage(ProcedureFailureFacts(scriptPath_, name, hr, texts)));
+      WriteScriptError(ProcedureFailureFacts(scriptPath_, name, hr, texts));
       return S_OK;
     });
   }

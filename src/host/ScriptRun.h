@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/EventSinks.h"
+#include "host/ScriptErrorMessage.h"
 #include "host/ScriptFile.h"
 #include "host/WScriptObject.h"
 #include "platform/ComPtr.h"
@@ -78,11 +79,14 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   void End();
   int ExitCode() const;
   void ReportEngineFailure(const wchar_t* step, HRESULT status);
+  // An error without a description of its own gets the engine's standard text for its number.
+  void WriteScriptError(ScriptErrorFacts facts);
   void EndEarly();
 
   ScriptOutput& output_;
   EarlyEnd earlyEnd_;
   std::wstring scriptPath_;
+  ScriptLanguage language_ = ScriptLanguage::VBScript;
   std::vector<NamedItem> items_;
   ComPtr<IActiveScript> engine_;
   ComPtr<IActiveScriptSite> site_;

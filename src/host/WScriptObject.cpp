@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "host/HostCommandLine.h"
 #include "host/MessagePump.h"
+#include "host/ScriptStreams.h"
+#include "platform/Bstr.h"
 #include "host/ScriptFile.h"
 #include "platform/Status.h"
 
@@ -23,6 +26,11 @@ enum WScriptId : DISPID {
   kDisconnectObject,
   kFullName,
   kPath,
+  kVersion,
+  kStdOut,
+  kStdErr,
+  kStdIn,
+  kInteractive,
 };
 
 constexpr DispatchMember kWScriptMembers[] = {
@@ -38,18 +46,43 @@ constexpr DispatchMember kWScriptMembers[] = {
     {L"DisconnectObject", kDisconnectObject},
     {L"FullName", kFullName},
     {L"Path", kPath},
+    {L"Version", kVersion},
+    {L"StdOut", kStdOut},
+    {L"StdErr", kStdErr},
+    {L"StdIn", kStdIn},
+    {L"Interactive", kInteractive},
 };
 
-enum ArgumentsId : DISPID { kItem = DISPID_VALUE, kCount = 1, kLength, kNewEnum = DISPID_NEWENUM };
+enum ArgumentsId : DISPID {
+  kItem = DISPID_VALUE,
+  kCount = 1,
+  kLength,
+  kNamed,
+  kUnnamed,
+  kExists,
+  kNewEnum = DISPID_NEWENUM
+};
 
 constexpr DispatchMember kArgumentsMembers[] = {
+    {L"Item", kItem},   {L"Count", kCount},     {L"length", kLength},
+    {L"Named", kNamed}, {L"Unnamed", kUnnamed}, {L"_NewEnum", kNewEnum},
+};
+
+constexpr DispatchMember kUnnamedMembers[] = {
     {L"Item", kItem},
     {L"Count", kCount},
     {L"length", kLength},
     {L"_NewEnum", kNewEnum},
 };
 
+constexpr DispatchMember kNamedMembers[] = {
+    {L"Item", kItem}, {L"Exists", kExists}, {L"Count", kCount}, {L"length", kLength}, {L"_NewEnum", kNewEnum},
+};
+
 constexpr wchar_t kHostName[] = L"Calvix Script Host";
+// The version of the Windows script host whose object model this host follows (what
+// WScript.Version gives under cscript.exe, Wine's included).
+constexpr wchar_t kObjectModelVersion[] = L"5.8";
 
 // For Each over the arguments: a copy of the texts, so the enumerator outlives nothing.
 class ArgumentEnumerator : public com::ObjectRoot<com::MultiThreadedCount>, public IEnumVARIANT {
@@ -106,16 +139,50 @@ HRESULT ReturnObject(IUnknown* object, VARTYPE type, VARIANT* result) {
   return S_OK;
 }
 
-std::wstring EchoText(const VARIANT& value, HRESULT* status) {
-  *status = S_OK;
-  if (V_VT(&value) == VT_EMPTY) return {};
-  if (V_VT(&value) == VT_NULL) return L"Null";
-  Bstr text;
-  *status = ArgumentAsText(value, &text);
-  return std::wstring(text.View());
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                        static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+HRESULT ReturnCount(std::size_t count, VARIANT* result) {
+  if (result) {
+    V_VT(result) = VT_I4;
+    V_I4(result) = static_cast<LONG>(count);
+  }
+  return S_OK;
 }
 
 }  // namespace
+
+HRESULT ReturnBool(bool value, VARIANT* result) {
+  if (!result) return S_OK;
+  ::VariantInit(result);
+  V_VT(result) = VT_BOOL;
+  V_BOOL(result) = value ? VARIANT_TRUE : VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT EchoText(const VARIANT& value, std::wstring* text) {
+  text->clear();
+  Variant plain;
+  CALVIX_RETURN_IF_FAILED(::VariantCopyInd(plain.Put(), const_cast<VARIANT*>(&value)));
+  switch (V_VT(plain.Get())) {
+    case VT_EMPTY:
+      return S_OK;
+    case VT_NULL:
+      *text = L"null";
+      return S_OK;
+    case VT_BOOL:
+      *text = V_BOOL(plain.Get()) ? L"-1" : L"0";
+      return S_OK;
+    default: {
+      Bstr converted;
+      CALVIX_RETURN_IF_FAILED(ArgumentAsText(*plain.Get(), &converted));
+      *text = converted.View();
+      return S_OK;
+    }
+  }
+}
 
 HRESULT ReturnText(std::wstring_view text, VARIANT* result) {
   if (!result) return S_OK;
@@ -127,7 +194,10 @@ HRESULT ReturnText(std::wstring_view text, VARIANT* result) {
   return S_OK;
 }
 
-std::span<const DispatchMember> ScriptArguments::Members() const { return kArgumentsMembers; }
+std::span<const DispatchMember> ScriptArguments::Members() const {
+  if (withViews_) return kArgumentsMembers;
+  return kUnnamedMembers;
+}
 
 HRESULT ScriptArguments::InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
   switch (id) {
@@ -135,11 +205,11 @@ HRESULT ScriptArguments::InvokeMember(DISPID id, const DispatchArguments& args, 
       return Item(args, result, exception);
     case kCount:
     case kLength:
-      if (result) {
-        V_VT(result) = VT_I4;
-        V_I4(result) = static_cast<LONG>(arguments_.size());
-      }
-      return S_OK;
+      return ReturnCount(arguments_.size(), result);
+    case kNamed:
+      return withViews_ ? Named(result) : DISP_E_MEMBERNOTFOUND;
+    case kUnnamed:
+      return withViews_ ? Unnamed(result) : DISP_E_MEMBERNOTFOUND;
     case kNewEnum: {
       auto enumerator = MakeHostObject<ArgumentEnumerator>(arguments_, 0);
       if (!enumerator) return E_OUTOFMEMORY;
@@ -156,6 +226,82 @@ HRESULT ScriptArguments::Item(const DispatchArguments& args, VARIANT* result, EX
   CALVIX_RETURN_IF_FAILED(ArgumentAsLong(*args.At(0), &index));
   if (index < 0 || static_cast<std::size_t>(index) >= arguments_.size()) return DISP_E_BADINDEX;
   return ReturnText(arguments_[static_cast<std::size_t>(index)], result);
+}
+
+HRESULT ScriptArguments::Named(VARIANT* result) {
+  if (!named_) {
+    auto named = MakeHostObject<NamedScriptArguments>(arguments_);
+    if (!named) return E_OUTOFMEMORY;
+    named_ = ComPtr<IDispatch>(static_cast<IDispatch*>(named.Get()));
+  }
+  return ReturnObject(named_.Get(), VT_DISPATCH, result);
+}
+
+HRESULT ScriptArguments::Unnamed(VARIANT* result) {
+  if (!unnamed_) {
+    std::vector<std::wstring> plain;
+    for (const std::wstring& argument : arguments_)
+      if (!NamedArgumentOf(argument)) plain.push_back(argument);
+    auto unnamed = MakeHostObject<ScriptArguments>(std::move(plain), false);
+    if (!unnamed) return E_OUTOFMEMORY;
+    unnamed_ = ComPtr<IDispatch>(static_cast<IDispatch*>(unnamed.Get()));
+  }
+  return ReturnObject(unnamed_.Get(), VT_DISPATCH, result);
+}
+
+NamedScriptArguments::NamedScriptArguments(const std::vector<std::wstring>& arguments) {
+  for (const std::wstring& argument : arguments) {
+    std::optional<NamedArgument> named = NamedArgumentOf(argument);
+    if (!named) continue;
+    auto same = std::find_if(entries_.begin(), entries_.end(),
+                             [&](const Entry& entry) { return SameName(entry.name, named->name); });
+    if (same != entries_.end())
+      same->value = std::move(named->value);
+    else
+      entries_.push_back({std::move(named->name), std::move(named->value)});
+  }
+}
+
+std::span<const DispatchMember> NamedScriptArguments::Members() const { return kNamedMembers; }
+
+const NamedScriptArguments::Entry* NamedScriptArguments::Find(const VARIANT& name, HRESULT* status) const {
+  Bstr text;
+  *status = ArgumentAsText(name, &text);
+  if (FAILED(*status)) return nullptr;
+  for (const Entry& entry : entries_)
+    if (SameName(entry.name, text.View())) return &entry;
+  return nullptr;
+}
+
+HRESULT NamedScriptArguments::InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO*) {
+  switch (id) {
+    case kCount:
+    case kLength:
+      return ReturnCount(entries_.size(), result);
+    case kNewEnum: {
+      std::vector<std::wstring> names;
+      for (const Entry& entry : entries_) names.push_back(entry.name);
+      auto enumerator = MakeHostObject<ArgumentEnumerator>(std::move(names), 0);
+      if (!enumerator) return E_OUTOFMEMORY;
+      return ReturnObject(static_cast<IEnumVARIANT*>(enumerator.Get()), VT_UNKNOWN, result);
+    }
+    case kItem:
+    case kExists: {
+      if (args.Count() != 1) return DISP_E_BADPARAMCOUNT;
+      HRESULT status = S_OK;
+      const Entry* entry = Find(*args.At(0), &status);
+      if (FAILED(status)) return status;
+      if (id == kExists) return ReturnBool(entry != nullptr, result);
+      // A name that was not given, and /name without a value, both give Empty.
+      if (!entry || !entry->value) {
+        if (result) ::VariantInit(result);
+        return S_OK;
+      }
+      return ReturnText(*entry->value, result);
+    }
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
 }
 
 std::span<const DispatchMember> WScriptObject::Members() const { return kWScriptMembers; }
@@ -185,6 +331,14 @@ HRESULT WScriptObject::InvokeMember(DISPID id, const DispatchArguments& args, VA
       return DisconnectObject(args);
     case kFullName:
       return ReturnText(identity_.hostFullName, result);
+    case kVersion:
+      return ReturnText(kObjectModelVersion, result);
+    case kStdOut:
+    case kStdErr:
+    case kStdIn:
+      return Stream(id, result);
+    case kInteractive:
+      return ReturnBool(identity_.interactive, result);
     case kPath: {
       const std::wstring_view full = identity_.hostFullName;
       return ReturnText(full.substr(0, full.size() - ScriptFileName(full).size()), result);
@@ -194,11 +348,24 @@ HRESULT WScriptObject::InvokeMember(DISPID id, const DispatchArguments& args, VA
   }
 }
 
+HRESULT WScriptObject::Stream(DISPID id, VARIANT* result) {
+  ComPtr<IDispatch>& stream = id == kStdOut ? stdOut_ : id == kStdErr ? stdErr_ : stdIn_;
+  if (!stream) {
+    ComPtr<HostObject<ScriptStream>> made =
+        id == kStdIn
+            ? MakeHostObject<ScriptStream>(std::make_shared<ConsoleInput>())
+            : MakeHostObject<ScriptStream>(static_cast<DWORD>(id == kStdOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE));
+    if (!made) return E_OUTOFMEMORY;
+    stream = ComPtr<IDispatch>(static_cast<IDispatch*>(made.Get()));
+  }
+  return ReturnObject(stream.Get(), VT_DISPATCH, result);
+}
+
 HRESULT WScriptObject::Echo(const DispatchArguments& args, EXCEPINFO* exception) {
   std::wstring line;
   for (std::size_t i = 0; i < args.Count(); ++i) {
-    HRESULT status = S_OK;
-    const std::wstring text = EchoText(*args.At(i), &status);
+    std::wstring text;
+    const HRESULT status = EchoText(*args.At(i), &text);
     if (FAILED(status)) return RaiseScriptException(exception, status, L"WScript.Echo cannot print this value");
     if (i > 0) line += L' ';
     line += text;
@@ -216,7 +383,7 @@ HRESULT WScriptObject::Quit(const DispatchArguments& args) {
 
 HRESULT WScriptObject::Arguments(const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
   if (!arguments_) {
-    auto arguments = MakeHostObject<ScriptArguments>(identity_.arguments);
+    auto arguments = MakeHostObject<ScriptArguments>(identity_.arguments, true);
     if (!arguments) return E_OUTOFMEMORY;
     arguments_ = ComPtr<IDispatch>(static_cast<IDispatch*>(arguments.Get()));
   }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "host/HostObject.h"
 #include "host/NamedDispatch.h"
+#include "platform/ComPtr.h"
 
 namespace calvix::host {
 
@@ -31,13 +34,17 @@ struct ScriptIdentity {
   std::wstring fullName;  // the script's full path
   std::wstring hostFullName;
   std::vector<std::wstring> arguments;
+  bool interactive = true;  // false under //B
 };
 
-// WScript.Arguments: Count, length, Item(i) as the default member, For Each.
+// WScript.Arguments: Count, length, Item(i) as the default member, For Each, and the views
+// Named and Unnamed. WScript.Arguments.Unnamed is the same kind of collection over the
+// arguments that are not named, without views of its own.
 class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
   using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
-  explicit ScriptArguments(std::vector<std::wstring> arguments) : arguments_(std::move(arguments)) {}
+  ScriptArguments(std::vector<std::wstring> arguments, bool withViews)
+      : arguments_(std::move(arguments)), withViews_(withViews) {}
 
  protected:
   std::span<const DispatchMember> Members() const override;
@@ -45,7 +52,32 @@ class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public 
 
  private:
   HRESULT Item(const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) const;
+  HRESULT Named(VARIANT* result);
+  HRESULT Unnamed(VARIANT* result);
   std::vector<std::wstring> arguments_;
+  bool withViews_;
+  ComPtr<IDispatch> named_, unnamed_;
+};
+
+// WScript.Arguments.Named: the arguments /name:value and /name by name (in any case):
+// Item(name) as the default member (Empty for /name), Exists(name), Count, length, and For Each
+// over the names.
+class NamedScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
+ public:
+  using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
+  explicit NamedScriptArguments(const std::vector<std::wstring>& arguments);
+
+ protected:
+  std::span<const DispatchMember> Members() const override;
+  HRESULT InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) override;
+
+ private:
+  struct Entry {
+    std::wstring name;
+    std::optional<std::wstring> value;
+  };
+  const Entry* Find(const VARIANT& name, HRESULT* status) const;
+  std::vector<Entry> entries_;  // the last of equal names counts, as in the Windows script host
 };
 
 class WScriptObject : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
@@ -69,13 +101,22 @@ class WScriptObject : public com::ObjectRoot<com::MultiThreadedCount>, public Na
   HRESULT ConnectObject(const DispatchArguments& args, EXCEPINFO* exception);
   HRESULT DisconnectObject(const DispatchArguments& args);
   HRESULT Connect(IUnknown* object, const VARIANT* prefix, EXCEPINFO* exception);
+  HRESULT Stream(DISPID id, VARIANT* result);
 
   ScriptIdentity identity_;
   ScriptHostServices* host_;  // not owned; cleared by Detach
   ComPtr<IDispatch> arguments_;
+  ComPtr<IDispatch> stdOut_, stdErr_, stdIn_;
 };
+
+// WScript.Echo's text of one value, as cscript.exe prints it: Empty as nothing, Null as "null",
+// a Boolean as -1 or 0 (the automation conversion without words), everything else as the
+// automation conversion to text gives it in the user's locale.
+HRESULT EchoText(const VARIANT& value, std::wstring* text);
 
 // Puts text into result as a new automation string.
 HRESULT ReturnText(std::wstring_view text, VARIANT* result);
+// Puts a Boolean into result.
+HRESULT ReturnBool(bool value, VARIANT* result);
 
 }  // namespace calvix::host

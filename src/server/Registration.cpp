@@ -181,6 +181,28 @@ HRESULT UnregisterAll() {
 
 }  // namespace
 
+std::vector<com::RegistryKey> ServerKeyTrees(const std::wstring& modulePath) {
+  std::vector<com::RegistryKey> trees{AppIdTree()};
+  for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
+    for (com::RegistryKey& tree : ClassTrees(entry, modulePath)) trees.push_back(std::move(tree));
+  }
+  return trees;
+}
+
+std::vector<com::RegistryKey> CategoryKeyTrees() {
+  const std::wstring category = GuidText(kCalvixCategory);
+  com::RegistryKey classes{L"CLSID", std::nullopt, com::Removal::NoRemove};
+  for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
+    if (!entry.implementsCategory) continue;
+    classes.subkeys.push_back({GuidText(entry.clsid),
+                               std::nullopt,
+                               com::Removal::NoRemove,
+                               {},
+                               {{L"Implemented Categories", std::nullopt, com::Removal::Normal, {}, {{category}}}}});
+  }
+  return {std::move(classes)};
+}
+
 HRESULT RegisterServer() {
   return NoThrow([] {
     SystemLocaleScope locale;

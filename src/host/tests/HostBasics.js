@@ -45,7 +45,7 @@ WScript.Sleep(1);
 
 var crlf = "\r\n";
 check(runChild("QuitWithCode.js", "7") == 7, "the exit code is Quit's, even from inside try");
-check(outText == "text 12 True end" + crlf, "the child's output, got [" + outText + "]");
+check(outText == "text 12 -1 end" + crlf, "the child's output, got [" + outText + "]");
 check(runChild("RuntimeError.js", "") == 1, "an uncaught exception exits 1");
 check(outText.indexOf("before" + crlf) == 0, "the script ran up to the throw, got [" + outText + "]");
 check(outText.indexOf("RuntimeError.js(3, ") > 0, "the error names the script and line, got [" + outText + "]");

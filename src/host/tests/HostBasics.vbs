@@ -70,7 +70,7 @@ WScript.Sleep 0
 ' nothing after it runs.
 Dim crlf : crlf = Chr(13) & Chr(10)
 Check RunChild("QuitWithCode.vbs", "9 ""x y""") = 9, "the exit code is Quit's"
-Check outText = "text 12 True False Null  end" & crlf & crlf & "2 arguments" & crlf, "the child's output, got [" & outText & "]"
+Check outText = "text 12 -1 0 null  end" & crlf & crlf & "2 arguments" & crlf, "the child's output, got [" & outText & "]"
 Check RunChild("QuitWithCode.vbs", "0") = 0, "Quit 0 exits 0"
 
 ' An error the script does not handle: exit code 1, the error with its place and number.

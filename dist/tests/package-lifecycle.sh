@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# usage: package-lifecycle.sh SCRATCH CROSS_BUILD VERSION [win32|win64]
+# The MSI's life on a machine that never had Calvix: SCRATCH becomes a throwaway prefix, booted
+# afresh, 32-bit unless win64 is given (then the 32-bit tools of syswow64 register and run the
+# 32-bit server, as on 64-bit Windows), in which
+#   1. a package of a lower version is installed, then the package of VERSION upgrades it in place;
+#   2. the package's registry entries are exactly what DllRegisterServer writes for the DLL at the
+#      same path;
+#   3. uninstalling leaves the registry and the file tree as they were before the first install;
+#   4. the support report runs from the installed folder.
+# Both packages are built here by make-dist.sh from CROSS_BUILD.
+set -uo pipefail
+here="$(dirname "$(realpath "$0")")"
+root="$(realpath "$here/../..")"
+scratch="$(realpath -m "$1")"
+build="$(realpath "$2")"
+version="$3"
+old_version="0.1.0"
+# wine-env.sh takes a new prefix whose folder name ends in "64" as a 64-bit one.
+prefix_folder="$scratch/prefix"
+[ "${4:-win32}" = win64 ] && prefix_folder="$scratch/prefix64"
+. "$root/scripts/wine-env.sh" "$prefix_folder"
+wine_program="$CALVIX_WINE_LOADER"
+wineserver_program="${WINESERVER:-wineserver}"
+log="$scratch/lifecycle.log"
+lines="$here/registry-lines.sh"
+
+stop_prefix() { "$wineserver_program" -k >/dev/null 2>&1 || true; }
+remove_scratch() {
+  if [ -d "$scratch" ]; then
+    stop_prefix
+    rm -rf "$scratch"
+  fi
+}
+remove_scratch
+mkdir -p "$scratch"
+problems=0
+fail() {
+  echo "FAIL: $*"
+  problems=$((problems + 1))
+}
+give_up() {
+  echo "FAIL: $* (see $log)"
+  exit 1
+}
+run() { "$wine_program" "$@" >>"$log" 2>&1 </dev/null; }
+
+[ "$(printf '%s\n%s\n' "$old_version" "$version" | sort -V | head -1)" = "$old_version" ] &&
+  [ "$old_version" != "$version" ] || give_up "the older package's version $old_version is not below $version"
+
+# The first Wine process starts the prefix's services, which keep its output open: never a pipe.
+mkdir -p "$WINEPREFIX"
+run wineboot -i || give_up "wineboot failed"
+for v in "$old_version" "$version"; do
+  "$root/dist/make-dist.sh" "$v" "$scratch/packages" "$WINEPREFIX" "$build" >>"$log" 2>&1 ||
+    give_up "make-dist.sh $v failed"
+done
+new_msi="$(winpath "$scratch/packages/Calvix-$version.msi")"
+old_msi="$(winpath "$scratch/packages/Calvix-$old_version.msi")"
+
+# A snapshot: the registry as sorted lines (after the wineserver has written it out) and the
+# file tree of drive C.
+snapshot() {  # snapshot NAME
+  "$wineserver_program" -w
+  "$lines" "$WINEPREFIX/system.reg" "$WINEPREFIX/user.reg" "$WINEPREFIX/userdef.reg" >"$scratch/$1.registry"
+  (cd "$WINEPREFIX/drive_c" && find . | LC_ALL=C sort) >"$scratch/$1.files"
+}
+# What Wine itself rewrites whenever a process starts (the display adapter, device classes,
+# network cards, the font cache), which no installation touches.
+volatile='^hklm\\system\\\\currentcontrolset\\\\(control\\\\class|control\\\\deviceclasses|enum)\\\\|^hklm\\software\\\\microsoft\\\\windows nt\\\\currentversion\\\\networkcards|^hklm\\software\\\\wine\\\\fonts'
+# Keys of the server below HKEY_CLASSES_ROOT that appeared between two snapshots, without the
+# Windows Installer's own records of its products.
+added_class_keys() {  # added_class_keys BEFORE AFTER
+  LC_ALL=C comm -13 "$scratch/$1.registry" "$scratch/$2.registry" | grep '^hklm\\software\\\\classes\\\\' |
+    grep -v '^hklm\\software\\\\classes\\\\installer\\\\' | in_one_view
+}
+# On a 64-bit system the keys are compared as a 32-bit process sees them: a key counts once,
+# whichever view holds it. (The system's type-library registration from the 32-bit regsvr32
+# writes the interface and type-library keys into both views; the package writes them where a
+# 32-bit process reads them.)
+in_one_view() {
+  if [ "$WINEARCH" = win64 ]; then sed 's/\\\\wow6432node\\\\/\\\\/' | LC_ALL=C sort -u; else cat; fi
+}
+program_files="C:\\Program Files"
+[ "$WINEARCH" = win64 ] && program_files="C:\\Program Files (x86)"
+installed="$program_files\\Calvix"
+installed_unix="$WINEPREFIX/drive_c/${installed#C:\\}"
+installed_unix="${installed_unix//\\//}"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
+display_version() {  # display_version PRODUCT-CODE: what the system lists for the product
+  # On a 64-bit system the installer may list a 32-bit package in either registry view.
+  local view
+  for view in "" /reg:32 /reg:64; do
+    "$wine_program" reg query "$uninstall_key\\$1" /v DisplayVersion $view 2>/dev/null </dev/null |
+      tr -d '\r' | awk '/DisplayVersion/ { print $NF }' | grep . && return
+  done
+}
+
+snapshot before
+
+# 1. Install the older package, then upgrade.
+run msiexec /i "$old_msi" /qn || give_up "msiexec /i of the $old_version package failed"
+old_code="$(product_code "$scratch/packages/Calvix-$old_version.msi")"
+new_code="$(product_code "$scratch/packages/Calvix-$version.msi")"
+[ "$(display_version "$old_code")" = "$old_version" ] || fail "the $old_version package is not listed as installed"
+[ -f "$installed_unix/Calvix.dll" ] || fail "the $old_version package did not install $installed\\Calvix.dll"
+run msiexec /i "$new_msi" /qn || give_up "msiexec /i of the $version package (the upgrade) failed"
+[ "$(display_version "$new_code")" = "$version" ] || fail "the $version package is not listed as installed"
+[ -z "$(display_version "$old_code")" ] || fail "the $old_version package is still listed after the upgrade"
+snapshot installed
+
+# The installed folder holds exactly the package's files (the zip's, less the register scripts).
+(cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$scratch/packages/Calvix-$version.zip")
+(cd "$scratch/zip/Calvix-$version" && find . -type f ! -name '*.cmd' | LC_ALL=C sort) >"$scratch/package.files"
+(cd "$installed_unix" && find . -type f | LC_ALL=C sort) >"$scratch/installed.files"
+diff -u "$scratch/package.files" "$scratch/installed.files" >"$scratch/files.diff" ||
+  fail "the installed files differ from the package's: $(cat "$scratch/files.diff")"
+cmp -s "$build/src/server/Calvix.dll" "$installed_unix/Calvix.dll" || fail "the installed Calvix.dll is not the built one"
+
+# 3. Uninstall: the registry and the files as before, apart from what Wine rewrites by itself
+# and the Windows Installer's own (empty) folders for its records, which exist on every Windows.
+run msiexec /x "$new_msi" /qn || give_up "msiexec /x failed"
+snapshot removed
+[ -z "$(display_version "$new_code")" ] || fail "the package is still listed after msiexec /x"
+installer_records='hklm\\software\\\\(classes\\\\installer|microsoft\\\\windows\\\\currentversion\\\\installer)\\\\[^\t]*$'
+LC_ALL=C comm -3 <(grep -Ev "$volatile" "$scratch/before.registry") <(grep -Ev "$volatile" "$scratch/removed.registry") |
+  grep -Pv "^\t$installer_records" >"$scratch/registry.diff"
+[ -s "$scratch/registry.diff" ] && fail "the registry after uninstalling differs from before installing" \
+  "(first column: missing, second: left over):" && head -40 "$scratch/registry.diff"
+LC_ALL=C comm -3 "$scratch/before.files" "$scratch/removed.files" | grep -vxF "	./windows/Installer" >"$scratch/tree.diff"
+[ -s "$scratch/tree.diff" ] && fail "the files after uninstalling differ from before installing:" &&
+  cat "$scratch/tree.diff"
+
+# 2. The DLL's own registration at the path the package used, compared with the package's keys.
+mkdir -p "$installed_unix"
+cp "$build/src/server/Calvix.dll" "$installed_unix/"
+run "$CALVIX_REGSVR32" /s "$installed\\Calvix.dll" || give_up "regsvr32 failed"
+snapshot registered
+added_class_keys before installed >"$scratch/package.keys"
+added_class_keys before registered >"$scratch/dllregisterserver.keys"
+[ -s "$scratch/package.keys" ] || fail "the package wrote no keys below HKEY_CLASSES_ROOT"
+diff -u "$scratch/dllregisterserver.keys" "$scratch/package.keys" >"$scratch/keys.diff" ||
+  { fail "the package's registry entries differ from DllRegisterServer's (- DLL, + package):" &&
+    head -40 "$scratch/keys.diff"; }
+echo "$(wc -l <"$scratch/package.keys") registry lines of the package compared with DllRegisterServer's"
+run "$CALVIX_REGSVR32" /s /u "$installed\\Calvix.dll" || fail "regsvr32 /u failed"
+rm -rf "$installed_unix"
+
+# 4. The support report from the installed folder, as a support engineer runs it there.
+run msiexec /i "$new_msi" /qn || give_up "msiexec /i failed the second time"
+"$wine_program" "$CALVIX_CSCRIPT" //nologo "$installed\\examples\\SupportReport.vbs" "/json:$(winpath "$scratch/report.json")" \
+  >"$scratch/report.txt" 2>&1 </dev/null
+grep -q "End of report" "$scratch/report.txt" || fail "the installed support report did not reach its end:" \
+  "$(tail -5 "$scratch/report.txt")"
+grep -q "does not know the member\|FAILED 0x80040154" "$scratch/report.txt" &&
+  fail "the installed support report could not create the objects"
+jq -e '.sections | length > 0' "$scratch/report.json" >/dev/null 2>&1 || fail "the installed report wrote no JSON document"
+run msiexec /x "$new_msi" /qn || fail "msiexec /x failed the second time"
+
+echo "package sizes: $(stat -c '%n %s' "$scratch/packages/Calvix-$version."{msi,zip} | sed "s|$scratch/packages/||g" | tr '\n' ' ')"
+echo "$problems problems"
+[ "$problems" -eq 0 ] && remove_scratch
+[ "$problems" -eq 0 ]

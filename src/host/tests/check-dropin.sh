@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# usage: check-dropin.sh PREFIX HOST
+# calvixhost.exe (HOST) as a drop-in for cscript.exe: a script that uses only what Wine's
+# cscript.exe has prints the same under both; the members cscript.exe lacks under Wine (the
+# streams, named arguments) work as the Windows script host documents; //nologo, //B and //T:nn
+# do what they do for cscript.exe; an engine error without a text of its own still gets one.
+set -uo pipefail
+here="$(dirname "$(realpath "$0")")"
+root="$(realpath "$here/../../..")"
+. "$root/scripts/wine-env.sh" "$1"
+host="$(realpath "$2")"
+scripts="$here/dropin"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+problems=0
+fail() {
+  echo "FAIL: $*"
+  problems=$((problems + 1))
+}
+# run NAME PROGRAM ARGS...: output and error streams apart, without CRs, the exit code in NAME.rc.
+run() {
+  local name="$1"
+  shift
+  wine "$@" >"$work/$name.out" 2>"$work/$name.err" <"${input:-/dev/null}"
+  echo $? >"$work/$name.rc"
+  sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
+}
+rc() { cat "$work/$1.rc"; }
+
+# The same script, the same output.
+for script in SameUnderBoth.vbs SameUnderBoth.js; do
+  run "cscript-$script" cscript.exe //nologo "$(winpath "$scripts/$script")" plain "two words"
+  run "host-$script" "$host" //nologo "$(winpath "$scripts/$script")" plain "two words"
+  grep -qx "1 passed, 0 failed" "$work/cscript-$script.out" || fail "$script did not run to its end under cscript.exe"
+  diff -u "$work/cscript-$script.out" "$work/host-$script.out" >"$work/diff" ||
+    fail "$script prints differently (- cscript.exe, + calvixhost.exe): $(cat "$work/diff")"
+done
+
+# The members Wine's cscript.exe lacks, with two lines on standard input.
+printf 'first line\r\nsecond line\r\n' >"$work/input.txt"
+input="$work/input.txt" run members "$host" "$(winpath "$scripts/CscriptMembers.vbs")" /out:file.txt /verbose plain \
+  "two words"
+cat "$work/members.out"
+grep -qx "[0-9]* passed, 0 failed" "$work/members.out" || fail "CscriptMembers.vbs failed or did not run to its end"
+grep -qx "out: ab" "$work/members.out" && grep -qx "out: line" "$work/members.out" ||
+  fail "StdOut.Write and WriteLine did not reach the output stream"
+grep -qx "err: line" "$work/members.err" || fail "StdErr.WriteLine did not reach the error stream"
+grep -q "err: line" "$work/members.out" && fail "StdErr.WriteLine reached the output stream"
+
+# //T:nn ends a script that runs too long, with cscript.exe's message.
+run forever "$host" //T:1 "$(winpath "$scripts/RunsForever.vbs")"
+[ "$(rc forever)" = 1 ] || fail "//T:1 exit code $(rc forever), expected 1"
+grep -qF "Script execution time was exceeded on script" "$work/forever.err" ||
+  fail "//T:1 did not say why it ended the script: $(cat "$work/forever.err")"
+
+# An engine error without a text of its own; under //B not shown, but still the exit code 1.
+run compile "$host" "$(winpath "$scripts/FailsToCompile.vbs")"
+[ "$(rc compile)" = 1 ] || fail "a compilation error exits $(rc compile), expected 1"
+grep -qE 'compilation error: [A-Za-z].* \(0x[0-9A-F]{8}\)$' "$work/compile.err" ||
+  fail "the compilation error has no readable text: $(cat "$work/compile.err")"
+run batch "$host" //B "$(winpath "$scripts/FailsToCompile.vbs")"
+[ "$(rc batch)" = 1 ] || fail "under //B a failing script exits $(rc batch), expected 1"
+[ -s "$work/batch.err" ] && fail "under //B the script error was shown: $(cat "$work/batch.err")"
+
+# A wrong command line: exit code 2 and the usage.
+run unknown "$host" //Z "$(winpath "$scripts/SameUnderBoth.vbs")"
+[ "$(rc unknown)" = 2 ] || fail "an unknown option exits $(rc unknown), expected 2"
+grep -q "unknown option //Z" "$work/unknown.err" || fail "an unknown option is not named"
+
+echo "$problems problems"
+[ "$problems" -eq 0 ]

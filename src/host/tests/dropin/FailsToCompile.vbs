@@ -1,0 +1,2 @@
+' A syntax error, which Wine's VBScript reports without a description of its own.
+x = 1 +

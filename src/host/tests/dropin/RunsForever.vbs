@@ -1,0 +1,4 @@
+' Never ends by itself: //T must end it.
+Do
+  WScript.Sleep 100
+Loop
