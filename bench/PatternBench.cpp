@@ -118,7 +118,8 @@ int main() {
       std::printf("pattern %s does not compile\n", c.label);
       continue;
     }
-    const Measure calvix = Time(names, [&](std::string_view n) { return pattern.Matches(n); });
+    const Measure calvix =
+        Time(names, [&](std::string_view n) { return pattern.Matches(n) == calvix::pattern::MatchResult::Match; });
     const std::regex regex(c.expression,
                            c.caseSensitive ? std::regex::ECMAScript : std::regex::ECMAScript | std::regex::icase);
     const Measure standard =

@@ -16,8 +16,9 @@ class Matcher {
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
-  // True when a match starts at some offset of text. Throws std::bad_alloc.
-  bool Matches(const Program& program, std::string_view text);
+  // Whether a match starts at some offset of text, or BudgetExhausted once the call has used up
+  // kMatchStepBudget. Throws std::bad_alloc, also when the stack would pass its cap.
+  MatchResult Matches(const Program& program, std::string_view text);
 
  private:
   class Engine;

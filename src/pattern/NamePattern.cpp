@@ -1,6 +1,7 @@
 #include "pattern/NamePattern.h"
 
 #include <memory>
+#include <new>
 
 #include "pattern/Matcher.h"
 #include "pattern/Parser.h"
@@ -37,13 +38,13 @@ PatternError NamePattern::Compile(std::string_view expression, bool caseSensitiv
   }
 }
 
-bool NamePattern::Matches(std::string_view text) noexcept {
-  if (!program_) return false;
+MatchResult NamePattern::Matches(std::string_view text) noexcept {
+  if (!program_) return MatchResult::NoMatch;
   try {
     if (!matcher_) matcher_ = std::make_unique<detail::Matcher>(memoTuning_);
     return matcher_->Matches(*program_, text);
   } catch (...) {
-    return false;
+    return MatchResult::OutOfMemory;  // the matchers throw only std::bad_alloc
   }
 }
 

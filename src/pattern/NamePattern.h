@@ -8,6 +8,7 @@
 // Expressions and names are C strings: everything from the first zero byte on is ignored.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -32,7 +33,23 @@ enum class PatternError : int {
   EmptyRepeat = 9,
   InvalidInput = 10,
   TrailingBackslash = 11,  // a backslash as the last byte outside a class escapes nothing
+  // Not a Compile result: the number under which the registry search reports a Matches call that
+  // used up its step budget.
+  MatchBudgetExhausted = 12,
 };
+
+// The answer of one Matches call. The last two are failures, never "no match": the caller must
+// stop and report them.
+enum class MatchResult : int {
+  NoMatch = 0,
+  Match = 1,
+  OutOfMemory = 2,      // memory for the matching state ran out, or its cap was reached
+  BudgetExhausted = 3,  // the backtracking matcher used up kMatchStepBudget
+};
+
+inline bool IsMatchFailure(MatchResult result) {
+  return result == MatchResult::OutOfMemory || result == MatchResult::BudgetExhausted;
+}
 
 // When the matcher starts remembering the states it has seen fail, so that nested repetitions
 // cannot take exponential time: once one Matches call has passed more choice points (alternatives,
@@ -64,14 +81,35 @@ class NamePattern {
 
   bool IsCompiled() const noexcept { return program_ != nullptr; }
 
-  // True when a match starts at some offset of `text`. False when nothing is compiled, and also
-  // when memory for the backtracking state runs out.
-  bool Matches(std::string_view text) noexcept;
+  // Match when a match starts at some offset of `text`; NoMatch also when nothing is compiled.
+  MatchResult Matches(std::string_view text) noexcept;
 
  private:
   std::unique_ptr<detail::Program> program_;
   std::unique_ptr<detail::Matcher> matcher_;
   MemoTuning memoTuning_;
+};
+
+// Asks one pattern about name after name for a search that cannot stop at once: it keeps the
+// first failure, answers "no match" for every name after it, and the search reports Failure()
+// in place of what it found.
+class SearchMatch {
+ public:
+  explicit SearchMatch(NamePattern& pattern) noexcept : pattern_(pattern) {}
+
+  bool operator()(std::string_view name) noexcept {
+    if (IsMatchFailure(failure_)) return false;
+    const MatchResult result = pattern_.Matches(name);
+    if (IsMatchFailure(result)) failure_ = result;
+    return result == MatchResult::Match;
+  }
+
+  // NoMatch while no call has failed.
+  MatchResult Failure() const noexcept { return failure_; }
+
+ private:
+  NamePattern& pattern_;
+  MatchResult failure_ = MatchResult::NoMatch;
 };
 
 }  // namespace calvix::pattern

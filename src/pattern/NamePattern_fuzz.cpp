@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   calvix::pattern::NamePattern pattern(rememberFromStart ? calvix::pattern::kRememberFromStart
                                                          : calvix::pattern::MemoTuning{});
   if (pattern.Compile(expression, caseSensitive) != calvix::pattern::PatternError::Success) {
-    if (pattern.Matches(text)) __builtin_trap();  // a failed compilation must match nothing
+    if (pattern.Matches(text) != calvix::pattern::MatchResult::NoMatch) __builtin_trap();  // nothing compiled
     return 0;
   }
-  const bool first = pattern.Matches(text);
+  const calvix::pattern::MatchResult first = pattern.Matches(text);
   if (pattern.Matches(text) != first) __builtin_trap();  // state left by one call must not leak
   pattern.Matches(expression);
   return 0;

@@ -88,6 +88,19 @@ found = util.FindFiles(root, "/abc", True)
 Check Err.Number = &H80070057, "a malformed wrapper fails with &H80070057, got " & Hex(Err.Number)
 Check Err.Description = "Invalid Regular Expression", "its description, got " & Err.Description
 Err.Clear
+' Eight groups read back make a backtracking matcher try every split of the run of "a": the call
+' ends with its own status and record once the step budget is used up, and returns nothing.
+Dim eightWaySplit
+eightWaySplit = "{a*}{a*}{a*}{a*}{a*}{a*}{a*}{a*}\0\1\2\3\4\5\6\7X"
+NewFile root & "\" & String(40, "a") & "bX", "x"
+found = Empty
+found = util.FindFiles(root, eightWaySplit, False)
+Check Err.Number = &H8004000C, "an expression past the step budget fails with &H8004000C, got " & Hex(Err.Number)
+Check Err.Description = "Regular Expression Too Complex", "its description, got " & Err.Description
+Check Err.Source = "Vandrel.OrvFileUtil.1", "its source, got " & Err.Source
+Check IsEmpty(found), "and gives no result"
+Err.Clear
+fso.DeleteFile root & "\" & String(40, "a") & "bX"
 found = util.FindFiles(root & "\missing", "txt", True)
 Check Err.Number = &H80070003, "a missing root fails with &H80070003, got " & Hex(Err.Number)
 Err.Clear

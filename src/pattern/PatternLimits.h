@@ -1,0 +1,22 @@
+#pragma once
+// The bounds of one Matches call of the pattern engine (FindFiles, SearchSubKeysAndNames).
+#include <cstddef>
+#include <cstdint>
+
+namespace calvix::pattern {
+
+// Matches with the backtracking matcher (expressions with back-references, and the few the
+// thread matcher cannot run): the instructions it may execute for one name, counting every
+// byte a repetition scans, before it gives up with MatchBudgetExhausted. The same order as
+// PCRE2's default match limit; a few tenths of a second of work.
+inline constexpr std::uint64_t kMatchStepBudget = 10'000'000;
+
+// The backtracking matcher's stack of choices and undo records, in entries of 16 bytes: 16 MiB.
+// A name that needs more fails with OutOfMemory rather than growing a 32-bit process further.
+inline constexpr std::size_t kMatchStackMaxEntries = std::size_t{1} << 20;
+
+// The backtracking matcher's memory of failed states, in 32-bit words (16 MiB). Past it the
+// matcher stops remembering; the step budget still bounds the work.
+inline constexpr std::size_t kMatchMemoMaxWords = std::size_t{1} << 22;
+
+}  // namespace calvix::pattern
