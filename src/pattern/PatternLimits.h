@@ -11,6 +11,11 @@ namespace calvix::pattern {
 // PCRE2's default match limit; a few tenths of a second of work.
 inline constexpr std::uint64_t kMatchStepBudget = 10'000'000;
 
+// The thread matcher follows, for each name, every repetition whose pass may consume nothing and
+// whether its current pass began at the current offset: 2^depth states per instruction at most.
+// An expression with such repetitions nested deeper than this goes to the backtracking matcher.
+inline constexpr int kThreadMaxEmptyLoopDepth = 4;
+
 // The backtracking matcher's stack of choices and undo records, in entries of 16 bytes: 16 MiB.
 // A name that needs more fails with OutOfMemory rather than growing a 32-bit process further.
 inline constexpr std::size_t kMatchStackMaxEntries = std::size_t{1} << 20;
