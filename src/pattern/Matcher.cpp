@@ -24,45 +24,6 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
   return (a != 0 && b > kMax / a) ? kMax : a * b;
 }
 
-bool MatchesShortcut(Shortcut kind, std::string_view text, std::string_view bytes) {
-  switch (kind) {
-    case Shortcut::Contains:
-      return text.find(bytes) != std::string_view::npos;
-    case Shortcut::Prefix:
-      return text.starts_with(bytes);
-    case Shortcut::Suffix:
-      return text.ends_with(bytes);
-    default:
-      return text == bytes;
-  }
-}
-
-bool FoldedMatchAt(std::string_view text, std::size_t at, std::string_view lowered) {
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (LowerAscii(text[at + i]) != lowered[i]) return false;
-  }
-  return true;
-}
-
-// The same answers as lowering a copy of the text first, without the copy.
-bool MatchesFoldedShortcut(Shortcut kind, std::string_view text, std::string_view lowered) {
-  if (text.size() < lowered.size()) return false;
-  const std::size_t last = text.size() - lowered.size();
-  switch (kind) {
-    case Shortcut::Contains:
-      for (std::size_t at = 0; at <= last; ++at) {
-        if (FoldedMatchAt(text, at, lowered)) return true;
-      }
-      return false;
-    case Shortcut::Prefix:
-      return FoldedMatchAt(text, 0, lowered);
-    case Shortcut::Suffix:
-      return FoldedMatchAt(text, last, lowered);
-    default:
-      return last == 0 && FoldedMatchAt(text, 0, lowered);
-  }
-}
-
 // A set of equally long keys of 32-bit words: open addressing over one pool of key words, so that
 // remembering a state costs no allocation of its own. Erasing leaves a tombstone.
 class StateSet {
@@ -217,7 +178,6 @@ class Matcher::Engine {
   std::vector<std::int32_t> registers_;
   std::vector<Capture> captures_;
   std::vector<std::int32_t> openStarts_;
-  std::string lowered_;
 
   MemoTuning tuning_;
   std::uint64_t memoAfterSteps_ = 0;
@@ -234,21 +194,8 @@ class Matcher::Engine {
 
 MatchResult Matcher::Engine::Matches(const Program& program, std::string_view text) {
   program_ = &program;
-  text = UpToZero(text);
-  if (program.shortcut != Shortcut::None) {
-    const std::string& bytes = program.shortcutText;
-    const bool found = program.caseSensitive ? MatchesShortcut(program.shortcut, text, bytes)
-                                             : MatchesFoldedShortcut(program.shortcut, text, bytes);
-    return found ? MatchResult::Match : MatchResult::NoMatch;
-  }
-  if (!program.caseSensitive) {
-    lowered_.assign(text);
-    std::transform(lowered_.begin(), lowered_.end(), lowered_.begin(), LowerAscii);
-    text = lowered_;
-  }
   // Offsets are 32-bit: a longer name cannot be matched, which is a failure, not "no match".
   if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
-  if (!program.required.empty() && text.find(program.required) == std::string_view::npos) return MatchResult::NoMatch;
   BeginSearch(text);
   const auto answer = [](Outcome outcome) {
     if (outcome == Outcome::OutOfSteps) return MatchResult::BudgetExhausted;

@@ -16,7 +16,8 @@ class Matcher {
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
-  // Whether a match starts at some offset of text, or BudgetExhausted once the call has used up
+  // Whether a match starts at some offset of text, which the caller has cut at its first zero
+  // byte and lowered for a case-insensitive program, or BudgetExhausted once the call has used up
   // kMatchStepBudget. Throws std::bad_alloc, also when the stack would pass its cap.
   MatchResult Matches(const Program& program, std::string_view text);
 

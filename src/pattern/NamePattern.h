@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace calvix::pattern {
@@ -17,6 +18,7 @@ namespace calvix::pattern {
 namespace detail {
 struct Program;
 class Matcher;
+class ThreadMatcher;
 }  // namespace detail
 
 // The registry search hands these numbers to scripts inside a status code: never renumber.
@@ -64,9 +66,15 @@ struct MemoTuning {
 
 inline constexpr MemoTuning kRememberFromStart{0, 0};
 
+// Which matcher answers: Automatic runs every expression it can as a set of threads, in time
+// linear in the name's length, and the rest (back-references, and the few constructs the thread
+// matcher cannot follow) by backtracking within the step budget. Backtracking sends every
+// expression there; tests and the benchmark compare the two.
+enum class MatchEngine { Automatic, Backtracking };
+
 class NamePattern {
  public:
-  explicit NamePattern(MemoTuning memoTuning = {}) noexcept;
+  explicit NamePattern(MemoTuning memoTuning = {}, MatchEngine engine = MatchEngine::Automatic) noexcept;
   ~NamePattern();
   NamePattern(NamePattern&&) noexcept;
   NamePattern& operator=(NamePattern&&) noexcept;
@@ -80,6 +88,8 @@ class NamePattern {
   PatternError Compile(const char* expression, bool caseSensitive = true) noexcept;
 
   bool IsCompiled() const noexcept { return program_ != nullptr; }
+  // Whether Matches runs the compiled expression as a set of threads (else by backtracking).
+  bool RunsAsThreads() const noexcept;
 
   // Match when a match starts at some offset of `text`; NoMatch also when nothing is compiled.
   MatchResult Matches(std::string_view text) noexcept;
@@ -87,7 +97,10 @@ class NamePattern {
  private:
   std::unique_ptr<detail::Program> program_;
   std::unique_ptr<detail::Matcher> matcher_;
+  std::unique_ptr<detail::ThreadMatcher> threads_;
+  std::string lowered_;  // the name in lower case, for a case-insensitive expression
   MemoTuning memoTuning_;
+  MatchEngine engine_;
 };
 
 // Asks one pattern about name after name for a search that cannot stop at once: it keeps the

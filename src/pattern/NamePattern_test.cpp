@@ -988,15 +988,17 @@ int CountGroups(std::string_view expression) {
   return groups;
 }
 
-void RunDifferential(MemoTuning memoTuning, std::uint32_t seed) {
+// Compares every generated case, and counts those the thread matcher answered.
+void RunDifferential(MemoTuning memoTuning, MatchEngine engine, std::uint32_t seed) {
   std::mt19937 random(seed);
   int compared = 0;
+  int threaded = 0;
   for (int round = 0; round < 12'000; ++round) {
     const std::string expression = RandomExpression(random);
     const bool caseSensitive = random() % 4 != 0;
     reference::Compiled expected;
     const int expectedError = reference::Compile(expression, caseSensitive, expected);
-    NamePattern pattern(memoTuning);
+    NamePattern pattern(memoTuning, engine);
     const PatternError error = pattern.Compile(expression, caseSensitive);
     ASSERT_EQ(static_cast<int>(error), expectedError) << "expression \"" << expression << "\"";
     if (error != PatternError::Success) continue;
@@ -1005,17 +1007,31 @@ void RunDifferential(MemoTuning memoTuning, std::uint32_t seed) {
       const bool want = reference::Matches(expected, text, CountGroups(expression));
       ASSERT_EQ(pattern.Matches(text), Answer(want))
           << "expression \"" << expression << "\" " << (caseSensitive ? "sensitive" : "insensitive") << " text \""
-          << text << "\"";
+          << text << "\" " << (pattern.RunsAsThreads() ? "threads" : "backtracking");
       ++compared;
+      threaded += pattern.RunsAsThreads() ? 1 : 0;
     }
   }
   EXPECT_GT(compared, 80'000);  // most generated expressions compile
+  if (engine == MatchEngine::Backtracking) {
+    EXPECT_EQ(threaded, 0);
+  } else {
+    EXPECT_GT(threaded, compared / 2);  // the dispatcher sends most to the thread matcher
+    EXPECT_LT(threaded, compared);      // and back-references to the backtracker
+  }
 }
 
-TEST(NamePatternDifferentialTest, AgreesWithReference) { RunDifferential(MemoTuning{}, 4711); }
+TEST(NamePatternDifferentialTest, DispatcherAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Automatic, 4711);
+  RunDifferential(kRememberFromStart, MatchEngine::Automatic, 815);
+}
 
-TEST(NamePatternDifferentialTest, AgreesWithReferenceWhileRememberingFailures) {
-  RunDifferential(kRememberFromStart, 815);
+TEST(NamePatternDifferentialTest, BacktrackerAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Backtracking, 4711);
+}
+
+TEST(NamePatternDifferentialTest, BacktrackerAgreesWithReferenceWhileRememberingFailures) {
+  RunDifferential(kRememberFromStart, MatchEngine::Backtracking, 815);
 }
 
 }  // namespace
