@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "pattern/NamePattern.h"
 
 namespace calvix::pattern::hostile {
 
@@ -33,5 +36,59 @@ inline std::string StackFlood() {
   return expression;
 }
 inline std::string FloodName() { return Repeat("a", 250); }
+
+// Expressions that take a backtracking matcher exponential time (or, for the long run of
+// optional items, time quadratic in a large expression), on names of the given length. Those
+// without back-references must be run by the thread matcher and give the right answer; those with
+// them must end with the right answer or with the budget error.
+struct Catastrophe {
+  const char* family;
+  std::string expression;
+  std::string name;
+  MatchResult answer;  // the right answer
+};
+
+inline std::string Nested(std::size_t depth, std::string_view inner, std::string_view after) {
+  std::string expression = Repeat("(", depth);
+  expression.append(inner);
+  expression.append(Repeat(")+", depth));
+  expression.append(after);
+  return expression;
+}
+
+inline std::vector<Catastrophe> Catastrophes(std::size_t length) {
+  const std::string as = Repeat("a", length);
+  const std::string xs = Repeat("x", length);
+  return {
+      {"nested quantifiers", "(a+)+[b]", as, MatchResult::NoMatch},
+      {"nested quantifiers", Nested(34, "a+", "[b]"), as, MatchResult::NoMatch},
+      {"nested quantifiers", "(x+x+)+y", xs, MatchResult::NoMatch},
+      {"nested quantifiers", "^(.+)+\\d$", as, MatchResult::NoMatch},
+      {"many optional items", Repeat("z?", 2000).append("(a+)+[b]"), as, MatchResult::NoMatch},
+      {"adjacent unbounded runs", ".*.*.*=.*X", xs, MatchResult::NoMatch},
+      {"overlapping alternatives", "^((a)|(aa)|(aaa))+b", as, MatchResult::NoMatch},
+      {"overlapping alternatives", "^(a|a|.)+b", as, MatchResult::NoMatch},
+      {"overlapping alternatives", "((\\w)|(\\a)|[a-z])+[0-9]", as, MatchResult::NoMatch},
+      {"empty-width loops", "(()|a)+b", as, MatchResult::NoMatch},
+      {"empty-width loops", "((!b)|a)+c", as, MatchResult::NoMatch},
+      {"empty-width loops", "(((()|a)+)|a)+b", as, MatchResult::NoMatch},
+      {"empty-width loops", "^(!b.)+$", as, MatchResult::Match},
+      {"back-references after ambiguous groups", EightWaySplit(), as + "bX", MatchResult::NoMatch},
+      {"back-references after ambiguous groups", "^(a+)+{x}?\\0b", as + "cb", MatchResult::NoMatch},
+      {"back-references after ambiguous groups", "^{(a)|(aa)}+\\0c", as, MatchResult::NoMatch},
+      {"back-references after ambiguous groups", "{a*}{a*}\\0\\1X", as + "bX", MatchResult::NoMatch},
+      {"back-references after ambiguous groups", "^{a+}+\\0$", Repeat("a", 60), MatchResult::Match},
+  };
+}
+
+inline bool HasBackReference(std::string_view expression) {
+  for (std::size_t i = 0; i + 1 < expression.size(); ++i) {
+    if (expression[i] == '\\') {
+      if (expression[i + 1] >= '0' && expression[i + 1] <= '9') return true;
+      ++i;
+    }
+  }
+  return false;
+}
 
 }  // namespace calvix::pattern::hostile

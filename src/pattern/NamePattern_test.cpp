@@ -515,6 +515,24 @@ TEST(NamePatternLimitsTest, SearchMatchKeepsTheFirstFailure) {
   EXPECT_EQ(matches.Failure(), MatchResult::OutOfMemory);
 }
 
+// Each case finishes within the test's timeout: the thread matcher's work is bounded by the
+// name's length times the program's size, the backtracker's by kMatchStepBudget.
+TEST(NamePatternLimitsTest, CatastrophicCasesEndWithTheRightAnswerOrTheBudgetError) {
+  for (const hostile::Catastrophe& c : hostile::Catastrophes(10'000)) {
+    SCOPED_TRACE(c.family + (" " + c.expression.substr(0, 60)));
+    NamePattern pattern;
+    ASSERT_EQ(pattern.Compile(c.expression), PatternError::Success);
+    const MatchResult result = pattern.Matches(c.name);
+    if (hostile::HasBackReference(c.expression)) {
+      EXPECT_FALSE(pattern.RunsAsThreads());
+      EXPECT_TRUE(result == c.answer || result == MatchResult::BudgetExhausted) << static_cast<int>(result);
+    } else {
+      EXPECT_TRUE(pattern.RunsAsThreads());
+      EXPECT_EQ(result, c.answer);
+    }
+  }
+}
+
 // ---- Differential test against a reference built straight from the dialect's rules ------------
 
 namespace reference {
