@@ -37,7 +37,8 @@ inline std::string StackFlood() {
 }
 inline std::string FloodName() { return Repeat("a", 250); }
 
-// Expressions that take a backtracking matcher exponential time (or, for the long run of
+// Classes stand where a literal would do, so that no search for a required byte settles the
+// case before matching starts. Expressions that take a backtracking matcher exponential time (or, for the long run of
 // optional items, time quadratic in a large expression), on names of the given length. Those
 // without back-references must be run by the thread matcher and give the right answer; those with
 // them must end with the right answer or with the budget error.
@@ -62,20 +63,20 @@ inline std::vector<Catastrophe> Catastrophes(std::size_t length) {
   return {
       {"nested quantifiers", "(a+)+[b]", as, MatchResult::NoMatch},
       {"nested quantifiers", Nested(34, "a+", "[b]"), as, MatchResult::NoMatch},
-      {"nested quantifiers", "(x+x+)+y", xs, MatchResult::NoMatch},
+      {"nested quantifiers", "(x+x+)+[y]", xs, MatchResult::NoMatch},
       {"nested quantifiers", "^(.+)+\\d$", as, MatchResult::NoMatch},
       {"many optional items", Repeat("z?", 2000).append("(a+)+[b]"), as, MatchResult::NoMatch},
-      {"adjacent unbounded runs", ".*.*.*=.*X", xs, MatchResult::NoMatch},
-      {"overlapping alternatives", "^((a)|(aa)|(aaa))+b", as, MatchResult::NoMatch},
-      {"overlapping alternatives", "^(a|a|.)+b", as, MatchResult::NoMatch},
+      {"adjacent unbounded runs", ".*.*.*[=].*[X]", xs, MatchResult::NoMatch},
+      {"overlapping alternatives", "^((a)|(aa)|(aaa))+[b]", as, MatchResult::NoMatch},
+      {"overlapping alternatives", "^(a|a|.)+[b]", as, MatchResult::NoMatch},
       {"overlapping alternatives", "((\\w)|(\\a)|[a-z])+[0-9]", as, MatchResult::NoMatch},
-      {"empty-width loops", "(()|a)+b", as, MatchResult::NoMatch},
-      {"empty-width loops", "((!b)|a)+c", as, MatchResult::NoMatch},
-      {"empty-width loops", "(((()|a)+)|a)+b", as, MatchResult::NoMatch},
+      {"empty-width loops", "(()|a)+[b]", as, MatchResult::NoMatch},
+      {"empty-width loops", "((!b)|a)+[c]", as, MatchResult::NoMatch},
+      {"empty-width loops", "(((()|a)+)|a)+[b]", as, MatchResult::NoMatch},
       {"empty-width loops", "^(!b.)+$", as, MatchResult::Match},
       {"back-references after ambiguous groups", EightWaySplit(), as + "bX", MatchResult::NoMatch},
       {"back-references after ambiguous groups", "^(a+)+{x}?\\0b", as + "cb", MatchResult::NoMatch},
-      {"back-references after ambiguous groups", "^{(a)|(aa)}+\\0c", as, MatchResult::NoMatch},
+      {"back-references after ambiguous groups", "^{(a)|(aa)}+\\0[c]", as, MatchResult::NoMatch},
       {"back-references after ambiguous groups", "{a*}{a*}\\0\\1X", as + "bX", MatchResult::NoMatch},
       {"back-references after ambiguous groups", "^{a+}+\\0$", Repeat("a", 60), MatchResult::Match},
   };

@@ -115,7 +115,7 @@ class Matcher::Engine {
  public:
   explicit Engine(MemoTuning tuning) : tuning_(tuning) { stack_.reserve(256); }
 
-  MatchResult Matches(const Program& program, std::string_view text);
+  MatchResult Matches(const Program& program, std::string_view text, std::uint64_t budget);
 
  private:
   enum class Outcome { Failed, Matched, OutOfSteps };
@@ -182,7 +182,8 @@ class Matcher::Engine {
   MemoTuning tuning_;
   std::uint64_t memoAfterSteps_ = 0;
   std::uint64_t steps_ = 0;
-  std::uint64_t work_ = 0;  // instructions executed and bytes scanned, against kMatchStepBudget
+  std::uint64_t work_ = 0;  // instructions executed and bytes scanned, against budget_
+  std::uint64_t budget_ = kMatchStepBudget;
   bool memoActive_ = false;
   int openNegations_ = 0;
   // States seen to fail. States first reached inside a negation whose atom then matched may have
@@ -192,8 +193,9 @@ class Matcher::Engine {
   std::vector<std::uint32_t> key_;
 };
 
-MatchResult Matcher::Engine::Matches(const Program& program, std::string_view text) {
+MatchResult Matcher::Engine::Matches(const Program& program, std::string_view text, std::uint64_t budget) {
   program_ = &program;
+  budget_ = budget;
   // Offsets are 32-bit: a longer name cannot be matched, which is a failure, not "no match".
   if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
   BeginSearch(text);
@@ -247,7 +249,7 @@ Matcher::Engine::Outcome Matcher::Engine::Attempt(std::size_t start) {
   pos_ = static_cast<std::int32_t>(start);
   const Inst* code = program_->code.data();
   for (;;) {
-    if (++work_ > kMatchStepBudget) return Outcome::OutOfSteps;
+    if (++work_ > budget_) return Outcome::OutOfSteps;
     const Inst& inst = code[pc_];
     if (inst.op == Op::Match) return Outcome::Matched;
     if (!Step(inst) && !Backtrack()) return Outcome::Failed;
@@ -521,6 +523,8 @@ void Matcher::Engine::ForgetStatesSince(std::size_t logSize) {
 Matcher::Matcher(MemoTuning tuning) : engine_(std::make_unique<Engine>(tuning)) {}
 Matcher::~Matcher() = default;
 
-MatchResult Matcher::Matches(const Program& program, std::string_view text) { return engine_->Matches(program, text); }
+MatchResult Matcher::Matches(const Program& program, std::string_view text, std::uint64_t budget) {
+  return engine_->Matches(program, text, budget);
+}
 
 }  // namespace calvix::pattern::detail

@@ -6,6 +6,7 @@
 
 #include "pattern/Matcher.h"
 #include "pattern/Parser.h"
+#include "pattern/PatternLimits.h"
 #include "pattern/Program.h"
 #include "pattern/ThreadMatcher.h"
 
@@ -62,6 +63,11 @@ bool MatchesFoldedShortcut(Shortcut kind, std::string_view text, std::string_vie
 
 }  // namespace
 
+detail::Matcher& NamePattern::Backtracker() {
+  if (!matcher_) matcher_ = std::make_unique<detail::Matcher>(memoTuning_);
+  return *matcher_;
+}
+
 NamePattern::NamePattern(MemoTuning memoTuning, MatchEngine engine) noexcept
     : memoTuning_(memoTuning), engine_(engine) {}
 NamePattern::~NamePattern() = default;
@@ -78,6 +84,7 @@ PatternError NamePattern::Compile(const char* expression, bool caseSensitive) no
 
 PatternError NamePattern::Compile(std::string_view expression, bool caseSensitive) noexcept {
   program_.reset();
+  threads_.reset();  // it keeps what it learnt about the program
   try {
     auto program = std::make_unique<detail::Program>();
     const PatternError error = detail::BuildProgram(expression, caseSensitive, *program);
@@ -91,7 +98,7 @@ PatternError NamePattern::Compile(std::string_view expression, bool caseSensitiv
 }
 
 bool NamePattern::RunsAsThreads() const noexcept {
-  return program_ && program_->threadable && engine_ == MatchEngine::Automatic;
+  return program_ && program_->threadable && engine_ != MatchEngine::Backtracking;
 }
 
 // What the program's shortcuts settle is answered here, for both matchers.
@@ -112,12 +119,19 @@ MatchResult NamePattern::Matches(std::string_view text) noexcept {
       text = lowered_;
     }
     if (!program.required.empty() && text.find(program.required) == std::string_view::npos) return MatchResult::NoMatch;
-    if (RunsAsThreads()) {
-      if (!threads_) threads_ = std::make_unique<detail::ThreadMatcher>();
-      return threads_->Matches(program, text);
+    // An anchored expression that cannot begin with the first byte fails before either matcher
+    // sets up (an empty name may still meet an end anchor).
+    if (program.anchored && !text.empty() && !program.reach.passes && !program.reach.first[detail::Byte(text[0])])
+      return MatchResult::NoMatch;
+    if (!RunsAsThreads()) return Backtracker().Matches(program, text, kMatchStepBudget);
+    if (engine_ == MatchEngine::Automatic) {
+      const std::uint64_t trial =
+          std::min<std::uint64_t>(kTrialStepMax, (text.size() + 1) * static_cast<std::uint64_t>(program.code.size()));
+      const MatchResult answer = Backtracker().Matches(program, text, trial);
+      if (answer != MatchResult::BudgetExhausted) return answer;
     }
-    if (!matcher_) matcher_ = std::make_unique<detail::Matcher>(memoTuning_);
-    return matcher_->Matches(program, text);
+    if (!threads_) threads_ = std::make_unique<detail::ThreadMatcher>();
+    return threads_->Matches(program, text);
   } catch (...) {
     return MatchResult::OutOfMemory;  // the matchers throw only std::bad_alloc
   }

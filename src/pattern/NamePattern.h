@@ -66,11 +66,13 @@ struct MemoTuning {
 
 inline constexpr MemoTuning kRememberFromStart{0, 0};
 
-// Which matcher answers: Automatic runs every expression it can as a set of threads, in time
-// linear in the name's length, and the rest (back-references, and the few constructs the thread
-// matcher cannot follow) by backtracking within the step budget. Backtracking sends every
-// expression there; tests and the benchmark compare the two.
-enum class MatchEngine { Automatic, Backtracking };
+// Which matcher answers. Automatic: an expression the thread matcher can run (see
+// ThreadMatcher.h) is tried by backtracking for as many steps as the thread matcher would take
+// at most, then, if that did not settle it, by the thread matcher: linear in the name's length
+// either way. The rest (back-references, and the few constructs the thread matcher cannot
+// follow) are matched by backtracking within kMatchStepBudget. Backtracking and Threads use one
+// matcher only, for tests and the benchmark.
+enum class MatchEngine { Automatic, Backtracking, Threads };
 
 class NamePattern {
  public:
@@ -88,13 +90,15 @@ class NamePattern {
   PatternError Compile(const char* expression, bool caseSensitive = true) noexcept;
 
   bool IsCompiled() const noexcept { return program_ != nullptr; }
-  // Whether Matches runs the compiled expression as a set of threads (else by backtracking).
+  // Whether the thread matcher bounds the work of Matches (else the step budget does).
   bool RunsAsThreads() const noexcept;
 
   // Match when a match starts at some offset of `text`; NoMatch also when nothing is compiled.
   MatchResult Matches(std::string_view text) noexcept;
 
  private:
+  detail::Matcher& Backtracker();
+
   std::unique_ptr<detail::Program> program_;
   std::unique_ptr<detail::Matcher> matcher_;
   std::unique_ptr<detail::ThreadMatcher> threads_;

@@ -1044,6 +1044,10 @@ TEST(NamePatternDifferentialTest, DispatcherAgreesWithReference) {
   RunDifferential(kRememberFromStart, MatchEngine::Automatic, 815);
 }
 
+TEST(NamePatternDifferentialTest, ThreadMatcherAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Threads, 4711);
+}
+
 TEST(NamePatternDifferentialTest, BacktrackerAgreesWithReference) {
   RunDifferential(MemoTuning{}, MatchEngine::Backtracking, 4711);
 }

@@ -16,6 +16,11 @@ inline constexpr std::uint64_t kMatchStepBudget = 10'000'000;
 // An expression with such repetitions nested deeper than this goes to the backtracking matcher.
 inline constexpr int kThreadMaxEmptyLoopDepth = 4;
 
+// An expression the thread matcher can run is first tried by backtracking, which is faster on
+// ordinary names, for at most (name length + 1) x instructions steps, the thread matcher's own
+// bound, and never more than this; past it the thread matcher answers. So the work stays linear.
+inline constexpr std::uint64_t kTrialStepMax = 100'000;
+
 // The backtracking matcher's stack of choices and undo records, in entries of 16 bytes: 16 MiB.
 // A name that needs more fails with OutOfMemory rather than growing a 32-bit process further.
 inline constexpr std::size_t kMatchStackMaxEntries = std::size_t{1} << 20;

@@ -145,7 +145,7 @@ MatchResult ThreadMatcher::Matches(const Program& program, std::string_view text
   EnterOffset(pos);
   current_.clear();
   for (;;) {
-    if (StartAllowed(pos) && Close({0, 0}, pos, current_)) return MatchResult::Match;
+    if (StartAllowed(pos) && Start(pos)) return MatchResult::Match;
     if (pos == size_) return MatchResult::NoMatch;
     if (current_.empty()) {
       // No thread is alive: the next attempt is the next offset the program can start at.
@@ -187,6 +187,58 @@ void ThreadMatcher::BeginSearch(const Program& program, std::string_view text) {
     stamp_ = 0;
   }
   stampBase_ = stamp_ + 1;
+  if (!startKnown_) {
+    stamp_ = stampBase_++;
+    EnterOffset(0);
+    LearnStart();
+  }
+}
+
+// The threads a start opens are the same at every offset unless an end anchor or a negation is
+// met on the way: then they are found once, and kept by the byte that each can take.
+void ThreadMatcher::LearnStart() {
+  startKnown_ = true;
+  stampBase_ = stamp_ + 1;
+  std::vector<std::int32_t> consumers;
+  positionDependent_ = false;
+  startMatches_ = Close({0, 0}, 0, consumers);
+  startByByte_.clear();
+  if (positionDependent_) return;
+  std::vector<std::vector<std::int32_t>> byByte(256);
+  std::size_t entries = 0;
+  for (const std::int32_t node : consumers) {
+    const ByteSet accepted = AcceptedBytes(node);
+    entries += accepted.count();
+    if (entries > kStartTableMaxEntries) return;
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      if (accepted[byte]) byByte[byte].push_back(node);
+    }
+  }
+  startByByte_ = std::move(byByte);
+}
+
+ByteSet ThreadMatcher::AcceptedBytes(std::int32_t node) const {
+  const Program& program = *program_;
+  if (node >= instructions_)
+    return program.classes[static_cast<std::size_t>(program.code[static_cast<std::size_t>(node - instructions_)].a)];
+  const Inst& inst = program.code[static_cast<std::size_t>(node)];
+  switch (inst.op) {
+    case Op::Str:
+      return ByteSet().set(Byte(program.bytes[static_cast<std::size_t>(inst.a)]));
+    case Op::Any:
+      return AllBytes();
+    default:  // Class, RepeatByte
+      return program.classes[static_cast<std::size_t>(inst.a)];
+  }
+}
+
+// Opens the threads of an attempt at pos; true when it matches without consuming anything.
+bool ThreadMatcher::Start(std::int32_t pos) {
+  if (startByByte_.empty()) return Close({0, 0}, pos, current_);
+  if (startMatches_) return true;
+  if (pos == size_) return false;
+  for (const std::int32_t node : startByByte_[Byte(text_[static_cast<std::size_t>(pos)])]) AddConsumer(node, current_);
+  return false;
 }
 
 void ThreadMatcher::EnterOffset(std::int32_t pos) {
@@ -254,6 +306,7 @@ bool ThreadMatcher::Close(State from, std::int32_t pos, std::vector<std::int32_t
         if ((inst.b & kRepeatAtLeastOne) == 0) work_.push_back({node + 1, bits});
         break;
       case Op::End:
+        positionDependent_ = true;
         if (pos == size_) work_.push_back({node + 1, bits});
         break;
       case Op::Split:
@@ -273,6 +326,7 @@ bool ThreadMatcher::Close(State from, std::int32_t pos, std::vector<std::int32_t
         if ((bits & bit(inst.a)) == 0) work_.push_back({node + 1, bits});
         break;
       case Op::NegBegin:
+        positionDependent_ = true;
         if (!StraightItemMatches(node + 1, pos)) work_.push_back({inst.a, bits});
         break;
       case Op::Match:

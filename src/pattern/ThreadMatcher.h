@@ -27,6 +27,7 @@ namespace calvix::pattern::detail {
 // Throws std::bad_alloc.
 void PrepareThreads(Program& program);
 
+// One matcher serves one program: a new compilation needs a new matcher.
 class ThreadMatcher {
  public:
   // Whether a match starts at some offset of text, which the caller has cut at its first zero
@@ -51,6 +52,9 @@ class ThreadMatcher {
   };
 
   void BeginSearch(const Program& program, std::string_view text);
+  void LearnStart();
+  ByteSet AcceptedBytes(std::int32_t node) const;
+  bool Start(std::int32_t pos);
   void EnterOffset(std::int32_t pos);
   bool StartAllowed(std::int32_t pos) const;
   bool Close(State from, std::int32_t pos, std::vector<std::int32_t>& into);
@@ -72,6 +76,14 @@ class ThreadMatcher {
   std::unordered_set<State, StateHash, StateEqual> visitedWithBits_;
   std::uint32_t stampBase_ = 0;
   std::uint32_t stamp_ = 0;
+  // What a start opens, learnt on the first call (a matcher serves one program).
+  bool startKnown_ = false;
+  bool startMatches_ = false;
+  bool positionDependent_ = false;
+  std::vector<std::vector<std::int32_t>> startByByte_;  // empty: found afresh at every offset
 };
+
+// The most entries (threads times the bytes each can take) the table of a start's threads holds.
+inline constexpr std::size_t kStartTableMaxEntries = std::size_t{1} << 20;
 
 }  // namespace calvix::pattern::detail
