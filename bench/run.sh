@@ -131,15 +131,24 @@ if [ -x "$native/bench/PatternBench" ]; then
   progress "pattern matcher (NamePattern, std::regex, PCRE2)"
   out="$("$native/bench/PatternBench")"
   names="$(awk '$1 == "names" { print $2 }' <<<"$out")"
-  while read -r _ label expression calvix standard pcre2 floor m_c m_s m_p m_f; do
+  while read -r _ label expression calvix backtracking standard pcre2 jit floor m_c m_s m_p m_f; do
     if [ "$pcre2" = "-1.0" ]; then p_text="PCRE2 not built"; p_ratio=""; else
-      p_text="PCRE2 $pcre2 ns"; p_ratio=", PCRE2/Calvix $(calc %.2f "$pcre2 / $calvix")"; fi
-    matches="$m_c"; [ "$m_c" = "$m_s" ] && [ "$m_c" = "$m_f" ] || matches="$m_c (std::regex $m_s, floor $m_f)"
+      p_text="PCRE2 $pcre2 ns, PCRE2-JIT $jit ns"
+      p_ratio=", PCRE2/Calvix $(calc %.2f "$pcre2 / $calvix"), PCRE2-JIT/Calvix $(calc %.2f "$jit / $calvix")"; fi
+    matches="$m_c"; [ "$m_c" = "$m_s" ] || matches="$m_c (std::regex $m_s)"
+    [ "$floor" = "-1.0" ] || [ "$m_c" = "$m_f" ] || matches="$matches (floor $m_f)"
     [ "$pcre2" = "-1.0" ] || [ "$m_p" = "$m_c" ] || matches="$matches (PCRE2 $m_p)"
+    if [ "$floor" = "-1.0" ]; then f_text="no hand-written check"; f_ratio=""; else
+      f_text="hand-written $floor ns"; f_ratio="; Calvix/floor $(calc %.1f "$calvix / $floor")"; fi
     row "pattern match, $label $expression, ns per name over $names names" \
-        "NamePattern $calvix ns, $matches matches" "std::regex $standard ns; $p_text" "hand-written $floor ns" \
-        "std::regex/Calvix $(calc %.2f "$standard / $calvix")$p_ratio; Calvix/floor $(calc %.1f "$calvix / $floor")"
+        "NamePattern $calvix ns (backtracking alone $backtracking ns), $matches matches" \
+        "std::regex $standard ns; $p_text" "$f_text" \
+        "std::regex/Calvix $(calc %.2f "$standard / $calvix")$p_ratio$f_ratio"
   done < <(grep '^pattern ' <<<"$out")
+  while read -r _ family engine ms result goal; do
+    row "pattern catastrophe, $family, one name of 10,000 bytes" "NamePattern ($engine) $ms ms: $result" \
+        "goal under $goal ms" "-" "-"
+  done < <(grep '^catastrophe ' <<<"$out")
 else
   row "pattern match vs std::regex and PCRE2" "not built yet (PatternBench: needs src/pattern/NamePattern.cpp)" "-" "-" "-"
 fi

@@ -20,7 +20,7 @@ declare -A allowed=(
   [registry]="platform com gate pattern"
   [ini]="platform com gate"
   [sysinfo]="platform com gate"
-  [server]="platform com gate spooler devices files registry ini sysinfo"
+  [server]="platform com gate spooler devices files registry ini sysinfo pattern"
   [host]="platform com gate"
   [testkit]="platform com"
 )

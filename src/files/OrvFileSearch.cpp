@@ -19,6 +19,10 @@ namespace {
 // Scripts see this status, with the message, for a search expression that cannot be used.
 constexpr HRESULT kInvalidExpressionStatus = E_INVALIDARG;
 
+// And this one, with its message, for an expression that needed more matching work on one name
+// than the engine's step budget allows. The registry search reports the same number.
+constexpr HRESULT kExpressionTooComplexStatus = static_cast<HRESULT>(0x8004000Cu);
+
 class SystemDirectoryLister final : public DirectoryLister {
  public:
   std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
@@ -112,8 +116,13 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
     std::string root;
     if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
     SystemDirectoryLister lister;
+    pattern::SearchMatch matches(pattern);  // a failed match fails the call, whatever the walk found
     const SearchOutcome outcome = SearchFiles(
-        lister, root, [&pattern](std::string_view name) { return pattern.Matches(name); }, Recurse == VARIANT_TRUE);
+        lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE);
+    const pattern::MatchResult failure = matches.Failure();
+    if (failure == pattern::MatchResult::OutOfMemory) return E_OUTOFMEMORY;
+    if (failure == pattern::MatchResult::BudgetExhausted)
+      return ReportFailure(FailureRecord{kExpressionTooComplexStatus, "Regular Expression Too Complex"});
     if (outcome.error != 0) return StatusFromWin32(static_cast<LONG>(outcome.error));
     return HandOverPaths(outcome.paths, Result);
   });

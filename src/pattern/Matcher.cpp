@@ -1,5 +1,7 @@
 #include "pattern/Matcher.h"
 
+#include "pattern/PatternLimits.h"
+
 #include <algorithm>
 #include <bitset>
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <list>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,45 +24,6 @@ std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
   return (a != 0 && b > kMax / a) ? kMax : a * b;
 }
 
-bool MatchesShortcut(Shortcut kind, std::string_view text, std::string_view bytes) {
-  switch (kind) {
-    case Shortcut::Contains:
-      return text.find(bytes) != std::string_view::npos;
-    case Shortcut::Prefix:
-      return text.starts_with(bytes);
-    case Shortcut::Suffix:
-      return text.ends_with(bytes);
-    default:
-      return text == bytes;
-  }
-}
-
-bool FoldedMatchAt(std::string_view text, std::size_t at, std::string_view lowered) {
-  for (std::size_t i = 0; i < lowered.size(); ++i) {
-    if (LowerAscii(text[at + i]) != lowered[i]) return false;
-  }
-  return true;
-}
-
-// The same answers as lowering a copy of the text first, without the copy.
-bool MatchesFoldedShortcut(Shortcut kind, std::string_view text, std::string_view lowered) {
-  if (text.size() < lowered.size()) return false;
-  const std::size_t last = text.size() - lowered.size();
-  switch (kind) {
-    case Shortcut::Contains:
-      for (std::size_t at = 0; at <= last; ++at) {
-        if (FoldedMatchAt(text, at, lowered)) return true;
-      }
-      return false;
-    case Shortcut::Prefix:
-      return FoldedMatchAt(text, 0, lowered);
-    case Shortcut::Suffix:
-      return FoldedMatchAt(text, last, lowered);
-    default:
-      return last == 0 && FoldedMatchAt(text, 0, lowered);
-  }
-}
-
 // A set of equally long keys of 32-bit words: open addressing over one pool of key words, so that
 // remembering a state costs no allocation of its own. Erasing leaves a tombstone.
 class StateSet {
@@ -72,6 +36,7 @@ class StateSet {
   }
 
   bool Empty() const { return words_.empty(); }
+  bool Full() const { return words_.size() + keyLength_ > kMatchMemoMaxWords; }
 
   // False when the key was already present.
   bool Insert(const std::vector<std::uint32_t>& key) {
@@ -150,9 +115,11 @@ class Matcher::Engine {
  public:
   explicit Engine(MemoTuning tuning) : tuning_(tuning) { stack_.reserve(256); }
 
-  bool Matches(const Program& program, std::string_view text);
+  MatchResult Matches(const Program& program, std::string_view text, std::uint64_t budget);
 
  private:
+  enum class Outcome { Failed, Matched, OutOfSteps };
+
   enum class EntryKind : std::uint8_t {
     Branch,           // a = pc, b = offset
     RepeatGreedy,     // a = pc of the RepeatByte, b = lowest end offset, c = next end offset to try
@@ -177,7 +144,7 @@ class Matcher::Engine {
 
   void BeginSearch(std::string_view text);
   std::size_t NextStart(std::size_t from) const;
-  bool Attempt(std::size_t start);
+  Outcome Attempt(std::size_t start);
   inline bool Step(const Inst& inst);
   inline bool Consume(bool ok, std::int32_t count);
   inline bool InClass(std::int32_t index, std::int32_t pos) const;
@@ -211,11 +178,12 @@ class Matcher::Engine {
   std::vector<std::int32_t> registers_;
   std::vector<Capture> captures_;
   std::vector<std::int32_t> openStarts_;
-  std::string lowered_;
 
   MemoTuning tuning_;
   std::uint64_t memoAfterSteps_ = 0;
   std::uint64_t steps_ = 0;
+  std::uint64_t work_ = 0;  // instructions executed and bytes scanned, against budget_
+  std::uint64_t budget_ = kMatchStepBudget;
   bool memoActive_ = false;
   int openNegations_ = 0;
   // States seen to fail. States first reached inside a negation whose atom then matched may have
@@ -225,28 +193,22 @@ class Matcher::Engine {
   std::vector<std::uint32_t> key_;
 };
 
-bool Matcher::Engine::Matches(const Program& program, std::string_view text) {
+MatchResult Matcher::Engine::Matches(const Program& program, std::string_view text, std::uint64_t budget) {
   program_ = &program;
-  text = UpToZero(text);
-  if (program.shortcut != Shortcut::None) {
-    const std::string& bytes = program.shortcutText;
-    return program.caseSensitive ? MatchesShortcut(program.shortcut, text, bytes)
-                                 : MatchesFoldedShortcut(program.shortcut, text, bytes);
-  }
-  if (!program.caseSensitive) {
-    lowered_.assign(text);
-    std::transform(lowered_.begin(), lowered_.end(), lowered_.begin(), LowerAscii);
-    text = lowered_;
-  }
-  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  if (!program.required.empty() && text.find(program.required) == std::string_view::npos) return false;
+  budget_ = budget;
+  // Offsets are 32-bit: a longer name cannot be matched, which is a failure, not "no match".
+  if (text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw std::bad_alloc();
   BeginSearch(text);
-  if (program.anchored || text.empty()) return Attempt(0);
+  const auto answer = [](Outcome outcome) {
+    if (outcome == Outcome::OutOfSteps) return MatchResult::BudgetExhausted;
+    return outcome == Outcome::Matched ? MatchResult::Match : MatchResult::NoMatch;
+  };
+  if (program.anchored || text.empty()) return answer(Attempt(0));
   // The end offset of a non-empty text is never a start offset.
   for (std::size_t start = NextStart(0); start < text.size(); start = NextStart(start + 1)) {
-    if (Attempt(start)) return true;
+    if (const Outcome outcome = Attempt(start); outcome != Outcome::Failed) return answer(outcome);
   }
-  return false;
+  return MatchResult::NoMatch;
 }
 
 void Matcher::Engine::BeginSearch(std::string_view text) {
@@ -261,6 +223,7 @@ void Matcher::Engine::BeginSearch(std::string_view text) {
   openNegations_ = 0;
   stateLog_.clear();
   steps_ = 0;
+  work_ = 0;
   memoAfterSteps_ = MemoThreshold(tuning_, program_->choicePoints, text.size());
   memoActive_ = false;
   if (!failedStates_.Empty()) failedStates_ = StateSet();  // gives the memory back
@@ -281,14 +244,15 @@ std::size_t Matcher::Engine::NextStart(std::size_t from) const {
 // Every attempt starts with no group recorded, so that nothing one start offset captured can leak
 // into the next: a failed attempt has undone everything it recorded on its way back down the
 // stack. Failed states stay remembered: without their captures, no offset can revive them.
-bool Matcher::Engine::Attempt(std::size_t start) {
+Matcher::Engine::Outcome Matcher::Engine::Attempt(std::size_t start) {
   pc_ = 0;
   pos_ = static_cast<std::int32_t>(start);
   const Inst* code = program_->code.data();
   for (;;) {
+    if (++work_ > budget_) return Outcome::OutOfSteps;
     const Inst& inst = code[pc_];
-    if (inst.op == Op::Match) return true;
-    if (!Step(inst) && !Backtrack()) return false;
+    if (inst.op == Op::Match) return Outcome::Matched;
+    if (!Step(inst) && !Backtrack()) return Outcome::Failed;
   }
 }
 
@@ -393,6 +357,7 @@ bool Matcher::Engine::RepeatByte(const Inst& inst) {
   }
   std::int32_t end = pos_;
   while (InClass(inst.a, end)) ++end;
+  work_ += static_cast<std::uint64_t>(end - pos_);
   if (end < least) return false;
   if (end > least && (inst.b & kRepeatWholeRun) == 0) Push(EntryKind::RepeatGreedy, pc_, least, end - 1);
   return ResumeAfterRepeat(pc_, end);
@@ -514,7 +479,10 @@ void Matcher::Engine::Push(EntryKind kind, std::int32_t a, std::int32_t b, std::
   stack_.push_back(Entry{kind, a, b, c});
 }
 
-void Matcher::Engine::Grow() { stack_.reserve(stack_.capacity() * 2 + 2); }
+void Matcher::Engine::Grow() {
+  if (stack_.capacity() >= kMatchStackMaxEntries) throw std::bad_alloc();
+  stack_.reserve(std::min(stack_.capacity() * 2 + 2, kMatchStackMaxEntries));
+}
 
 // Counts a choice point; true while failed states are being remembered.
 bool Matcher::Engine::CountStep() {
@@ -539,6 +507,7 @@ bool Matcher::Engine::RememberState(std::int32_t slot) {
     key_.push_back(static_cast<std::uint32_t>(captures_[i].end + 1));
     key_.push_back(static_cast<std::uint32_t>(openStarts_[i] + 1));
   }
+  if (failedStates_.Full()) return true;  // the cap is reached: go on without remembering
   if (!failedStates_.Insert(key_)) return false;
   if (openNegations_ > 0) stateLog_.push_back(key_);
   return true;
@@ -554,6 +523,8 @@ void Matcher::Engine::ForgetStatesSince(std::size_t logSize) {
 Matcher::Matcher(MemoTuning tuning) : engine_(std::make_unique<Engine>(tuning)) {}
 Matcher::~Matcher() = default;
 
-bool Matcher::Matches(const Program& program, std::string_view text) { return engine_->Matches(program, text); }
+MatchResult Matcher::Matches(const Program& program, std::string_view text, std::uint64_t budget) {
+  return engine_->Matches(program, text, budget);
+}
 
 }  // namespace calvix::pattern::detail

@@ -1,6 +1,7 @@
 #pragma once
 // The matcher: runs a program over one name with an explicit backtracking stack, remembering the
 // states it has seen fail once the work passes the memo threshold.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -16,8 +17,10 @@ class Matcher {
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
-  // True when a match starts at some offset of text. Throws std::bad_alloc.
-  bool Matches(const Program& program, std::string_view text);
+  // Whether a match starts at some offset of text, which the caller has cut at its first zero
+  // byte and lowered for a case-insensitive program, or BudgetExhausted once the call has
+  // executed `budget` steps. Throws std::bad_alloc, also when the stack would pass its cap.
+  MatchResult Matches(const Program& program, std::string_view text, std::uint64_t budget);
 
  private:
   class Engine;

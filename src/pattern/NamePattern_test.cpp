@@ -1,5 +1,7 @@
 #include "pattern/NamePattern.h"
 
+#include "pattern/HostileExpressions.h"
+
 #include <gtest/gtest.h>
 
 #include <bitset>
@@ -30,11 +32,13 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
        << c.text << "\"";
 }
 
+MatchResult Answer(bool matches) { return matches ? MatchResult::Match : MatchResult::NoMatch; }
+
 void ExpectMatches(const std::vector<MatchCase>& cases, MemoTuning memoTuning = {}) {
   for (const MatchCase& c : cases) {
     NamePattern pattern(memoTuning);
     ASSERT_EQ(pattern.Compile(c.expression, c.caseSensitive), PatternError::Success) << testing::PrintToString(c);
-    EXPECT_EQ(pattern.Matches(c.text), c.expected) << testing::PrintToString(c);
+    EXPECT_EQ(pattern.Matches(c.text), Answer(c.expected)) << testing::PrintToString(c);
   }
 }
 
@@ -314,11 +318,11 @@ TEST(NamePatternTest, HighBytesAreOrdinaryBytes) {
 TEST(NamePatternTest, TextsAndExpressionsEndAtTheFirstZeroByte) {
   NamePattern pattern;
   ASSERT_EQ(pattern.Compile(std::string_view("ab\0cd", 5)), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("xaby"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("xaby"));
   ASSERT_EQ(pattern.Compile("^a.$"), PatternError::Success);
-  EXPECT_FALSE(pattern.Matches(std::string_view("a\0b", 3)));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches(std::string_view("a\0b", 3)));
   ASSERT_EQ(pattern.Compile("^a$"), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches(std::string_view("a\0b", 3)));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches(std::string_view("a\0b", 3)));
 }
 
 // ---- Compilation failures -------------------------------------------------------------------
@@ -413,48 +417,43 @@ TEST(NamePatternTest, NullExpressionIsInvalidInput) {
 
 TEST(NamePatternTest, FailedCompileDiscardsTheEarlierPattern) {
   NamePattern pattern;
-  EXPECT_FALSE(pattern.Matches("anything"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("anything"));
   ASSERT_EQ(pattern.Compile("a"), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("a"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("a"));
   EXPECT_EQ(pattern.Compile("(a"), PatternError::ParenExpected);
   EXPECT_FALSE(pattern.IsCompiled());
-  EXPECT_FALSE(pattern.Matches("a"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("a"));
   ASSERT_EQ(pattern.Compile("^b$", kInsensitive), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("B"));
-  EXPECT_FALSE(pattern.Matches("a"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("B"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("a"));
 }
 
 // ---- Hostile input ----------------------------------------------------------------------------
 
-std::string Repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  text.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) text += piece;
-  return text;
-}
+using hostile::Repeat;
 
 TEST(NamePatternTest, DeepExpressionsNeedNoNativeStack) {
   constexpr std::size_t kDepth = 100'000;
   NamePattern pattern;
   ASSERT_EQ(pattern.Compile(Repeat("(", kDepth) + "a" + Repeat(")", kDepth)), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("xa"));
-  EXPECT_FALSE(pattern.Matches("x"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("xa"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("x"));
 
   // Each level of nested "+" retries every level inside it, so matching this is quadratic in
   // the depth; the depth is kept moderate for that reason alone.
   ASSERT_EQ(pattern.Compile(Repeat("(", 3000) + "a" + Repeat(")+", 3000)), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("aaa"));
-  EXPECT_FALSE(pattern.Matches("b"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("aaa"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("b"));
 
   ASSERT_EQ(pattern.Compile(Repeat("!", kDepth) + "a"), PatternError::Success);  // an even count
-  EXPECT_FALSE(pattern.Matches("b"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("b"));
 
   ASSERT_EQ(pattern.Compile("^" + Repeat("a|", kDepth) + "b$"), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("b"));
-  EXPECT_FALSE(pattern.Matches("c"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("b"));
+  EXPECT_EQ(MatchResult::NoMatch, pattern.Matches("c"));
 
   ASSERT_EQ(pattern.Compile(Repeat("{", kDepth) + "a" + Repeat("}", kDepth) + "\\0"), PatternError::Success);
-  EXPECT_TRUE(pattern.Matches("aa"));
+  EXPECT_EQ(MatchResult::Match, pattern.Matches("aa"));
 
   EXPECT_EQ(pattern.Compile(Repeat("(", kDepth) + "a" + Repeat(")", kDepth - 1)), PatternError::ParenExpected);
 }
@@ -484,6 +483,54 @@ TEST(NamePatternTest, NestedRepetitionsFinish) {
       {"^{a+}+\\0$", kSensitive, Repeat("a", 60), true},
       {"^{a+}+\\0c", kSensitive, Repeat("a", 60) + "bc", false},
   });
+}
+
+// ---- Bounds of one call ------------------------------------------------------------------------
+
+TEST(NamePatternLimitsTest, BackReferencesEndWithTheBudgetErrorNotNoMatch) {
+  NamePattern pattern;
+  ASSERT_EQ(pattern.Compile(hostile::EightWaySplit()), PatternError::Success);
+  EXPECT_EQ(pattern.Matches(hostile::BudgetName()), MatchResult::BudgetExhausted);
+  // The budget is per call: the next name starts afresh.
+  EXPECT_EQ(pattern.Matches("aaX"), MatchResult::Match);
+  EXPECT_EQ(pattern.Matches("b"), MatchResult::NoMatch);
+}
+
+TEST(NamePatternLimitsTest, AStackPastItsCapIsOutOfMemoryNotNoMatch) {
+  NamePattern pattern;
+  ASSERT_EQ(pattern.Compile(hostile::StackFlood()), PatternError::Success);
+  EXPECT_EQ(pattern.Matches(hostile::FloodName()), MatchResult::OutOfMemory);
+  EXPECT_EQ(pattern.Matches("aa"), MatchResult::Match);  // a short name fits
+}
+
+TEST(NamePatternLimitsTest, SearchMatchKeepsTheFirstFailure) {
+  NamePattern pattern;
+  ASSERT_EQ(pattern.Compile(hostile::StackFlood()), PatternError::Success);
+  SearchMatch matches(pattern);
+  EXPECT_TRUE(matches("aa"));
+  EXPECT_EQ(matches.Failure(), MatchResult::NoMatch);
+  EXPECT_FALSE(matches(hostile::FloodName()));
+  EXPECT_EQ(matches.Failure(), MatchResult::OutOfMemory);
+  EXPECT_FALSE(matches("aa"));  // nothing after a failure counts
+  EXPECT_EQ(matches.Failure(), MatchResult::OutOfMemory);
+}
+
+// Each case finishes within the test's timeout: the thread matcher's work is bounded by the
+// name's length times the program's size, the backtracker's by kMatchStepBudget.
+TEST(NamePatternLimitsTest, CatastrophicCasesEndWithTheRightAnswerOrTheBudgetError) {
+  for (const hostile::Catastrophe& c : hostile::Catastrophes(10'000)) {
+    SCOPED_TRACE(c.family + (" " + c.expression.substr(0, 60)));
+    NamePattern pattern;
+    ASSERT_EQ(pattern.Compile(c.expression), PatternError::Success);
+    const MatchResult result = pattern.Matches(c.name);
+    if (hostile::HasBackReference(c.expression)) {
+      EXPECT_FALSE(pattern.RunsAsThreads());
+      EXPECT_TRUE(result == c.answer || result == MatchResult::BudgetExhausted) << static_cast<int>(result);
+    } else {
+      EXPECT_TRUE(pattern.RunsAsThreads());
+      EXPECT_EQ(result, c.answer);
+    }
+  }
 }
 
 // ---- Differential test against a reference built straight from the dialect's rules ------------
@@ -959,34 +1006,54 @@ int CountGroups(std::string_view expression) {
   return groups;
 }
 
-void RunDifferential(MemoTuning memoTuning, std::uint32_t seed) {
+// Compares every generated case, and counts those the thread matcher answered.
+void RunDifferential(MemoTuning memoTuning, MatchEngine engine, std::uint32_t seed) {
   std::mt19937 random(seed);
   int compared = 0;
+  int threaded = 0;
   for (int round = 0; round < 12'000; ++round) {
     const std::string expression = RandomExpression(random);
     const bool caseSensitive = random() % 4 != 0;
     reference::Compiled expected;
     const int expectedError = reference::Compile(expression, caseSensitive, expected);
-    NamePattern pattern(memoTuning);
+    NamePattern pattern(memoTuning, engine);
     const PatternError error = pattern.Compile(expression, caseSensitive);
     ASSERT_EQ(static_cast<int>(error), expectedError) << "expression \"" << expression << "\"";
     if (error != PatternError::Success) continue;
     for (int t = 0; t < 12; ++t) {
       const std::string text = RandomText(random);
       const bool want = reference::Matches(expected, text, CountGroups(expression));
-      ASSERT_EQ(pattern.Matches(text), want)
+      ASSERT_EQ(pattern.Matches(text), Answer(want))
           << "expression \"" << expression << "\" " << (caseSensitive ? "sensitive" : "insensitive") << " text \""
-          << text << "\"";
+          << text << "\" " << (pattern.RunsAsThreads() ? "threads" : "backtracking");
       ++compared;
+      threaded += pattern.RunsAsThreads() ? 1 : 0;
     }
   }
   EXPECT_GT(compared, 80'000);  // most generated expressions compile
+  if (engine == MatchEngine::Backtracking) {
+    EXPECT_EQ(threaded, 0);
+  } else {
+    EXPECT_GT(threaded, compared / 2);  // the dispatcher sends most to the thread matcher
+    EXPECT_LT(threaded, compared);      // and back-references to the backtracker
+  }
 }
 
-TEST(NamePatternDifferentialTest, AgreesWithReference) { RunDifferential(MemoTuning{}, 4711); }
+TEST(NamePatternDifferentialTest, DispatcherAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Automatic, 4711);
+  RunDifferential(kRememberFromStart, MatchEngine::Automatic, 815);
+}
 
-TEST(NamePatternDifferentialTest, AgreesWithReferenceWhileRememberingFailures) {
-  RunDifferential(kRememberFromStart, 815);
+TEST(NamePatternDifferentialTest, ThreadMatcherAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Threads, 4711);
+}
+
+TEST(NamePatternDifferentialTest, BacktrackerAgreesWithReference) {
+  RunDifferential(MemoTuning{}, MatchEngine::Backtracking, 4711);
+}
+
+TEST(NamePatternDifferentialTest, BacktrackerAgreesWithReferenceWhileRememberingFailures) {
+  RunDifferential(kRememberFromStart, MatchEngine::Backtracking, 815);
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ struct Program {
   std::string required;  // bytes that every match contains
   Shortcut shortcut = Shortcut::None;
   std::string shortcutText;
+  // For the thread matcher (see ThreadMatcher.h); threadable false sends every name to the
+  // backtracking matcher.
+  bool threadable = false;
+  std::vector<std::int32_t> emptyLoopBit;  // per loop register: its bit in a thread's mask, or -1
+  std::vector<std::int32_t> literalPc;     // per byte of the pool: the Str instruction it belongs to
 };
 
 inline constexpr std::int32_t kRepeatAtLeastOne = 1;

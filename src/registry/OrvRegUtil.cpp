@@ -264,8 +264,14 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
 
     LiveRegistryLister registry;
     std::vector<std::string> found;
-    const NameTest matches = [&pattern](std::string_view text) { return pattern.Matches(text); };
-    CALVIX_RETURN_IF_FAILED(SearchRegistryTree(path, testFullPath, matches, registry, found));
+    pattern::SearchMatch matches(pattern);  // a failed match fails the call, whatever the walk found
+    const std::int32_t walked = SearchRegistryTree(
+        path, testFullPath, [&matches](std::string_view text) { return matches(text); }, registry, found);
+    const pattern::MatchResult failure = matches.Failure();
+    if (failure == pattern::MatchResult::OutOfMemory) return E_OUTOFMEMORY;
+    if (failure == pattern::MatchResult::BudgetExhausted)
+      return FromPatternError(static_cast<int>(pattern::PatternError::MatchBudgetExhausted));
+    CALVIX_RETURN_IF_FAILED(walked);
 
     VariantArrayBuilder list;
     for (const std::string& entry : found) CALVIX_RETURN_IF_FAILED(list.AppendString(entry));

@@ -64,6 +64,21 @@ If UBound(found) = 2 Then
 End If
 found = util.FindFiles(root, "nothing matches this", True)
 Check UBound(found) = -1, "no match is an empty array"
+'' Eight groups read back make a backtracking matcher try every split of the run of "a": the call
+' ends with its own status and record once the step budget is used up, and returns nothing.
+On Error Resume Next
+Dim eightWaySplit
+eightWaySplit = "{a*}{a*}{a*}{a*}{a*}{a*}{a*}{a*}\0\1\2\3\4\5\6\7X"
+NewFile root & "\" & String(40, "a") & "bX", "x"
+found = Empty
+found = util.FindFiles(root, eightWaySplit, False)
+Check Err.Number = &H8004000C, "an expression past the step budget fails with &H8004000C, got " & Hex(Err.Number)
+Check Err.Description = "Regular Expression Too Complex", "its description, got " & Err.Description
+Check Err.Source = "Vandrel.OrvFileUtil.1", "its source, got " & Err.Source
+Check IsEmpty(found), "and gives no result"
+Err.Clear
+On Error GoTo 0
+fso.DeleteFile root & "\" & String(40, "a") & "bX"
 
 fso.DeleteFolder root, True
 WScript.Echo passed & " passed, " & failed & " failed"

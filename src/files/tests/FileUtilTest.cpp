@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern/HostileExpressions.h"
 #include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
 
@@ -223,6 +224,31 @@ TEST_F(FileUtilTest, FindFilesRefusesMalformedExpressionsWithARecord) {
     EXPECT_EQ(record.description, L"Invalid Regular Expression") << malformed;
     EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1") << malformed;
   }
+}
+
+// One folder holds a name that matches, one on which the eight-way split uses up the matcher's
+// step budget, and one on which the stack flood passes the stack's cap. Either failure fails the
+// whole call, whatever else matched: nothing partial comes back.
+TEST_F(FileUtilTest, FindFilesFailsWholeWhenMatchingANameUsesUpTheBudgetOrTheMemory) {
+  const std::string hostile = root_ + "\\hostile";
+  ::CreateDirectoryA(hostile.c_str(), nullptr);
+  for (const std::string& name : {std::string("aaX"), pattern::hostile::BudgetName(), pattern::hostile::FloodName()})
+    WriteFileBytes(hostile + "\\" + name, "x");
+
+  CallResult budget = Find(hostile, Wide(pattern::hostile::EightWaySplit()), false);
+  EXPECT_EQ(budget.hr, static_cast<HRESULT>(0x8004000Cu));
+  EXPECT_EQ(budget.value.Type(), VT_EMPTY);
+  const Reported record = ReportedBy(budget);
+  EXPECT_EQ(record.description, L"Regular Expression Too Complex");
+  EXPECT_EQ(record.source, L"Vandrel.OrvFileUtil.1");
+
+  CallResult memory = Find(hostile, Wide(pattern::hostile::StackFlood()), false);
+  EXPECT_EQ(memory.hr, E_OUTOFMEMORY);
+  EXPECT_EQ(memory.value.Type(), VT_EMPTY);
+  EXPECT_FALSE(ReportedBy(memory).present());
+
+  EXPECT_EQ(Found(L"^aaX$", true), Names{L"hostile\\aaX"});  // the folder itself is searchable
+  RemoveTree(hostile);
 }
 
 // The build makes LinkTree next to this program with Unix symbolic links, which the system shows

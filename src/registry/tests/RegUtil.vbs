@@ -94,6 +94,14 @@ Err.Clear
 v = util.SearchSubKeysAndNames(base & "A\", "x", 1)
 Check Err.Number = 5, "FullPath of the wrong type is an invalid argument, got " & Err.Number
 Err.Clear
+' A name on which the backtracking matcher uses up its step budget: the status alone, no result.
+Reg "add """ & key & "\Hostile"" /v " & String(40, "a") & "bX /t REG_DWORD /d 1 /f"
+v = Empty
+v = util.SearchSubKeysAndNames(base & "Hostile\", "{a*}{a*}{a*}{a*}{a*}{a*}{a*}{a*}\0\1\2\3\4\5\6\7X")
+Check Err.Number = &H8004000C, "a search past the step budget fails with &H8004000C, got " & Hex(Err.Number)
+Check IsEmpty(v), "and gives no result"
+Err.Clear
+Reg "delete """ & key & "\Hostile"" /f"
 On Error GoTo 0
 
 ' ---- Writing: refused to a script, which cannot unlock the process ----------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pattern/HostileExpressions.h"
 #include "platform/ProcAddress.h"
 #include "registry/RegistryLimits.h"
 #include "registry/tests/RegTestSupport.h"
@@ -459,6 +460,30 @@ TEST_F(RegUtilSearchTest, FailuresComeBackAsStatusAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     CallResult result = Search(c.path, c.expression);
+    EXPECT_EQ(result.hr, c.hr);
+    EXPECT_EQ(result.value.Type(), VT_EMPTY);
+    EXPECT_FALSE(TakeErrorRecord().present);
+  }
+}
+
+// A value name on which the eight-way split uses up the matcher's step budget, and one on which
+// the stack flood passes the stack's cap, beside names that match: the search fails with the
+// status alone and returns nothing of what it found.
+TEST_F(RegUtilSearchTest, MatchingThatUsesUpTheBudgetOrTheMemoryFailsTheWholeSearch) {
+  for (const std::string& name : {pattern::hostile::BudgetName(), pattern::hostile::FloodName()})
+    ASSERT_EQ(scratch_.SetNumber(L"A\\D", std::wstring(name.begin(), name.end()), 4), ERROR_SUCCESS);
+  const std::wstring a = scratch_.Path(L"\\A\\");
+  const std::string budgetExpression = pattern::hostile::EightWaySplit();
+  const std::string floodExpression = pattern::hostile::StackFlood();
+  const struct {
+    std::wstring expression;
+    HRESULT hr;
+  } cases[] = {
+      {std::wstring(budgetExpression.begin(), budgetExpression.end()), static_cast<HRESULT>(0x8004000Cu)},
+      {std::wstring(floodExpression.begin(), floodExpression.end()), E_OUTOFMEMORY},
+  };
+  for (const auto& c : cases) {
+    CallResult result = Search(a, c.expression.c_str());
     EXPECT_EQ(result.hr, c.hr);
     EXPECT_EQ(result.value.Type(), VT_EMPTY);
     EXPECT_FALSE(TakeErrorRecord().present);

@@ -15,6 +15,7 @@
 #include "calvix/Contract.h"
 #include "files/FileLimits.h"
 #include "ini/IniLimits.h"
+#include "pattern/PatternLimits.h"
 #include "platform/AutomationOwners.h"
 #include "registry/RegistryLimits.h"
 #include "spooler/SpoolerLimits.h"
@@ -256,6 +257,25 @@ void WriteTextLimits(std::ostream& out) {
   out << "\n";
 }
 
+void WriteSearchBounds(std::ostream& out) {
+  out << "## Search expressions\n\n"
+      << "`FindFiles` and `SearchSubKeysAndNames` match every name in time proportional to the name's length "
+         "times the expression's, unless the expression holds a back-reference (or a negated item that is more "
+         "than a run of bytes, classes and dots, or more than "
+      << calvix::pattern::kThreadMaxEmptyLoopDepth
+      << " nested repetitions whose passes may consume nothing). Such an expression is matched by backtracking, "
+         "which may execute at most "
+      << calvix::pattern::kMatchStepBudget
+      << " steps for one name (every instruction, and every byte a repetition scans), with a stack of at most "
+      << calvix::pattern::kMatchStackMaxEntries << " entries.\n\n"
+      << "| Outcome for one name | FindFiles | SearchSubKeysAndNames |\n|---|---|---|\n"
+      << "| the step budget is used up | 0x8004000C with the record \"Regular Expression Too Complex\" | "
+         "0x8004000C, no record |\n"
+      << "| memory runs out, or the stack would pass its limit | E_OUTOFMEMORY, no record | E_OUTOFMEMORY, no "
+         "record |\n\n"
+      << "Either failure fails the whole call: nothing found before it is returned.\n\n";
+}
+
 std::string Reference(ITypeLib* library) {
   const LibraryAttributes attributes(library);
   if (!attributes) return {};
@@ -285,6 +305,7 @@ std::string Reference(ITypeLib* library) {
   }
   out << "\n";
   WriteTextLimits(out);
+  WriteSearchBounds(out);
   WriteByReferenceArguments(out);
   out << "## Interfaces\n\n";
   for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
