@@ -256,7 +256,7 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
     CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::SearchStart, path));
 
     std::string expression;
-    CALVIX_RETURN_IF_FAILED(ArgumentText(RegExpr, expression));
+    CALVIX_RETURN_IF_FAILED(ArgumentText(RegExpr, expression, kMaxSearchExpressionBytes));
     if (expression.empty()) expression = ".*";
     pattern::NamePattern pattern;  // compiled once for the whole walk
     const pattern::PatternError error = pattern.Compile(std::string_view(expression), true);

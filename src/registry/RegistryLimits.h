@@ -26,6 +26,10 @@ constexpr std::size_t kMaxRegistryPathBytes = 19 + 1 + kMaxKeyPathBytes + 1 + kM
 // hive format holds.
 constexpr std::size_t kMaxStringDataBytes = 524287;
 
+// SearchSubKeysAndNames' expression, compiled by the pattern engine: far longer than any name it
+// is matched against (a key name holds at most 255 characters, a value name 16,383), short enough
+// that compiling it stays quick and small, as for the file search.
+constexpr std::size_t kMaxSearchExpressionBytes = 32766;
 // The stored text of an expandable string (ExpandEnvironmentStringsA). The system converts it
 // into a counted UTF-16 text that holds 32,766 characters and its zero: from 32,767 bytes on it
 // expands a cut text, or none, and still reports success.

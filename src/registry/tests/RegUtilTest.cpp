@@ -573,6 +573,12 @@ TEST_F(RegUtilTest, OverLongNamesAndTextsAreRefusedBeforeTheRegistry) {
   }
   EXPECT_EQ(scratch_.ReadText(L"", L"Path"), L"kept");
   EXPECT_FALSE(scratch_.HasKey(L"New"));
+  Variant searched;
+  EXPECT_EQ(direct_->SearchSubKeysAndNames(Bstr(scratch_.Path(L"\\")).Get(),
+                                           Bstr(std::wstring(kMaxSearchExpressionBytes + 1, L'a')).Get(), Missing(),
+                                           searched.Get()),
+            E_INVALIDARG);
+  EXPECT_EQ(searched.Type(), VT_EMPTY);
 
   // String data: refused above the limit before the key is even created, stored whole at it.
   Bstr tooLong(std::wstring(kMaxStringDataBytes + 1, L'd')), longest(std::wstring(kMaxStringDataBytes, L'd'));

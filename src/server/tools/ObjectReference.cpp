@@ -229,6 +229,7 @@ const TextLimit kTextLimits[] = {
     {"OrvRegUtil: every member", "RegPath", calvix::registry::kMaxRegistryPathBytes, "bytes"},
     {"OrvRegUtil: every member", "the key path within RegPath", calvix::registry::kMaxKeyPathBytes, "bytes"},
     {"OrvRegUtil: every member", "the value name within RegPath", calvix::registry::kMaxValueNameBytes, "bytes"},
+    {"OrvRegUtil: SearchSubKeysAndNames", "RegExpr", calvix::registry::kMaxSearchExpressionBytes, "bytes"},
     {"OrvRegUtil: WriteValue, CreateKey", "Value, as a string", calvix::registry::kMaxStringDataBytes, "bytes"},
     {"OrvRegUtil: ReadValue", "the stored text of an expandable string", calvix::registry::kMaxExpansionSourceBytes,
      "bytes (longer: 0x8007007A)"},
