@@ -4,10 +4,11 @@
 
 #include "files/FileLimits.h"
 #include "files/FileSearch.h"
+#include "files/ListingPrefetch.h"
+#include "files/SystemDirectoryLister.h"
 #include "pattern/NamePattern.h"
 #include "files/OrvFileUtil.h"
 #include "platform/ErrorReport.h"
-#include "platform/Handles.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -18,44 +19,6 @@ namespace {
 
 // Scripts see this status, with the message, for a search expression that cannot be used.
 constexpr HRESULT kInvalidExpressionStatus = E_INVALIDARG;
-
-class SystemDirectoryLister final : public DirectoryLister {
- public:
-  std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
-    const std::string pattern = directory + "\\*";
-    // A walk can grow a path past what the system reads whole; it then fails as the system does.
-    if (pattern.size() > kFilePathMaxBytes) return ERROR_FILENAME_EXCED_RANGE;
-    WIN32_FIND_DATAA entry{};
-    UniqueFindHandle listing(::FindFirstFileA(pattern.c_str(), &entry));
-    if (!listing) return ErrorOrFailure();
-    do {
-      onEntry(DirectoryEntry{entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                             (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-    } while (::FindNextFileA(listing.Get(), &entry));
-    const DWORD error = ::GetLastError();
-    return error == ERROR_NO_MORE_FILES ? 0 : ErrorOrFailure(error);
-  }
-
-  // The volume and file number of the directory the path opens, links followed. Reading the
-  // attributes needs no right to list, so a link the system refuses to list is identified too.
-  // The path is opened as the listing reads it, with a backslash after it: "" and "C:" name the
-  // root of a drive there, not its current directory.
-  std::optional<DirectoryIdentity> Identify(const std::string& directory) override {
-    const std::string path = directory + "\\";
-    if (path.size() > kFilePathMaxBytes) return std::nullopt;
-    UniqueHandle opened(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION facts{};
-    if (!opened || !::GetFileInformationByHandle(opened.Get(), &facts)) return std::nullopt;
-    return DirectoryIdentity{facts.dwVolumeSerialNumber,
-                             (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
-  }
-
- private:
-  // A failed listing that left no error number must still fail the search.
-  static std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) { return error != 0 ? error : ERROR_GEN_FAILURE; }
-};
 
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any
 // directory is read. Nothing when the expression can be used. The engine reads an expression
@@ -112,8 +75,9 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
     std::string root;
     if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
     SystemDirectoryLister lister;
-    const SearchOutcome outcome = SearchFiles(
-        lister, root, [&pattern](std::string_view name) { return pattern.Matches(name); }, Recurse == VARIANT_TRUE);
+    const SearchOutcome outcome = SearchFilesOnThreads(
+        lister, root, [&pattern](std::string_view name) { return pattern.Matches(name); }, Recurse == VARIANT_TRUE,
+        ListingThreadsForThisMachine());
     if (outcome.error != 0) return StatusFromWin32(static_cast<LONG>(outcome.error));
     return HandOverPaths(outcome.paths, Result);
   });
