@@ -64,8 +64,8 @@ void ListingPrefetch::Work() {
   for (;;) {
     changed_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    const std::string path = std::move(queue_.back());
-    queue_.pop_back();
+    const std::string path = std::move(queue_.front());
+    queue_.pop_front();
     const auto slot = slots_.find(path);
     if (slot == slots_.end() || slot->second.state != State::Queued) continue;
     slot->second.state = State::Running;

@@ -6,6 +6,7 @@
 // threads, whatever order the threads happen to finish in.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -22,9 +23,11 @@ namespace calvix::files {
 // one per processor, at most kMostListingThreads.
 unsigned ListingThreadsForThisMachine();
 
-// Wraps a lister whose List may be called from several threads at once. Every directory the walk
-// lists, its plain subdirectories are queued to be listed ahead (the last listed first, as the
-// walk takes them); links are never followed ahead, they are listed when the walk asks, so that
+// Wraps a lister whose List may be called from several threads at once. Of every directory
+// listed, the plain subdirectories are queued to be listed ahead. The walk takes the newest
+// first and lists a directory itself when no thread has started on it; the threads take the
+// oldest, the ones the walk reaches last, so that the walk and the threads rarely want the same
+// directory. Links are never followed ahead, they are listed when the walk asks, so that
 // reading ahead cannot run round a loop the walk would not enter. Identify goes straight to the
 // wrapped lister on the walk's thread. The threads end, unfinished listings dropped, when the
 // object goes.
@@ -63,7 +66,7 @@ class ListingPrefetch final : public DirectoryLister {
   std::mutex lock_;
   std::condition_variable changed_;
   std::unordered_map<std::string, Slot> slots_;
-  std::vector<std::string> queue_;  // last in, first out; a path whose slot is gone or taken is skipped
+  std::deque<std::string> queue_;  // oldest first; a path whose slot is gone or taken is skipped
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
