@@ -523,25 +523,33 @@ TEST_F(SpoolerModelTest, FindForPrinterTakesANameOrAJobAndRefusesTheRest) {
 
 // ---- builds ------------------------------------------------------------------------------
 
-TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
-  FakeSpooler spooler;
-  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
-  ASSERT_TRUE(root);
+struct RecordCounts {
+  LONG printers, jobs, drivers, monitors, ports, processors;
+  friend bool operator==(const RecordCounts&, const RecordCounts&) = default;
+};
+
+RecordCounts CountsOf(IOrvSpoolerRead* root) {
   ComPtr<IOrvPrintersCollection> printers;
   ComPtr<IOrvPJobsCollection> jobs;
   ComPtr<IOrvPDriversCollection> drivers;
   ComPtr<IOrvPMonitorsCollection> monitors;
   ComPtr<IOrvPPortsCollection> ports;
   ComPtr<IOrvPProcessorsCollection> processors;
-  ASSERT_EQ(root->get_Printers(printers.Put()), S_OK);
-  ASSERT_EQ(root->get_Jobs(jobs.Put()), S_OK);
-  ASSERT_EQ(root->get_Drivers(drivers.Put()), S_OK);
-  ASSERT_EQ(root->get_Monitors(monitors.Put()), S_OK);
-  ASSERT_EQ(root->get_Ports(ports.Put()), S_OK);
-  ASSERT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
-  EXPECT_EQ(CountOf(printers.Get()) + CountOf(jobs.Get()) + CountOf(drivers.Get()) + CountOf(monitors.Get()) +
-                CountOf(ports.Get()) + CountOf(processors.Get()),
-            0);
+  EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
+  EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
+  EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
+  EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
+  EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
+  EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  return {CountOf(printers.Get()), CountOf(jobs.Get()),  CountOf(drivers.Get()),
+          CountOf(monitors.Get()), CountOf(ports.Get()), CountOf(processors.Get())};
+}
+
+TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
+  FakeSpooler spooler;
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(CountsOf(root.Get()), (RecordCounts{0, 0, 0, 0, 0, 0}));
   ComPtr<IOrvPrinterRead> defaultPrinter;
   ASSERT_EQ(root->GetDefaultPrinter(defaultPrinter.Put()), S_OK);
   ASSERT_TRUE(defaultPrinter);
@@ -559,28 +567,6 @@ constexpr Enumeration kEveryEnumeration[] = {Enumeration::Printers, Enumeration:
 
 // More than the first buffer of any enumeration holds.
 constexpr DWORD kBeyondFirstBuffer = 2 * kFirstEnumerationBytes;
-
-struct RecordCounts {
-  LONG printers, jobs, drivers, monitors, ports, processors;
-  friend bool operator==(const RecordCounts&, const RecordCounts&) = default;
-};
-
-RecordCounts CountsOf(IOrvSpoolerRead* root) {
-  ComPtr<IOrvPrintersCollection> printers;
-  ComPtr<IOrvPJobsCollection> jobs;
-  ComPtr<IOrvPDriversCollection> drivers;
-  ComPtr<IOrvPMonitorsCollection> monitors;
-  ComPtr<IOrvPPortsCollection> ports;
-  ComPtr<IOrvPProcessorsCollection> processors;
-  root->get_Printers(printers.Put());
-  root->get_Jobs(jobs.Put());
-  root->get_Drivers(drivers.Put());
-  root->get_Monitors(monitors.Put());
-  root->get_Ports(ports.Put());
-  root->get_PrintProcessors(processors.Put());
-  return {CountOf(printers.Get()), CountOf(jobs.Get()),  CountOf(drivers.Get()),
-          CountOf(monitors.Get()), CountOf(ports.Get()), CountOf(processors.Get())};
-}
 
 constexpr RecordCounts kOfficeCounts{3, 7, 4, 2, 3, 2};
 
