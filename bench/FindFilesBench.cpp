@@ -5,6 +5,8 @@
 //   FindFilesBench generate ROOT             builds the tree (once; kept between runs)
 //   FindFilesBench measure ROOT FSO_SECONDS FSO_FILES
 //                                           times FindFiles and the walk, prints the table
+//   FindFilesBench threads ROOT N...        times the search's walk with N listing threads each
+//                                           ("threads N SECONDS FILES" lines; 1 is the one-thread walk)
 #include <windows.h>
 #include <oleauto.h>
 
@@ -14,6 +16,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "files/ListingPrefetch.h"
+#include "files/SystemDirectoryLister.h"
 
 namespace {
 
@@ -178,6 +183,23 @@ int Measure(const std::string& root, double fsoSeconds, long fsoFiles) {
   return status;
 }
 
+// The search's own walk (every name matches) with the given numbers of listing threads.
+int MeasureThreads(const std::string& root, int count, char** numbers) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned threads = static_cast<unsigned>(std::atoi(numbers[i]));
+    std::size_t found = 0;
+    const double seconds = BestSeconds([&] {
+      calvix::files::SystemDirectoryLister lister;
+      found = calvix::files::SearchFilesOnThreads(
+                  lister, root, [](std::string_view) { return true; }, true, threads)
+                  .paths.size();
+    });
+    std::printf("threads %u %.4f %zu\n", threads, seconds, found);
+  }
+  std::printf("machine threads %u\n", calvix::files::ListingThreadsForThisMachine());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +210,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 3 && std::string(argv[1]) == "generate") return Generate(argv[2]);
+  if (argc >= 4 && std::string(argv[1]) == "threads") return MeasureThreads(argv[2], argc - 3, argv + 3);
   if (argc >= 5 && std::string(argv[1]) == "measure") return Measure(argv[2], std::atof(argv[3]), std::atol(argv[4]));
   std::fprintf(stderr, "usage: FindFilesBench root | generate ROOT | measure ROOT FSO_SECONDS FSO_FILES\n");
   return 2;

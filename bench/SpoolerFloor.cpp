@@ -2,12 +2,14 @@
 // each printer's jobs, drivers, monitors, ports, print processors, default printer, driver
 // directory), each as a sizing call and one call with a buffer, from C++ with nothing built
 // around them. Prints "floor SECONDS_PER_PASS printers=N jobs=N drivers=N monitors=N ports=N
-// processors=N".
+// processors=N" (the best of three rounds of 50 passes, or of the passes given).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/SpoolerFloor.exe
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "BenchClock.h"
@@ -64,8 +66,8 @@ Counts Pass() {
 
 }  // namespace
 
-int main() {
-  constexpr int kPasses = 50;
+int main(int argc, char** argv) {
+  const int kPasses = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 50;
   Counts counts = Pass();  // loads the spooler libraries outside the timing
   const double seconds = calvix::bench::BestSeconds(3, [&] {
     for (int i = 0; i < kPasses; ++i) counts = Pass();

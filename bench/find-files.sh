@@ -31,3 +31,10 @@ fso_files="$(tr -d '\r' <"$out" | tail -n 1)"
 fso_seconds="$(awk -v a="$startup" -v b="$walk" 'BEGIN { printf "%.3f", b - a }')"
 wine "$(winpath "$bench")" measure "$root" "$fso_seconds" "$fso_files" >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
 tr -d '\r' <"$out"
+# The search's own walk with 1, 2, 4 and 8 listing threads, then on two processors only.
+wine "$(winpath "$bench")" threads "$root" 1 2 4 8 >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
+tr -d '\r' <"$out"
+if command -v taskset >/dev/null; then
+  taskset -c 0,1 wine "$(winpath "$bench")" threads "$root" 1 2 4 8 >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
+  tr -d '\r' <"$out" | sed 's/^/two-cores /'
+fi

@@ -2,7 +2,8 @@
 # usage: bench/run.sh [CROSS_BUILD] [NATIVE_BUILD]   (defaults build/win32, build/native; `make bench`)
 # Runs every benchmark in one go and prints one table: each measure, Calvix, the peer a script
 # (or a C++ program) would use instead in the same run, the floor (the plain platform calls
-# from C++) and the ratios. Figures only: nothing here passes or fails on a time.
+# from C++), the ratios, and the goal with whether this run met it. Figures only: nothing here
+# passes or fails on a time.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 cross="$(realpath -m "${1:-$repo/build/win32}")"
@@ -10,13 +11,22 @@ native="$(realpath -m "${2:-$repo/build/native}")"
 prefix="$cross/wineprefix"
 
 "$repo/scripts/wine-prefix.sh" up "$prefix" "$cross/src/server/Calvix.dll" || exit 1
-trap '"$repo/scripts/wine-prefix.sh" down "$prefix"; rm -rf "$work"' EXIT
+bench_printers=""
+# The bench printers never stay behind in the tests' prefix, even when the run is interrupted.
+trap '[ -z "$bench_printers" ] || "$repo/scripts/wine-run.sh" "$prefix" "$cross/bench/SpoolerBench.exe" remove >/dev/null
+      "$repo/scripts/wine-prefix.sh" down "$prefix"; rm -rf "$work"' EXIT
 work="$(mktemp -d)"
 rows="$work/rows"
 : >"$rows"
 
-# One table row: measure, Calvix, peer, floor, ratios (tab-separated).
-row() { printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$rows"; }
+# One table row: measure, Calvix, peer, floor, ratios, goal (tab-separated).
+row() { printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "$5" "${6:--}" >>"$rows"; }
+# "GOAL: met" or "GOAL: not met (RATIO)" for a ratio that must stay at or below LIMIT (at or above with ge).
+goal() {  # TEXT RATIO LIMIT [ge]
+  awk -v t="$1" -v r="$2" -v l="$3" -v d="${4:-le}" 'BEGIN {
+    ok = (d == "ge") ? (r + 0 >= l + 0) : (r + 0 <= l + 0)
+    printf "%s: %s (%.2f)", t, ok ? "met" : "NOT met", r }'
+}
 # Arithmetic and number formatting.
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 rate() { awk -v r="$1" 'BEGIN { if (r >= 1e6) printf "%.2fM/s", r / 1e6; else printf "%.0fk/s", r / 1e3 }'; }
@@ -101,6 +111,40 @@ else
   row "C++ snapshot of 1,000 substituted printers" "failed: $fake" "-" "-" "-"
 fi
 
+# --- Spooler with 204 printers: one call per enumeration kind, reading asynchronous snapshots ---------
+progress "spooler with 204 printers (GetSnapshot against the sizing-plus-call floor; async and sync reads)"
+bench_printers=yes
+run_windows "$cross/bench/SpoolerBench.exe" add 200 >/dev/null
+floor="$(run_windows "$cross/bench/SpoolerFloor.exe" 3)"
+snap="$(run_windows "$cross/bench/SpoolerBench.exe" snapshot 3)"
+reads="$(run_windows "$cross/bench/SpoolerBench.exe" read 3)"
+run_windows "$cross/bench/SpoolerBench.exe" remove >/dev/null && bench_printers=""
+f_s="$(awk '$1 == "floor" { print $2 }' <<<"$floor")"
+first="$(awk '$1 == "first" { print $2 }' <<<"$snap")"
+later="$(awk '$1 == "later" { print $2 }' <<<"$snap")"
+if [ -n "$f_s" ] && [ -n "$later" ]; then
+  row "spooler snapshot, $(field printers "$floor") printers, ms (C++ caller through IDispatch)" \
+      "GetSnapshot $(calc %.1f "$later * 1000") ms, first of the process $(calc %.1f "$first * 1000") ms" "-" \
+      "sizing call + call per kind $(calc %.1f "$f_s * 1000") ms" \
+      "Calvix/floor $(calc %.2f "$later / $f_s"), first $(calc %.2f "$first / $f_s")" \
+      "$(goal "<= 0.6x floor" "$(calc %.4f "$(awk -v a="$first" -v b="$later" 'BEGIN { print (a > b) ? a : b }') / $f_s")" 0.6)"
+else
+  row "spooler snapshot, 204 printers" "failed: ${snap:-no output}" "-" "${floor:-no output}" "-"
+fi
+r_sync="$(awk '$2 == "sync" { print $3 }' <<<"$reads")"
+r_async="$(awk '$2 == "async" { print $3 }' <<<"$reads")"
+r_free="$(awk '$2 == "async-free-threaded-sink" { print $3 }' <<<"$reads")"
+r_n="$(awk '$2 == "sync" { print $4 }' <<<"$reads")"
+if [ -n "$r_sync" ] && [ -n "$r_async" ]; then
+  row "reading a snapshot from the caller's apartment, $r_n printers x 7 calls, ms" \
+      "asynchronous: script-like sink $(calc %.1f "$r_async * 1000") ms, free-threaded sink $(calc %.2f "$r_free * 1000") ms" \
+      "-" "synchronous $(calc %.2f "$r_sync * 1000") ms" \
+      "async/sync $(calc %.1f "$r_async / $r_sync"), free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
+      "$(goal "async <= 2x sync" "$(calc %.4f "$r_async / $r_sync")" 2)"
+else
+  row "reading an asynchronous snapshot" "failed: ${reads:-no output}" "-" "-" "-"
+fi
+
 # --- Registry search -----------------------------------------------------------------------------
 regbench="$cross/bench/RegUtilBench.exe"
 if [ -f "$regbench" ]; then
@@ -118,7 +162,8 @@ if [ -f "$regbench" ]; then
     row "registry search, 20,000 keys + 60,000 values, s (C++ caller)" \
         "SearchSubKeysAndNames all $t_all s ($n_all found), ^M9\\d\$ $t_some s ($n_some found)" \
         "reg.exe query /s $t_reg s" "RegEnum walk $t_floor s" \
-        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")"
+        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")" \
+        "$(goal "<= 1.05x floor" "$(calc %.4f "$t_all / $t_floor")" 1.05); $(goal ">= 2.5x faster than reg.exe" "$(calc %.4f "$t_reg / $t_all")" 2.5 ge)"
   else
     row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
   fi
@@ -166,7 +211,23 @@ if [ -x "$repo/bench/find-files.sh" ] && [ -f "$cross/bench/FindFilesBench.exe" 
     row "file search, recursive, s" \
         "FindFiles all $t_all s ($n_all files), \\.txt\$ $t_text s ($n_text files)" \
         "FileSystemObject walk (VBScript) ${t_fso:-?} s (${n_fso:-?} files)" "FindFirstFileA walk $t_floor s ($n_floor files)" \
-        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); FileSystemObject/Calvix $(calc %.2f "${t_fso:-0} / $t_all")"
+        "Calvix/floor $(calc %.2f "$t_all / $t_floor"); FileSystemObject/Calvix $(calc %.2f "${t_fso:-0} / $t_all")" \
+        "$(goal "<= 0.5x floor" "$(calc %.4f "$t_all / $t_floor")" 0.5)"
+    threads() { awk -v p="$1" '$1 == p "threads" && $2 ~ /^[0-9]+$/ { printf "%s%s: %.3f s", sep, $2, $3; sep = ", " }' <<<"$out"; }
+    one="$(awk '$1 == "threads" && $2 == 1 { print $3 }' <<<"$out")"
+    best="$(awk '$1 == "threads" && $2 > 1 { print $3 }' <<<"$out" | sort -n | head -n 1)"
+    machine="$(awk '$1 == "machine" { print $3 }' <<<"$out")"
+    row "file search walk by listing threads (every name matches), s" "$(threads "")" "-" \
+        "1 thread: the one-thread walk" "best/1 thread $(calc %.2f "$best / $one"); this machine uses $machine" "-"
+    two_one="$(awk '$1 == "two-cores" && $2 == "threads" && $3 == 1 { print $4 }' <<<"$out")"
+    two_worst="$(awk '$1 == "two-cores" && $2 == "threads" && $3 > 1 { print $4 }' <<<"$out" | sort -n | tail -n 1)"
+    two_machine="$(awk '$1 == "two-cores" && $2 == "machine" { print $4 }' <<<"$out")"
+    if [ -n "$two_one" ]; then
+      row "the same on 2 processors (taskset), s" \
+          "$(awk '$1 == "two-cores" && $2 == "threads" { printf "%s%s: %.3f s", sep, $3, $4; sep = ", " }' <<<"$out")" "-" \
+          "1 thread $two_one s" "slowest with more threads/1 thread $(calc %.2f "$two_worst / $two_one"); uses $two_machine" \
+          "$(goal "never slower than 1 thread" "$(calc %.4f "$two_worst / $two_one")" 1)"
+    fi
   else
     row "file search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
   fi
@@ -179,17 +240,19 @@ echo
 awk -F '\t' '
   { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
   END {
-    split("measure|Calvix|peer|floor|ratios", head, "|")
-    for (i = 1; i <= 5; i++) if (length(head[i]) > width[i]) width[i] = length(head[i])
+    split("measure|Calvix|peer|floor|ratios|goal", head, "|")
+    for (i = 1; i <= 6; i++) if (length(head[i]) > width[i]) width[i] = length(head[i])
     line = "|"; rule = "|"
-    for (i = 1; i <= 5; i++) {
+    for (i = 1; i <= 6; i++) {
       line = line " " sprintf("%-" width[i] "s", head[i]) " |"
       dashes = sprintf("%" width[i] "s", ""); gsub(/ /, "-", dashes); rule = rule " " dashes " |"
     }
     print line; print rule
     for (r = 1; r <= NR; r++) {
       line = "|"
-      for (i = 1; i <= 5; i++) line = line " " sprintf("%-" width[i] "s", cell[r, i]) " |"
+      for (i = 1; i <= 6; i++) line = line " " sprintf("%-" width[i] "s", cell[r, i]) " |"
       print line
     }
   }' "$rows"
+echo
+awk -F '\t' '$6 ~ /met/ { n = split($6, goals, "; "); for (i = 1; i <= n; i++) print "goal " (goals[i] ~ /NOT met/ ? "NOT MET" : "met    ") "  " $1 ": " goals[i] }' "$rows"

@@ -5,6 +5,7 @@
 //
 //   ComObject<T>        a plain object; its count keeps the module loaded (a program that only
 //                       uses the frame, such as the trusted host, takes NotModuleLocked).
+//                       A T built on FreeThreadedRoot is called directly from every apartment.
 //   AggregatedObject<T> an object inside a controlling outer object.
 //   CreateInstance<T>   the instance creator of a class object.
 //   MakeObject<T>       an object created by another object, handed back with one reference.
@@ -12,6 +13,7 @@
 #include <objbase.h>
 
 #include <new>
+#include <type_traits>
 
 #include "com/Module.h"
 #include "platform/ComPtr.h"
@@ -54,6 +56,22 @@ class ObjectRoot {
 
  private:
   LONG refCount_ = 0;
+};
+
+// The root of an object that every apartment of the process calls directly, never through a
+// proxy: the free-threaded marshaler, aggregated by ComObject, hands the object itself to any
+// apartment that it is marshalled to within the process. Only for objects that do not change
+// once anyone else can see them and that hold nothing belonging to one apartment; their count
+// is interlocked. Should the marshaler not be created, the object is an ordinary one.
+class FreeThreadedRoot : public ObjectRoot<MultiThreadedCount> {
+ protected:
+  FreeThreadedRoot() = default;
+  ~FreeThreadedRoot() = default;
+
+ private:
+  template <class, class>
+  friend class ComObject;
+  ComPtr<IUnknown> marshaler_;  // the aggregated marshaler's own IUnknown
 };
 
 // Interface table entries. Dual<I> answers I and IDispatch; Dual<I, Base> also Base.
@@ -126,6 +144,7 @@ class ComObject final : public T {
   template <class... Args>
   explicit ComObject(Args&&... args) : T(std::forward<Args>(args)...) {
     Lifetime::Acquire();
+    if constexpr (kFreeThreaded) ::CoCreateFreeThreadedMarshaler(Unknown(), this->marshaler_.Put());
   }
   ~ComObject() {
     this->MarkDestroying();
@@ -134,7 +153,12 @@ class ComObject final : public T {
   ComObject(const ComObject&) = delete;
   ComObject& operator=(const ComObject&) = delete;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return QueryInterfaceTable<T>(this, iid, out); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if constexpr (kFreeThreaded) {
+      if (out && iid == IID_IMarshal && this->marshaler_) return this->marshaler_->QueryInterface(iid, out);
+    }
+    return QueryInterfaceTable<T>(this, iid, out);
+  }
   STDMETHODIMP_(ULONG) AddRef() override { return this->InternalAddRef(); }
   STDMETHODIMP_(ULONG) Release() override {
     const ULONG count = this->InternalRelease();
@@ -147,6 +171,9 @@ class ComObject final : public T {
 
   // The object's own IUnknown, for callers that hold it as an interface.
   IUnknown* Unknown() { return T::Interfaces::Unknown(static_cast<T*>(this)); }
+
+ private:
+  static constexpr bool kFreeThreaded = std::is_base_of_v<FreeThreadedRoot, T>;
 };
 
 // T inside an aggregate: every IUnknown call goes to the controlling outer object.

@@ -35,4 +35,9 @@ inline constexpr std::size_t kSpecialFolderNameMaxBytes = 23;
 // the write count its bytes in a signed 32-bit number.
 inline constexpr std::size_t kTextFileContentMaxBytes = 0x7FFFFFFF;
 
+// FindFiles with recursion: the most threads that list directories at once, the caller's among
+// them. Listing is bound by the file system rather than the processors past a handful, and each
+// thread reserves a few MiB of the 32-bit address space for its stack.
+inline constexpr unsigned kMostListingThreads = 8;
+
 }  // namespace calvix::files

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "files/FileLimits.h"
+#include "files/ListingPrefetch.h"
 
 namespace calvix::files {
 namespace {
@@ -36,9 +42,18 @@ TEST(ParseSearchExpression, UnwrapsSlashFormAndItsFlags) {
     EXPECT_FALSE(ParseSearchExpression(malformed)) << malformed;
 }
 
+// A mutex that a copied tree gets afresh.
+struct CopyableMutex {
+  std::mutex mutex;
+  CopyableMutex() = default;
+  CopyableMutex(const CopyableMutex&) {}
+  CopyableMutex& operator=(const CopyableMutex&) { return *this; }
+};
+
 // A directory tree in memory: directory path -> entries in listing order, or a listing error.
 // A link is an entry marked as one whose path is a key of `links`, naming the directory it
-// leads to; every path is read through the links on it, as the system does.
+// leads to; every path is read through the links on it, as the system does. Several threads
+// may list at once; a listing can be made to take a while, as a slow disk would.
 class FakeTree : public DirectoryLister {
  public:
   struct Listing {
@@ -51,12 +66,18 @@ class FakeTree : public DirectoryLister {
   std::set<std::string> unidentifiable;  // directories the system cannot tell apart
   std::vector<std::string> listed;
   std::vector<std::string> identified;
+  std::map<std::string, int> delayMicroseconds;  // before the listing is handed out
 
   std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
-    listed.push_back(directory);
-    // The system gives up on a path that has grown through a loop (Windows: too long a path,
-    // Wine: too many links).
-    if (listed.size() > 1000) return 1921;
+    {
+      const std::lock_guard<std::mutex> hold(guard_.mutex);
+      listed.push_back(directory);
+      // The system gives up on a path that has grown through a loop (Windows: too long a path,
+      // Wine: too many links).
+      if (listed.size() > 1000) return 1921;
+    }
+    if (const auto delay = delayMicroseconds.find(directory); delay != delayMicroseconds.end())
+      std::this_thread::sleep_for(std::chrono::microseconds(delay->second));
     const auto found = listings.find(Resolved(directory));
     if (found == listings.end()) return 3;
     const Listing& listing = found->second;
@@ -78,6 +99,8 @@ class FakeTree : public DirectoryLister {
   }
 
  private:
+  CopyableMutex guard_;
+
   std::string Resolved(const std::string& path) const {
     std::string resolved;
     for (std::size_t start = 0; start <= path.size();) {
@@ -244,9 +267,16 @@ struct GeneratedTree {
   std::map<std::string, std::vector<std::string>> files;
 };
 
-GeneratedTree Generate(std::mt19937& random) {
+// Larger trees with failing listings, for comparing walks with each other rather than with the
+// reference (which knows no failures).
+struct Spoiling {
+  int mostDirectories = 6;
+  bool failures = false;
+};
+
+GeneratedTree Generate(std::mt19937& random, Spoiling spoiling = {}) {
   GeneratedTree g;
-  const int directories = 1 + static_cast<int>(random() % 6);
+  const int directories = 1 + static_cast<int>(random() % spoiling.mostDirectories);
   std::vector<std::string> paths{"R"};
   for (int i = 1; i < directories; ++i) {
     const std::string parent = paths[random() % paths.size()];
@@ -268,6 +298,15 @@ GeneratedTree Generate(std::mt19937& random) {
     for (const auto& [name, target] : g.children[path])
       entries.push_back(DirectoryEntry{name.c_str(), true, !target.empty()});
     g.tree.listings[path] = Dir(std::move(entries));
+    if (spoiling.failures && random() % 8 == 0) {
+      FakeTree::Listing& listing = g.tree.listings[path];
+      listing.error = random() % 2 ? 5 : 59;
+      listing.errorAfter = static_cast<std::uint32_t>(random() % (listing.entries.size() + 1));
+    }
+    if (spoiling.failures && random() % 16 == 0) {  // a link into nothing
+      g.tree.listings[path].entries.push_back(Link("gone"));
+      g.tree.links[path + "\\gone"] = "R\\nowhere";
+    }
   }
   return g;
 }
@@ -299,6 +338,77 @@ TEST(SearchFiles, AgreesWithARecursiveReferenceOnGeneratedLinkedTrees) {
     ASSERT_EQ(outcome.error, 0u) << "round " << round;
     ASSERT_EQ(outcome.paths, expected) << "round " << round;
   }
+}
+
+// What a walk showed its caller: the outcome, and every name the matcher was asked about, in
+// order, and on which thread.
+struct Observed {
+  SearchOutcome outcome;
+  std::vector<std::string> asked;
+  std::vector<std::string> identified;
+  bool matcherOnCallersThread = true;
+};
+
+Observed Walk(FakeTree tree, unsigned threads) {
+  Observed seen;
+  const std::thread::id caller = std::this_thread::get_id();
+  seen.outcome = SearchFilesOnThreads(
+      tree, "R",
+      [&](std::string_view name) {
+        seen.asked.emplace_back(name);
+        seen.matcherOnCallersThread = seen.matcherOnCallersThread && std::this_thread::get_id() == caller;
+        return EndsInTxt(name) || name.size() % 2 == 0;
+      },
+      true, threads);
+  seen.identified = tree.identified;
+  return seen;
+}
+
+TEST(SearchFilesOnThreads, ShowsWhatTheOneThreadWalkShowsOnGeneratedTreesWithFailures) {
+  std::mt19937 random(19);
+  int failed = 0;
+  for (int round = 0; round < 400; ++round) {
+    GeneratedTree g = Generate(random, Spoiling{40, true});
+    // Listings finish in an order of their own: some directories take a while.
+    for (const auto& [path, listing] : g.tree.listings)
+      if (random() % 4 == 0) g.tree.delayMicroseconds[path] = static_cast<int>(random() % 300);
+    const Observed alone = Walk(g.tree, 1);
+    failed += alone.outcome.error != 0;
+    for (unsigned threads : {2u, 3u, 8u}) {
+      const Observed together = Walk(g.tree, threads);
+      ASSERT_EQ(together.outcome.error, alone.outcome.error) << "round " << round << ", " << threads << " threads";
+      ASSERT_EQ(together.outcome.paths, alone.outcome.paths) << "round " << round << ", " << threads << " threads";
+      // The matcher runs on the caller's thread, asked about the same names in the same order,
+      // and the same links are identified: nothing of the walk's order changes.
+      ASSERT_EQ(together.asked, alone.asked) << "round " << round << ", " << threads << " threads";
+      ASSERT_EQ(together.identified, alone.identified) << "round " << round << ", " << threads << " threads";
+      ASSERT_TRUE(together.matcherOnCallersThread) << "round " << round;
+    }
+  }
+  EXPECT_GT(failed, 40);  // the generated trees fail often enough to compare failures
+  EXPECT_LT(failed, 360);
+}
+
+TEST(SearchFilesOnThreads, ListsAheadOnlyWhenRecursing) {
+  FakeTree tree = SampleTree();
+  const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", EndsInTxt, false, 8);
+  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
+  EXPECT_EQ(tree.listed, (std::vector<std::string>{"R"}));
+}
+
+TEST(SearchFilesOnThreads, NeverListsAheadThroughALink) {
+  FakeTree tree = LinkedTree();
+  tree.unidentifiable.insert("R");  // the walk cannot see the loops; reading ahead must not run round them either
+  const Observed alone = Walk(tree, 1);
+  const Observed together = Walk(tree, 8);
+  EXPECT_EQ(together.outcome.error, alone.outcome.error);
+  EXPECT_EQ(alone.outcome.error, 1921u);
+}
+
+TEST(SearchFilesOnThreads, ThisMachineGetsOneThreadPerProcessorWithinTheLimit) {
+  const unsigned threads = ListingThreadsForThisMachine();
+  EXPECT_GE(threads, 1u);
+  EXPECT_LE(threads, kMostListingThreads);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 
 #include "files/FileLimits.h"
 #include "files/FileSearch.h"
+#include "files/ListingPrefetch.h"
+#include "files/SystemDirectoryLister.h"
 #include "pattern/NamePattern.h"
 #include "files/OrvFileUtil.h"
 #include "platform/ErrorReport.h"
-#include "platform/Handles.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -22,44 +23,6 @@ constexpr HRESULT kInvalidExpressionStatus = E_INVALIDARG;
 // And this one, with its message, for an expression that needed more matching work on one name
 // than the engine's step budget allows. The registry search reports the same number.
 constexpr HRESULT kExpressionTooComplexStatus = static_cast<HRESULT>(0x8004000Cu);
-
-class SystemDirectoryLister final : public DirectoryLister {
- public:
-  std::uint32_t List(const std::string& directory, const std::function<void(const DirectoryEntry&)>& onEntry) override {
-    const std::string pattern = directory + "\\*";
-    // A walk can grow a path past what the system reads whole; it then fails as the system does.
-    if (pattern.size() > kFilePathMaxBytes) return ERROR_FILENAME_EXCED_RANGE;
-    WIN32_FIND_DATAA entry{};
-    UniqueFindHandle listing(::FindFirstFileA(pattern.c_str(), &entry));
-    if (!listing) return ErrorOrFailure();
-    do {
-      onEntry(DirectoryEntry{entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-                             (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-    } while (::FindNextFileA(listing.Get(), &entry));
-    const DWORD error = ::GetLastError();
-    return error == ERROR_NO_MORE_FILES ? 0 : ErrorOrFailure(error);
-  }
-
-  // The volume and file number of the directory the path opens, links followed. Reading the
-  // attributes needs no right to list, so a link the system refuses to list is identified too.
-  // The path is opened as the listing reads it, with a backslash after it: "" and "C:" name the
-  // root of a drive there, not its current directory.
-  std::optional<DirectoryIdentity> Identify(const std::string& directory) override {
-    const std::string path = directory + "\\";
-    if (path.size() > kFilePathMaxBytes) return std::nullopt;
-    UniqueHandle opened(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION facts{};
-    if (!opened || !::GetFileInformationByHandle(opened.Get(), &facts)) return std::nullopt;
-    return DirectoryIdentity{facts.dwVolumeSerialNumber,
-                             (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
-  }
-
- private:
-  // A failed listing that left no error number must still fail the search.
-  static std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) { return error != 0 ? error : ERROR_GEN_FAILURE; }
-};
 
 // The matcher of one call: the wrapper unpacked and the expression compiled once, before any
 // directory is read. Nothing when the expression can be used. The engine reads an expression
@@ -117,8 +80,9 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
     if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
     SystemDirectoryLister lister;
     pattern::SearchMatch matches(pattern);  // a failed match fails the call, whatever the walk found
-    const SearchOutcome outcome = SearchFiles(
-        lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE);
+    const SearchOutcome outcome = SearchFilesOnThreads(
+        lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE,
+        ListingThreadsForThisMachine());
     const pattern::MatchResult failure = matches.Failure();
     if (failure == pattern::MatchResult::OutOfMemory) return E_OUTOFMEMORY;
     if (failure == pattern::MatchResult::BudgetExhausted)

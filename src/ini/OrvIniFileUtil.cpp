@@ -80,8 +80,9 @@ HRESULT ListBufferSize(const std::string& path, size_t& size) {
 }
 
 // Section names (no section given) or the key names of one section.
-std::vector<std::string> ReadNameList(const std::string& path, const char* section, size_t size) {
-  return ReadGrowingProfileList(
+std::vector<std::string> ReadNameList(const std::string& path, const char* section, size_t size,
+                                      ProfileListBuffer& buffer) {
+  return buffer.Read(
       [&](char* buffer, size_t bufferSize) -> size_t {
         return ::GetPrivateProfileStringA(section, nullptr, nullptr, buffer, static_cast<DWORD>(bufferSize),
                                           path.c_str());
@@ -89,8 +90,9 @@ std::vector<std::string> ReadNameList(const std::string& path, const char* secti
       size);
 }
 
-std::vector<std::string> ReadSectionLines(const std::string& path, const std::string& section, size_t size) {
-  return ReadGrowingProfileList(
+std::vector<std::string> ReadSectionLines(const std::string& path, const std::string& section, size_t size,
+                                          ProfileListBuffer& buffer) {
+  return buffer.Read(
       [&](char* buffer, size_t bufferSize) -> size_t {
         return ::GetPrivateProfileSectionA(section.c_str(), buffer, static_cast<DWORD>(bufferSize), path.c_str());
       },
@@ -102,7 +104,9 @@ HRESULT EnumNameList(const std::string& path, const char* section, VARIANT* resu
   size_t size = 0;
   CALVIX_RETURN_IF_FAILED(ListBufferSize(path, size));
   VariantArrayBuilder names;
-  for (const std::string& name : ReadNameList(path, section, size)) CALVIX_RETURN_IF_FAILED(names.AppendString(name));
+  ProfileListBuffer buffer;
+  for (const std::string& name : ReadNameList(path, section, size, buffer))
+    CALVIX_RETURN_IF_FAILED(names.AppendString(name));
   return names.HandOver(result);
 }
 
@@ -117,9 +121,11 @@ HRESULT PutString(const std::string& text, VARIANT* result) {
 
 std::vector<IniSectionLines> ReadAllSections(const std::string& path, size_t size) {
   std::vector<IniSectionLines> sections;
-  for (std::string& name : ReadNameList(path, nullptr, size)) {
-    std::vector<std::string> lines = ReadSectionLines(path, name, size);
-    sections.push_back({std::move(name), std::move(lines)});
+  ProfileListBuffer names;
+  ProfileListBuffer lines;  // one storage for every section
+  for (std::string& name : ReadNameList(path, nullptr, size, names)) {
+    std::vector<std::string> sectionLines = ReadSectionLines(path, name, size, lines);
+    sections.push_back({std::move(name), std::move(sectionLines)});
   }
   return sections;
 }

@@ -29,14 +29,17 @@ std::string ReadGrowingProfileValue(const ProfileValueReader& read) {
 }
 
 std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, size_t size) {
+  return ProfileListBuffer().Read(read, size);
+}
+
+std::vector<std::string> ProfileListBuffer::Read(const ProfileListReader& read, size_t size) {
   constexpr size_t kLargestBuffer = size_t{1} << 30;
   size = std::max<size_t>(size, 2);
-  std::string buffer;
   for (;;) {
-    buffer.assign(size, '\0');
-    const size_t filled = std::min(read(buffer.data(), size), size);
+    if (bytes_.size() < size) bytes_.resize(size);
+    const size_t filled = std::min(read(bytes_.data(), size), size);
     const bool cut = filled + 2 == size;
-    if (!cut || size >= kLargestBuffer) return SplitZeroEndedList(std::string_view(buffer.data(), filled));
+    if (!cut || size >= kLargestBuffer) return SplitZeroEndedList(std::string_view(bytes_.data(), filled));
     size *= 2;
   }
 }

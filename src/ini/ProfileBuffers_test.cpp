@@ -101,6 +101,38 @@ TEST(ProfileBuffers, ListBufferGrowsWhenTheListComesBackCut) {
     EXPECT_EQ(fake.sizes, c.sizes) << c.size;
     EXPECT_EQ(names, SplitZeroEndedList(c.list)) << c.size;
   }
+  // One kept buffer reads every case in turn with the same sizes and names, whatever a longer
+  // list before it left in the storage.
+  ProfileListBuffer kept;
+  for (const Case& c : cases) {
+    FakeList fake{c.list, {}};
+    EXPECT_EQ(kept.Read(std::ref(fake), c.size), SplitZeroEndedList(c.list)) << c.size;
+    EXPECT_EQ(fake.sizes, c.sizes) << c.size;
+  }
+}
+
+TEST(ProfileBuffers, AKeptListBufferIsNeitherReallocatedNorClearedForTheNextList) {
+  using namespace std::string_literals;
+  ProfileListBuffer kept;
+  std::vector<const char*> storage;
+  std::vector<std::string> seen;  // what each read found in the buffer before writing
+  auto reader = [&](const std::string& list) {
+    return [&, list](char* buffer, size_t size) -> size_t {
+      storage.push_back(buffer);
+      seen.emplace_back(buffer, std::min<size_t>(size, 6));
+      std::memcpy(buffer, list.data(), list.size());
+      buffer[list.size()] = '\0';
+      return list.size();
+    };
+  };
+  EXPECT_EQ(kept.Read(reader("Alpha\0"s), 64), std::vector<std::string>({"Alpha"}));
+  EXPECT_EQ(kept.Read(reader("B\0"s), 64), std::vector<std::string>({"B"}));
+  EXPECT_EQ(kept.Read(reader("C\0"s), 32), std::vector<std::string>({"C"}));
+  ASSERT_EQ(storage.size(), 3u);
+  EXPECT_EQ(storage[1], storage[0]);
+  EXPECT_EQ(storage[2], storage[0]);
+  EXPECT_EQ(seen[1], "Alpha\0"s);  // not cleared: only the filled bytes are read
+  EXPECT_EQ(seen[2], "B\0\0ha\0"s);
 }
 
 }  // namespace

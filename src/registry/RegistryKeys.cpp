@@ -22,12 +22,16 @@ DWORD BytesPerCharacter() {
 // Registry names are at most 16,383 characters; this bounds the buffer growth below.
 constexpr DWORD kLargestNameBuffer = 16384u * 4u;
 
-// Enumerates names until the registry has no more. The buffer is sized once for the key and
-// grows only when a name turns out longer than the key reported (a name added meanwhile).
+// Enumerates names until the registry has no more, into a buffer the caller may keep from one
+// key to the next (a search lists thousands): it is made large enough for the key's longest
+// name, never smaller than it already is, and grows only when a name turns out longer than the
+// key reported (a name added meanwhile).
 template <class Char, class EnumerateOne>
-LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Char>>& names, EnumerateOne enumerateOne) {
+LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Char>>& names, std::vector<Char>& buffer,
+               EnumerateOne enumerateOne) {
   DWORD capacity = longestName * (sizeof(Char) == 1 ? BytesPerCharacter() : 1) + 1;
-  std::vector<Char> buffer(capacity + spare);
+  if (buffer.size() >= spare) capacity = std::max<DWORD>(capacity, static_cast<DWORD>(buffer.size() - spare));
+  if (buffer.size() < capacity + spare) buffer.resize(capacity + spare);
   for (DWORD index = 0;;) {
     DWORD length = capacity;
     const LONG error = enumerateOne(index, buffer.data(), &length);
@@ -43,8 +47,9 @@ LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Cha
   }
 }
 
-LONG ListWideSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::wstring>& names) {
-  return ListNames(counts.longestSubkeyName, 0, names, [key](DWORD index, wchar_t* name, DWORD* length) {
+LONG ListWideSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::wstring>& names,
+                         std::vector<wchar_t>& buffer) {
+  return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, wchar_t* name, DWORD* length) {
     return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
   });
 }
@@ -91,15 +96,16 @@ std::string KernelKeyName(HKEY key) {
 
 class LiveSearchedKey : public SearchedKey {
  public:
-  explicit LiveSearchedKey(UniqueHkey key) : key_(std::move(key)) {}
+  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers)
+      : key_(std::move(key)), buffers_(std::move(buffers)) {}
 
   std::int32_t List(KeyListing& listing) override {
     wideSubkeyNames_.clear();
     if (IsPerformanceHandle(key_.Get())) return 0;
     KeyCounts counts;
     LONG error = QueryKeyCounts(key_.Get(), counts);
-    if (error == ERROR_SUCCESS) error = ListValueNames(key_.Get(), counts, listing.valueNames);
-    if (error == ERROR_SUCCESS) error = ListWideSubkeyNames(key_.Get(), counts, wideSubkeyNames_);
+    if (error == ERROR_SUCCESS) error = ListValueNamesWith(key_.Get(), counts, listing.valueNames, buffers_->valueName);
+    if (error == ERROR_SUCCESS) error = ListWideSubkeyNames(key_.Get(), counts, wideSubkeyNames_, buffers_->subkeyName);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
     for (const std::wstring& name : wideSubkeyNames_) listing.subkeyNames.push_back(AnsiListingName(name));
     return 0;
@@ -110,7 +116,7 @@ class LiveSearchedKey : public SearchedKey {
     UniqueHkey key;
     const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    subkey = std::make_unique<LiveSearchedKey>(std::move(key));
+    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_);
     return 0;
   }
 
@@ -122,6 +128,7 @@ class LiveSearchedKey : public SearchedKey {
 
  private:
   UniqueHkey key_;
+  std::shared_ptr<SearchBuffers> buffers_;  // one for every key of the search
   std::vector<std::wstring> wideSubkeyNames_;
 };
 
@@ -155,9 +162,15 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
 }
 
 LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
-  const LONG error = ListNames(counts.longestValueName, 1, names, [key](DWORD index, char* name, DWORD* length) {
-    return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-  });
+  std::vector<char> buffer;
+  return ListValueNamesWith(key, counts, names, buffer);
+}
+
+LONG ListValueNamesWith(HKEY key, const KeyCounts& counts, std::vector<std::string>& names, std::vector<char>& buffer) {
+  const LONG error =
+      ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
+        return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+      });
   if (error != ERROR_SUCCESS) return error;
   for (std::string& name : names)
     if (name.empty()) name.push_back('@');
@@ -165,7 +178,8 @@ LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>&
 }
 
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
-  return ListNames(counts.longestSubkeyName, 0, names, [key](DWORD index, char* name, DWORD* length) {
+  std::vector<char> buffer;
+  return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
     return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
   });
 }
@@ -174,7 +188,8 @@ std::int32_t LiveRegistryLister::Open(RegistryRoot root, std::string_view keyPat
   UniqueHkey opened;
   const LONG error = OpenForReading(root, std::string(keyPath), opened);
   if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-  key = std::make_unique<LiveSearchedKey>(std::move(opened));
+  if (!buffers_) buffers_ = std::make_shared<SearchBuffers>();
+  key = std::make_unique<LiveSearchedKey>(std::move(opened), buffers_);
   return 0;
 }
 

@@ -33,6 +33,8 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts);
 
 // Names in the registry's enumeration order. The default value, whose name is empty, is "@".
 LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
+// The same with a name buffer kept by the caller from one key to the next.
+LONG ListValueNamesWith(HKEY key, const KeyCounts& counts, std::vector<std::string>& names, std::vector<char>& buffer);
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
 
 // Deletes the key at keyPath itself: a link is removed as the link, the key it points at stays.
@@ -41,11 +43,20 @@ LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>
 // key deleted must be the one that was checked.
 LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath, REGSAM view);
 
+// The name buffers every key of one search lists into, kept from key to key.
+struct SearchBuffers {
+  std::vector<char> valueName;
+  std::vector<wchar_t> subkeyName;
+};
+
 // The search's view of the live registry: the start key is opened by its path, every key below
 // it from its parent, by its UTF-16 name.
 class LiveRegistryLister : public RegistryKeyLister {
  public:
   std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override;
+
+ private:
+  std::shared_ptr<SearchBuffers> buffers_;
 };
 
 }  // namespace calvix::registry

@@ -11,6 +11,7 @@
 #include "platform/Strings.h"
 #include "platform/Trace.h"
 #include "spooler/SpoolerCollections.h"
+#include "spooler/SpoolerLimits.h"
 #include "spooler/SpoolerText.h"
 
 namespace calvix::spooler {
@@ -48,17 +49,30 @@ class RecordBuffer {
   DWORD count_ = 0;
 };
 
-// call(buffer, size, needed, returned) is one spooler enumeration. The sizing call's own
-// result is not examined; a failing second call leaves no records.
+std::unique_ptr<BYTE[]> BufferOf(DWORD size) { return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[size]); }
+
+// call(buffer, size, needed, returned) is one spooler enumeration. Under a spooler with many
+// printers each call costs as much as building every record, and a sizing call costs as much as
+// the real one: so the first call already brings a buffer as large as the last enumeration of
+// this kind needed (or a generous guess), and only a too-small buffer is grown, once, to the
+// size the spooler reports. Any other failure, and a second failure, leave no records.
 template <class Call>
-RecordBuffer Enumerate(Call call) {
+RecordBuffer Enumerate(SpoolerKind kind, Call call) {
+  EnumerationSizes& sizes = SnapshotEnumerationSizes();
+  DWORD size = sizes.FirstTry(kind);
+  std::unique_ptr<BYTE[]> bytes = BufferOf(size);
+  if (!bytes) return {};
   DWORD needed = 0;
   DWORD returned = 0;
-  call(nullptr, 0, &needed, &returned);
-  if (needed == 0) return {};
-  std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[needed]);
+  if (call(bytes.get(), size, &needed, &returned)) {
+    sizes.Remember(kind, needed);
+    return RecordBuffer(std::move(bytes), size, returned);
+  }
+  if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return {};
+  sizes.Remember(kind, needed);
+  size = needed;
+  bytes = BufferOf(size);
   if (!bytes) return {};
-  const DWORD size = needed;
   returned = 0;
   if (!call(bytes.get(), size, &needed, &returned)) return {};
   return RecordBuffer(std::move(bytes), size, returned);
@@ -83,7 +97,8 @@ PrinterItemFields PrinterFieldsOf(const PRINTER_INFO_2A& record) {
 }
 
 RecordBuffer EnumeratePrinters(SpoolerApi& spooler, DWORD flags) {
-  return Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  const SpoolerKind kind = flags == PRINTER_ENUM_DEFAULT ? SpoolerKind::DefaultPrinter : SpoolerKind::Printers;
+  return Enumerate(kind, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
     return spooler.EnumPrinters(flags, nullptr, 2, buffer, size, needed, returned);
   });
 }
@@ -131,6 +146,27 @@ class PrinterQueue {
 
 }  // namespace
 
+DWORD EnumerationSizes::FirstTry(SpoolerKind kind) const {
+  const DWORD last = last_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
+  // A little room above the last size, so that a printer or a job added since fits as well.
+  const std::uint64_t roomy = std::uint64_t{last} + last / 8 + 4096;
+  return static_cast<DWORD>(
+      std::max<std::uint64_t>(kFirstEnumerationBytes, std::min<std::uint64_t>(roomy, kLargestRememberedBytes)));
+}
+
+void EnumerationSizes::Remember(SpoolerKind kind, DWORD needed) {
+  last_[static_cast<std::size_t>(kind)].store(needed, std::memory_order_relaxed);
+}
+
+void EnumerationSizes::Forget() {
+  for (std::atomic<DWORD>& last : last_) last.store(0, std::memory_order_relaxed);
+}
+
+EnumerationSizes& SnapshotEnumerationSizes() {
+  static EnumerationSizes sizes;
+  return sizes;
+}
+
 HRESULT BuildPrintersCollection(SpoolerApi& spooler, ComPtr<IOrvPrintersCollection>& out, PrinterCensus& census,
                                 bool isNtPlatform) {
   census = PrinterCensus{};
@@ -166,9 +202,10 @@ HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& ou
   for (const std::string& printerName : census.queuesWithJobs) {
     const PrinterQueue queue(spooler, printerName);
     if (!queue.Handle()) continue;
-    const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-      return spooler.EnumJobs(queue.Handle(), 0, census.jobTotal, 2, buffer, size, needed, returned);
-    });
+    const RecordBuffer records =
+        Enumerate(SpoolerKind::Jobs, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+          return spooler.EnumJobs(queue.Handle(), 0, census.jobTotal, 2, buffer, size, needed, returned);
+        });
     for (const JOB_INFO_2A& record : records.Records<JOB_INFO_2A>()) {
       JobItemFields fields{RecordText(record.pPrinterName),
                            RecordText(record.pUserName),
@@ -186,9 +223,10 @@ HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& ou
 HRESULT BuildDriversCollection(SpoolerApi& spooler, ComPtr<IOrvPDriversCollection>& out, bool /*isNtPlatform*/) {
   ComPtr<com::ComObject<COrvPDriversCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
-  const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-    return spooler.EnumPrinterDrivers(nullptr, nullptr, 3, buffer, size, needed, returned);
-  });
+  const RecordBuffer records =
+      Enumerate(SpoolerKind::Drivers, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return spooler.EnumPrinterDrivers(nullptr, nullptr, 3, buffer, size, needed, returned);
+      });
   for (const DRIVER_INFO_3A& record : records.Records<DRIVER_INFO_3A>()) {
     DriverItemFields fields{RecordText(record.pName),
                             RecordText(record.pDriverPath),
@@ -211,9 +249,10 @@ HRESULT BuildMonitorsCollection(SpoolerApi& spooler, ComPtr<IOrvPMonitorsCollect
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   // Outside the NT family only level 1 exists, which names no library.
   const DWORD level = isNtPlatform ? 2 : 1;
-  const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-    return spooler.EnumMonitors(nullptr, level, buffer, size, needed, returned);
-  });
+  const RecordBuffer records =
+      Enumerate(SpoolerKind::Monitors, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return spooler.EnumMonitors(nullptr, level, buffer, size, needed, returned);
+      });
   auto add = [&](MonitorItemFields fields) {
     ComPtr<IOrvPMonitorRead> item;
     CALVIX_RETURN_IF_FAILED(CreateMonitorItem(std::move(fields), item));
@@ -233,9 +272,10 @@ HRESULT BuildMonitorsCollection(SpoolerApi& spooler, ComPtr<IOrvPMonitorsCollect
 HRESULT BuildPortsCollection(SpoolerApi& spooler, ComPtr<IOrvPPortsCollection>& out, bool /*isNtPlatform*/) {
   ComPtr<com::ComObject<COrvPPortsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
-  const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-    return spooler.EnumPorts(nullptr, 2, buffer, size, needed, returned);
-  });
+  const RecordBuffer records =
+      Enumerate(SpoolerKind::Ports, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return spooler.EnumPorts(nullptr, 2, buffer, size, needed, returned);
+      });
   for (const PORT_INFO_2A& record : records.Records<PORT_INFO_2A>()) {
     ComPtr<IOrvPPortRead> item;
     CALVIX_RETURN_IF_FAILED(CreatePortItem(record, item));
@@ -247,9 +287,10 @@ HRESULT BuildPortsCollection(SpoolerApi& spooler, ComPtr<IOrvPPortsCollection>& 
 HRESULT BuildProcessorsCollection(SpoolerApi& spooler, ComPtr<IOrvPProcessorsCollection>& out, bool /*isNtPlatform*/) {
   ComPtr<com::ComObject<COrvPProcessorsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
-  const RecordBuffer records = Enumerate([&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-    return spooler.EnumPrintProcessors(nullptr, nullptr, 1, buffer, size, needed, returned);
-  });
+  const RecordBuffer records =
+      Enumerate(SpoolerKind::Processors, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return spooler.EnumPrintProcessors(nullptr, nullptr, 1, buffer, size, needed, returned);
+      });
   for (const PRINTPROCESSOR_INFO_1A& record : records.Records<PRINTPROCESSOR_INFO_1A>())
     collection->AddProcessorName(RecordText(record.pName));
   return S_OK;

@@ -1,9 +1,12 @@
 #pragma once
 // The builds that fill a snapshot's collections from the spooler, one enumeration each:
-// a sizing call, then one call with a buffer of exactly the size reported, no retry.
+// usually one call with a buffer sized by the last enumeration of its kind, and a second
+// call only when the spooler reports that buffer too small.
 // Each build hands its collection out as soon as it exists, before filling it.
 #include <windows.h>
 
+#include <array>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,24 @@
 #include "spooler/SpoolerApi.h"
 
 namespace calvix::spooler {
+
+// The enumerations whose buffer sizes are remembered from one snapshot to the next.
+enum class SpoolerKind { Printers, DefaultPrinter, Jobs, Drivers, Monitors, Ports, Processors, Count };
+
+// The bytes the last enumeration of each kind needed, shared by every snapshot of the process
+// (snapshots of several objects may run at once: each size is read and written whole).
+class EnumerationSizes {
+ public:
+  // The buffer the first call of an enumeration brings.
+  DWORD FirstTry(SpoolerKind kind) const;
+  void Remember(SpoolerKind kind, DWORD needed);
+  void Forget();
+
+ private:
+  std::array<std::atomic<DWORD>, static_cast<std::size_t>(SpoolerKind::Count)> last_{};
+};
+
+EnumerationSizes& SnapshotEnumerationSizes();
 
 // What the printers build learns for the jobs build: the sum of the printers' queued jobs,
 // and, in spooler order, the printers that reported any.

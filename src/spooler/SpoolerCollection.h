@@ -47,7 +47,9 @@ HRESULT ReadKey(Item* item, HRESULT (STDMETHODCALLTYPE Item::*getter)(BSTR*), st
 // Key describes the lookup: `Item`, its item interface; `Read(item, key)`, its key field;
 // and, for Find, `Blank(out)`, the blank item a miss returns.
 template <class Derived, class Interface>
-class ItemCollection : public com::ObjectRoot<>, public com::DispatchImpl<Interface>, public com::ObjectWithSiteImpl {
+class ItemCollection : public com::FreeThreadedRoot,
+                       public com::DispatchImpl<Interface>,
+                       public com::ObjectWithSiteImpl {
  public:
   using Interfaces = com::InterfaceMap<com::Dual<Interface>, com::Also<IObjectWithSite>>;
 

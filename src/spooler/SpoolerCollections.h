@@ -88,7 +88,7 @@ class COrvPPortsCollection : public ItemCollection<COrvPPortsCollection, IOrvPPo
 
 // The print-processor names of a spooler snapshot. Its enumerator walks the collection's
 // own list and keeps the collection alive.
-class COrvPProcessorsCollection : public com::ObjectRoot<>,
+class COrvPProcessorsCollection : public com::FreeThreadedRoot,
                                   public com::DispatchImpl<IOrvPProcessorsCollection>,
                                   public com::ObjectWithSiteImpl {
  public:

@@ -32,7 +32,7 @@ inline HRESULT ReadNumberField(std::uint32_t field, LONG* out) {
 // The dispatch, site and lifetime shape of every record object. Fields is the record's
 // content; a default-constructed Fields is the blank item made through a ProgID.
 template <class Fields, class Interface, class Described = Interface>
-class SpoolerItem : public com::ObjectRoot<>,
+class SpoolerItem : public com::FreeThreadedRoot,
                     public com::DispatchImpl<Interface, Described>,
                     public com::ObjectWithSiteImpl {
  public:

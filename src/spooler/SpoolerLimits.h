@@ -4,6 +4,7 @@
 // the spooler's own conversion of an ANSI name fails past 32,766 characters, and wraps at
 // 65,536 so that a longer name opens the printer named by its first characters.
 #include <cstddef>
+#include <cstdint>
 
 namespace calvix::spooler {
 
@@ -19,5 +20,14 @@ inline constexpr std::size_t kPortNameMaxBytes = kPrinterFieldBytes - 1;
 inline constexpr std::size_t kDriverNameMaxBytes = kPrinterFieldBytes - 1;
 // AddPrinterA's print-processor name (AddPrinter).
 inline constexpr std::size_t kPrintProcessorNameMaxBytes = kPrinterFieldBytes - 1;
+
+// The buffer the first enumeration of each kind brings before any snapshot has measured one
+// (snapshot builds: EnumPrintersA, EnumJobsA, EnumPrinterDriversA, EnumMonitorsA, EnumPortsA,
+// EnumPrintProcessorsA). Large enough for about a thousand printers at level 2, so that even a
+// process's first snapshot makes one call per kind; the pages are touched only as filled.
+inline constexpr std::uint32_t kFirstEnumerationBytes = 1u << 20;
+// The most a remembered size asks for on a first call; a spooler needing more is still served by
+// the grown second call.
+inline constexpr std::uint32_t kLargestRememberedBytes = 64u << 20;
 
 }  // namespace calvix::spooler

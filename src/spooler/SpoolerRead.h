@@ -25,7 +25,7 @@ struct SpoolerSnapshot {
 
 // A field that holds nothing (a root made through its class factory, or a build that stopped
 // early) is answered with OLE_E_BLANK and a null result.
-class CSpoolerRead : public com::ObjectRoot<>,
+class CSpoolerRead : public com::FreeThreadedRoot,
                      public com::DispatchImpl<IOrvSpoolerRead>,
                      public com::ObjectWithSiteImpl {
  public:

@@ -43,22 +43,25 @@ class Packer {
 
 // One enumeration answered the spooler's way: the size needed, then the records.
 template <class Record, class Source, class Fill>
-BOOL Deliver(const std::vector<Source>& sources, Fill fill, CallFault fault, LPBYTE buffer, DWORD size, LPDWORD needed,
-             LPDWORD returned) {
+BOOL Deliver(const std::vector<Source>& sources, Fill fill, CallFault& fault, std::vector<DWORD>& offered,
+             LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  offered.push_back(buffer ? size : 0);
   const std::size_t recordBytes = sources.size() * sizeof(Record);
   Packer measure(nullptr, recordBytes);
   for (const Source& source : sources) {
     Record record{};
     fill(measure, source, record);
   }
-  const DWORD total = sources.empty() ? 0 : static_cast<DWORD>(measure.Used());
-  *needed = fault.sizingReportsZero ? 0 : total;
+  const DWORD total = (sources.empty() ? 0 : static_cast<DWORD>(measure.Used())) + fault.unusedBytes + fault.grown;
+  fault.grown += fault.growthPerCall;
+  *needed = total;
   *returned = 0;
   if (!buffer || size < total) {
+    if (fault.shortCallReportsZero) *needed = 0;
     ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  if (fault.secondCallFails) {
+  if (fault.fittingCallFails) {
     ::SetLastError(ERROR_INVALID_DATA);
     return FALSE;
   }
@@ -90,7 +93,8 @@ BOOL FakeSpooler::EnumPrinters(DWORD flags, LPSTR, DWORD level, LPBYTE buffer, D
   printerFlags.push_back(flags);
   if (level != 2) return FALSE;
   const auto& listed = flags == PRINTER_ENUM_DEFAULT ? defaultRecords : printers;
-  return Deliver<PRINTER_INFO_2A>(listed, FillPrinter, faults[Enumeration::Printers], buffer, size, needed, returned);
+  return Deliver<PRINTER_INFO_2A>(listed, FillPrinter, faults[Enumeration::Printers], offered[Enumeration::Printers],
+                                  buffer, size, needed, returned);
 }
 
 BOOL FakeSpooler::OpenPrinter(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults) {
@@ -122,7 +126,8 @@ BOOL FakeSpooler::EnumJobs(HANDLE printer, DWORD, DWORD count, DWORD level, LPBY
     record.Status = source.statusBits;
     record.JobId = source.id;
   };
-  return Deliver<JOB_INFO_2A>(jobs, fill, faults[Enumeration::Jobs], buffer, size, needed, returned);
+  return Deliver<JOB_INFO_2A>(jobs, fill, faults[Enumeration::Jobs], offered[Enumeration::Jobs], buffer, size, needed,
+                              returned);
 }
 
 BOOL FakeSpooler::ClosePrinter(HANDLE printer) {
@@ -206,24 +211,27 @@ BOOL FakeSpooler::EnumPrinterDrivers(LPSTR, LPSTR, DWORD level, LPBYTE buffer, D
     record.pMonitorName = pack.Text(source.monitor);
     record.pDefaultDataType = pack.Text(source.defaultDataType);
   };
-  return Deliver<DRIVER_INFO_3A>(drivers, fill, faults[Enumeration::Drivers], buffer, size, needed, returned);
+  return Deliver<DRIVER_INFO_3A>(drivers, fill, faults[Enumeration::Drivers], offered[Enumeration::Drivers], buffer,
+                                 size, needed, returned);
 }
 
 BOOL FakeSpooler::EnumMonitors(LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
   monitorLevels.push_back(level);
-  const CallFault fault = faults[Enumeration::Monitors];
+  CallFault& fault = faults[Enumeration::Monitors];
   if (level == 1) {
     auto fill = [](Packer& pack, const FakeMonitor& source, MONITOR_INFO_1A& record) {
       record.pName = pack.Text(source.name);
     };
-    return Deliver<MONITOR_INFO_1A>(monitors, fill, fault, buffer, size, needed, returned);
+    return Deliver<MONITOR_INFO_1A>(monitors, fill, fault, offered[Enumeration::Monitors], buffer, size, needed,
+                                    returned);
   }
   auto fill = [](Packer& pack, const FakeMonitor& source, MONITOR_INFO_2A& record) {
     record.pName = pack.Text(source.name);
     record.pEnvironment = pack.Text(std::string("Windows NT x86"));
     record.pDLLName = pack.Text(source.library);
   };
-  return Deliver<MONITOR_INFO_2A>(monitors, fill, fault, buffer, size, needed, returned);
+  return Deliver<MONITOR_INFO_2A>(monitors, fill, fault, offered[Enumeration::Monitors], buffer, size, needed,
+                                  returned);
 }
 
 BOOL FakeSpooler::EnumPorts(LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
@@ -234,7 +242,8 @@ BOOL FakeSpooler::EnumPorts(LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWO
     record.pDescription = pack.Text(source.description);
     record.fPortType = source.type;
   };
-  return Deliver<PORT_INFO_2A>(ports, fill, faults[Enumeration::Ports], buffer, size, needed, returned);
+  return Deliver<PORT_INFO_2A>(ports, fill, faults[Enumeration::Ports], offered[Enumeration::Ports], buffer, size,
+                               needed, returned);
 }
 
 BOOL FakeSpooler::EnumPrintProcessors(LPSTR, LPSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
@@ -243,8 +252,8 @@ BOOL FakeSpooler::EnumPrintProcessors(LPSTR, LPSTR, DWORD level, LPBYTE buffer, 
   auto fill = [](Packer& pack, const Text& source, PRINTPROCESSOR_INFO_1A& record) {
     record.pName = pack.Text(source);
   };
-  return Deliver<PRINTPROCESSOR_INFO_1A>(processors, fill, faults[Enumeration::Processors], buffer, size, needed,
-                                         returned);
+  return Deliver<PRINTPROCESSOR_INFO_1A>(processors, fill, faults[Enumeration::Processors],
+                                         offered[Enumeration::Processors], buffer, size, needed, returned);
 }
 
 BOOL FakeSpooler::GetPrinterDriverDirectory(LPSTR, LPSTR, DWORD, LPBYTE buffer, DWORD size, LPDWORD needed) {

@@ -1,7 +1,8 @@
 #pragma once
 // A spooler made of records a test writes down. Each enumeration lays out its records the
 // way the real spooler does, texts in the same buffer behind the record array, and can be
-// told to report 0 bytes on its sizing call or to fail its second call.
+// told to need more room than its records take, to report 0 bytes when a buffer is too small,
+// to need more on every call, or to fail a call whose buffer fits.
 #include <windows.h>
 #include <winspool.h>
 
@@ -48,8 +49,11 @@ struct FakePort {
 enum class Enumeration { Printers, Jobs, Drivers, Monitors, Ports, Processors };
 
 struct CallFault {
-  bool sizingReportsZero = false;
-  bool secondCallFails = false;
+  bool shortCallReportsZero = false;  // a too-small buffer is answered with 0 bytes needed
+  bool fittingCallFails = false;      // a call whose buffer fits fails with ERROR_INVALID_DATA
+  DWORD unusedBytes = 0;              // needed beyond what the records take
+  DWORD growthPerCall = 0;            // added to the need after every call
+  DWORD grown = 0;                    // what the calls so far have added
 };
 
 class FakeSpooler final : public SpoolerApi {
@@ -65,7 +69,8 @@ class FakeSpooler final : public SpoolerApi {
   std::vector<Text> processors;
   Text driverDirectory;
   std::map<Enumeration, CallFault> faults;
-  std::function<void()> beforeEnumPrinters;  // runs at the start of every printer enumeration
+  std::map<Enumeration, std::vector<DWORD>> offered;  // the buffer size of every call, null buffer as 0
+  std::function<void()> beforeEnumPrinters;           // runs at the start of every printer enumeration
 
   // What the builds asked for.
   std::vector<DWORD> printerFlags;

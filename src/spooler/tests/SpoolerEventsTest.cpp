@@ -35,6 +35,32 @@ class SpoolerEventsTest : public ComTest {
 
 bool SnapshotArrived(const EventLog& log, const std::string& sink) { return !SnapshotsOf(log, sink).empty(); }
 
+// Whether marshalling the object within the process hands over the object itself, as the
+// free-threaded marshaler does ({0000033A-0000-0000-C000-000000000046}), rather than a proxy.
+bool MarshalsItself(IUnknown* object) {
+  constexpr GUID kInProcFreeMarshaler = {0x0000033A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  ComPtr<IMarshal> marshal;
+  if (FAILED(object->QueryInterface(IID_IMarshal, marshal.PutVoid())) || !marshal) return false;
+  CLSID unmarshaler{};
+  if (FAILED(marshal->GetUnmarshalClass(IID_IDispatch, object, MSHCTX_INPROC, nullptr, MSHLFLAGS_NORMAL, &unmarshaler)))
+    return false;
+  return unmarshaler == kInProcFreeMarshaler;
+}
+
+// The root, each of its collections and an item of each object collection.
+std::vector<ComPtr<IDispatch>> SnapshotObjects(IDispatch* root) {
+  std::vector<ComPtr<IDispatch>> objects{ComPtr<IDispatch>(root)};
+  for (const wchar_t* name : {L"Printers", L"Jobs", L"Drivers", L"Monitors", L"Ports", L"PrintProcessors"}) {
+    CallResult collection = Call(root, name);
+    if (collection.value.Type() != VT_DISPATCH) continue;
+    IDispatch* held = V_DISPATCH(collection.value.Get());
+    objects.emplace_back(held);
+    CallResult first = Call(held, L"Item", {I4(1)});
+    if (first.value.Type() == VT_DISPATCH) objects.emplace_back(V_DISPATCH(first.value.Get()));
+  }
+  return objects;
+}
+
 TEST_F(SpoolerEventsTest, OneAsynchronousRunRaisesEightProgressValuesThenTheSnapshot) {
   ASSERT_TRUE(library.Loaded());
   {
@@ -59,6 +85,35 @@ TEST_F(SpoolerEventsTest, OneAsynchronousRunRaisesEightProgressValuesThenTheSnap
   }
   WaitForEveryWorker();
   EXPECT_EQ(log.size(), 9u);
+}
+
+// A snapshot never changes once handed out: every apartment of the process may call it
+// directly. A sink that any apartment may call (free-threaded itself) receives the asynchronous
+// root directly from the worker and reads it from its own thread without a proxy.
+TEST_F(SpoolerEventsTest, SnapshotObjectsAreCalledDirectlyFromEveryApartment) {
+  ASSERT_TRUE(library.Loaded());
+  {
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    ASSERT_TRUE(spooler);
+    CallResult synchronous = Call(spooler.Get(), L"GetSnapshot");
+    ASSERT_EQ(synchronous.value.Type(), VT_DISPATCH);
+    const std::vector<ComPtr<IDispatch>> direct = SnapshotObjects(V_DISPATCH(synchronous.value.Get()));
+    EXPECT_EQ(direct.size(), 1u + 6u + 4u);  // no job under Wine, one processor at least
+    for (const ComPtr<IDispatch>& object : direct) EXPECT_TRUE(MarshalsItself(object.Get()));
+
+    ComPtr<EventSink> sink = EventSink::MakeFreeThreaded("a", log);
+    ASSERT_TRUE(sink);
+    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+    PumpUntil([&] { return SnapshotArrived(log, "a"); });
+    ASSERT_TRUE(log.back().snapshot);
+    const std::vector<ComPtr<IDispatch>> received = SnapshotObjects(log.back().snapshot.Get());
+    EXPECT_EQ(received.size(), direct.size());
+    for (const ComPtr<IDispatch>& object : received) EXPECT_TRUE(MarshalsItself(object.Get()));
+    EXPECT_GE(PrinterCount(log.back().snapshot.Get()), 3);
+    log.back().snapshot.Reset();
+  }
+  WaitForEveryWorker();
 }
 
 TEST_F(SpoolerEventsTest, EverySinkReceivesEveryEventInTableOrderAndMayLeaveInsideItsHandler) {

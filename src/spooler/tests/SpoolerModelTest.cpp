@@ -8,6 +8,7 @@
 #include "FakeSpooler.h"
 #include "platform/Bstr.h"
 #include "spooler/SpoolerCollections.h"
+#include "spooler/SpoolerLimits.h"
 #include "spooler/SpoolerBuilds.h"
 #include "spooler/SpoolerQuery.h"
 #include "spooler/SpoolerRead.h"
@@ -131,6 +132,11 @@ class RecordingOwner final : public SnapshotOwner {
 
 class SpoolerModelTest : public ComTest {
  protected:
+  // Every test starts as a process's first snapshot does, with no enumeration size remembered.
+  void SetUp() override {
+    ComTest::SetUp();
+    SnapshotEnumerationSizes().Forget();
+  }
   // One synchronous run over the fake spooler.
   ComPtr<IOrvSpoolerRead> Snapshot(FakeSpooler& spooler) {
     SnapshotRequest request;
@@ -261,7 +267,7 @@ TEST_F(SpoolerModelTest, MonitorLibraryDependsOnThePlatformLevel) {
     spooler.monitorLevels.clear();
     ComPtr<IOrvPMonitorsCollection> monitors;
     ASSERT_EQ(BuildMonitorsCollection(spooler, monitors, c.nt), S_OK);
-    EXPECT_EQ(spooler.monitorLevels, std::vector<DWORD>({c.level, c.level}));
+    EXPECT_EQ(spooler.monitorLevels, std::vector<DWORD>({c.level}));  // one call: the first buffer fits
     ASSERT_EQ(CountOf(monitors.Get()), 2);
     EXPECT_EQ(TextOf(ItemAt<IOrvPMonitorRead>(monitors.Get(), 1).Get(), &IOrvPMonitorRead::get_MonitorDLL),
               c.firstLibrary);
@@ -517,25 +523,33 @@ TEST_F(SpoolerModelTest, FindForPrinterTakesANameOrAJobAndRefusesTheRest) {
 
 // ---- builds ------------------------------------------------------------------------------
 
-TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
-  FakeSpooler spooler;
-  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
-  ASSERT_TRUE(root);
+struct RecordCounts {
+  LONG printers, jobs, drivers, monitors, ports, processors;
+  friend bool operator==(const RecordCounts&, const RecordCounts&) = default;
+};
+
+RecordCounts CountsOf(IOrvSpoolerRead* root) {
   ComPtr<IOrvPrintersCollection> printers;
   ComPtr<IOrvPJobsCollection> jobs;
   ComPtr<IOrvPDriversCollection> drivers;
   ComPtr<IOrvPMonitorsCollection> monitors;
   ComPtr<IOrvPPortsCollection> ports;
   ComPtr<IOrvPProcessorsCollection> processors;
-  ASSERT_EQ(root->get_Printers(printers.Put()), S_OK);
-  ASSERT_EQ(root->get_Jobs(jobs.Put()), S_OK);
-  ASSERT_EQ(root->get_Drivers(drivers.Put()), S_OK);
-  ASSERT_EQ(root->get_Monitors(monitors.Put()), S_OK);
-  ASSERT_EQ(root->get_Ports(ports.Put()), S_OK);
-  ASSERT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
-  EXPECT_EQ(CountOf(printers.Get()) + CountOf(jobs.Get()) + CountOf(drivers.Get()) + CountOf(monitors.Get()) +
-                CountOf(ports.Get()) + CountOf(processors.Get()),
-            0);
+  EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
+  EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
+  EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
+  EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
+  EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
+  EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  return {CountOf(printers.Get()), CountOf(jobs.Get()),  CountOf(drivers.Get()),
+          CountOf(monitors.Get()), CountOf(ports.Get()), CountOf(processors.Get())};
+}
+
+TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
+  FakeSpooler spooler;
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(CountsOf(root.Get()), (RecordCounts{0, 0, 0, 0, 0, 0}));
   ComPtr<IOrvPrinterRead> defaultPrinter;
   ASSERT_EQ(root->GetDefaultPrinter(defaultPrinter.Put()), S_OK);
   ASSERT_TRUE(defaultPrinter);
@@ -548,36 +562,91 @@ TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
   EXPECT_TRUE(owner.completions.empty());
 }
 
+constexpr Enumeration kEveryEnumeration[] = {Enumeration::Printers, Enumeration::Jobs,  Enumeration::Drivers,
+                                             Enumeration::Monitors, Enumeration::Ports, Enumeration::Processors};
+
+// More than the first buffer of any enumeration holds.
+constexpr DWORD kBeyondFirstBuffer = 2 * kFirstEnumerationBytes;
+
+constexpr RecordCounts kOfficeCounts{3, 7, 4, 2, 3, 2};
+
 TEST_F(SpoolerModelTest, AFailingEnumerationLeavesOnlyItsCollectionEmpty) {
-  for (Enumeration failing : {Enumeration::Printers, Enumeration::Jobs, Enumeration::Drivers, Enumeration::Monitors,
-                              Enumeration::Ports, Enumeration::Processors}) {
-    for (bool sizingReportsZero : {true, false}) {
+  struct Case {
+    const char* label;
+    CallFault fault;
+    std::size_t calls;      // of the one enumeration
+    std::size_t jobsCalls;  // of the two queues' enumerations: the second brings the size the first learned
+  };
+  const Case cases[] = {
+      {"the first call fits and fails", {.fittingCallFails = true}, 1, 2},
+      {"a short first call reports 0 bytes", {.shortCallReportsZero = true, .unusedBytes = kBeyondFirstBuffer}, 1, 2},
+      {"the grown call fails", {.fittingCallFails = true, .unusedBytes = kBeyondFirstBuffer}, 2, 3},
+      {"the need grows again: no third call",
+       {.unusedBytes = kBeyondFirstBuffer, .growthPerCall = kBeyondFirstBuffer},
+       2,
+       4},
+  };
+  for (const Case& c : cases) {
+    for (Enumeration failing : kEveryEnumeration) {
+      SnapshotEnumerationSizes().Forget();
       FakeSpooler spooler = OfficeSpooler();
-      spooler.faults[failing] = sizingReportsZero ? CallFault{true, false} : CallFault{false, true};
+      spooler.faults[failing] = c.fault;
       ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
       ASSERT_TRUE(root);
-      ComPtr<IOrvPrintersCollection> printers;
-      ComPtr<IOrvPJobsCollection> jobs;
-      ComPtr<IOrvPDriversCollection> drivers;
-      ComPtr<IOrvPMonitorsCollection> monitors;
-      ComPtr<IOrvPPortsCollection> ports;
-      ComPtr<IOrvPProcessorsCollection> processors;
-      root->get_Printers(printers.Put());
-      root->get_Jobs(jobs.Put());
-      root->get_Drivers(drivers.Put());
-      root->get_Monitors(monitors.Put());
-      root->get_Ports(ports.Put());
-      root->get_PrintProcessors(processors.Put());
       const bool printersFail = failing == Enumeration::Printers;
-      EXPECT_EQ(CountOf(printers.Get()), printersFail ? 0 : 3);
       // Without printers there is no job total, so no job either.
-      EXPECT_EQ(CountOf(jobs.Get()), printersFail || failing == Enumeration::Jobs ? 0 : 7);
-      EXPECT_EQ(CountOf(drivers.Get()), failing == Enumeration::Drivers ? 0 : 4);
-      EXPECT_EQ(CountOf(monitors.Get()), failing == Enumeration::Monitors ? 0 : 2);
-      EXPECT_EQ(CountOf(ports.Get()), failing == Enumeration::Ports ? 0 : 3);
-      EXPECT_EQ(CountOf(processors.Get()), failing == Enumeration::Processors ? 0 : 2);
+      const RecordCounts expected{printersFail ? 0 : 3,
+                                  printersFail || failing == Enumeration::Jobs ? 0 : 7,
+                                  failing == Enumeration::Drivers ? 0 : 4,
+                                  failing == Enumeration::Monitors ? 0 : 2,
+                                  failing == Enumeration::Ports ? 0 : 3,
+                                  failing == Enumeration::Processors ? 0 : 2};
+      EXPECT_EQ(CountsOf(root.Get()), expected) << c.label << " " << static_cast<int>(failing);
+      EXPECT_EQ(spooler.offered[failing].size(), failing == Enumeration::Jobs ? c.jobsCalls : c.calls) << c.label;
       EXPECT_EQ(spooler.openQueues, 0);  // every queue opened was closed
     }
+  }
+}
+
+TEST_F(SpoolerModelTest, EachEnumerationIsOneCallWhenTheFirstBufferFits) {
+  FakeSpooler spooler = OfficeSpooler();
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(CountsOf(root.Get()), kOfficeCounts);
+  for (Enumeration kind : kEveryEnumeration) {
+    const std::size_t enumerations = kind == Enumeration::Jobs ? 2 : 1;
+    EXPECT_EQ(spooler.offered[kind], std::vector<DWORD>(enumerations, kFirstEnumerationBytes))
+        << static_cast<int>(kind);
+  }
+}
+
+TEST_F(SpoolerModelTest, ATooSmallBufferGrowsOnceToTheReportedSizeWhichTheNextSnapshotBringsAtOnce) {
+  for (Enumeration kind : kEveryEnumeration) {
+    SnapshotEnumerationSizes().Forget();
+    FakeSpooler spooler = OfficeSpooler();
+    spooler.faults[kind] = {.unusedBytes = kBeyondFirstBuffer};
+    ComPtr<IOrvSpoolerRead> first = Snapshot(spooler);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(CountsOf(first.Get()), kOfficeCounts) << static_cast<int>(kind);
+    // The first queue grows the jobs buffer; the second queue's call already brings it.
+    const std::vector<DWORD>& calls = spooler.offered[kind];
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], kFirstEnumerationBytes);
+    const DWORD needed = calls[1];
+    EXPECT_GT(needed, kBeyondFirstBuffer);
+    if (kind == Enumeration::Jobs) {
+      ASSERT_EQ(calls.size(), 3u);
+      EXPECT_GE(calls[2], needed);
+    } else {
+      EXPECT_EQ(calls.size(), 2u);
+    }
+    spooler.offered.clear();
+    ComPtr<IOrvSpoolerRead> second = Snapshot(spooler);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(CountsOf(second.Get()), kOfficeCounts) << static_cast<int>(kind);
+    const std::size_t enumerations = kind == Enumeration::Jobs ? 2 : 1;
+    ASSERT_EQ(spooler.offered[kind].size(), enumerations) << static_cast<int>(kind);
+    for (DWORD size : spooler.offered[kind]) EXPECT_GE(size, needed);
   }
 }
 
@@ -598,7 +667,7 @@ TEST_F(SpoolerModelTest, JobsComeFromEveryQueueAskingForAtMostTheJobTotal) {
   FakeSpooler spooler = OfficeSpooler();
   Snapshot(spooler);
   EXPECT_EQ(spooler.opened, std::vector<std::string>({"Laser", "Label"}));
-  EXPECT_EQ(spooler.jobCountsAsked, std::vector<DWORD>({7, 7, 7, 7}));  // sizing and second call each
+  EXPECT_EQ(spooler.jobCountsAsked, std::vector<DWORD>({7, 7}));  // one call per queue
   EXPECT_EQ(spooler.openQueues, 0);
 }
 

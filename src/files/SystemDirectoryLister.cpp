@@ -1,0 +1,43 @@
+#include "files/SystemDirectoryLister.h"
+
+#include <windows.h>
+
+#include "files/FileLimits.h"
+#include "platform/Handles.h"
+
+namespace calvix::files {
+
+namespace {
+// A failed listing that left no error number must still fail the search.
+std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) { return error != 0 ? error : ERROR_GEN_FAILURE; }
+}  // namespace
+
+std::uint32_t SystemDirectoryLister::List(const std::string& directory,
+                                          const std::function<void(const DirectoryEntry&)>& onEntry) {
+  const std::string pattern = directory + "\\*";
+  // A walk can grow a path past what the system reads whole; it then fails as the system does.
+  if (pattern.size() > kFilePathMaxBytes) return ERROR_FILENAME_EXCED_RANGE;
+  WIN32_FIND_DATAA entry{};
+  UniqueFindHandle listing(::FindFirstFileA(pattern.c_str(), &entry));
+  if (!listing) return ErrorOrFailure();
+  do {
+    onEntry(DirectoryEntry{entry.cFileName, (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                           (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+  } while (::FindNextFileA(listing.Get(), &entry));
+  const DWORD error = ::GetLastError();
+  return error == ERROR_NO_MORE_FILES ? 0 : ErrorOrFailure(error);
+}
+
+std::optional<DirectoryIdentity> SystemDirectoryLister::Identify(const std::string& directory) {
+  const std::string path = directory + "\\";
+  if (path.size() > kFilePathMaxBytes) return std::nullopt;
+  UniqueHandle opened(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION facts{};
+  if (!opened || !::GetFileInformationByHandle(opened.Get(), &facts)) return std::nullopt;
+  return DirectoryIdentity{facts.dwVolumeSerialNumber,
+                           (static_cast<std::uint64_t>(facts.nFileIndexHigh) << 32) | facts.nFileIndexLow};
+}
+
+}  // namespace calvix::files
