@@ -1,6 +1,7 @@
 #include "pattern/NamePattern.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -40,6 +41,23 @@ bool FoldedMatchAt(std::string_view text, std::size_t at, std::string_view lower
     if (LowerAscii(text[at + i]) != lowered[i]) return false;
   }
   return true;
+}
+
+// Contains, for several texts: one pass over the name that tries the texts only at offsets whose
+// byte may begin one of them.
+bool ContainsOneOf(const detail::Program& program, std::string_view text) {
+  if (program.shortcutEmptyText) return true;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char here = program.caseSensitive ? text[at] : LowerAscii(text[at]);
+    if (!program.shortcutFirst[detail::Byte(here)]) continue;
+    for (const std::string& bytes : program.shortcutTexts) {
+      if (bytes.size() > text.size() - at) continue;
+      if (program.caseSensitive ? std::memcmp(text.data() + at, bytes.data(), bytes.size()) == 0
+                                : FoldedMatchAt(text, at, bytes))
+        return true;
+    }
+  }
+  return false;
 }
 
 // The same answers as lowering a copy of the text first, without the copy.
@@ -108,9 +126,13 @@ MatchResult NamePattern::Matches(std::string_view text) noexcept {
   try {
     text = detail::UpToZero(text);
     if (program.shortcut != Shortcut::None) {
-      const std::string& bytes = program.shortcutText;
-      const bool found = program.caseSensitive ? MatchesShortcut(program.shortcut, text, bytes)
-                                               : MatchesFoldedShortcut(program.shortcut, text, bytes);
+      if (program.shortcut == Shortcut::Contains && program.shortcutTexts.size() > 1)
+        return ContainsOneOf(program, text) ? MatchResult::Match : MatchResult::NoMatch;
+      const auto standsThere = [&](const std::string& bytes) {
+        return program.caseSensitive ? MatchesShortcut(program.shortcut, text, bytes)
+                                     : MatchesFoldedShortcut(program.shortcut, text, bytes);
+      };
+      const bool found = std::any_of(program.shortcutTexts.begin(), program.shortcutTexts.end(), standsThere);
       return found ? MatchResult::Match : MatchResult::NoMatch;
     }
     if (!program.caseSensitive) {

@@ -1006,6 +1006,52 @@ int CountGroups(std::string_view expression) {
   return groups;
 }
 
+// Expressions made of bytes and forward choices are answered by looking for their few texts, for
+// either engine: every path must meet the same anchors, and an unanchored end anchor after an
+// empty text still meets only an empty name. Loops and too many paths go to the matchers.
+TEST(NamePatternTest, ChoicesBetweenTextsAgreeWithReference) {
+  const std::vector<std::string> expressions = {
+      "\\.((txt)|(log)|(jpg))$",
+      "(report)|(setup)|(Driver)",
+      "^((ab)|(c))$",
+      "^((ab)|(c))",
+      "((ab)|(c))$",
+      "x((a)|(b))y",
+      "((a)|())$",
+      "((a)|())",
+      "^((a)|())$",
+      "a?b?$",
+      "^a?$",
+      "^b??",
+      "((a)|(b$))",
+      "(a$)|b",
+      "((ab)|(ba))((c)|(bb))",
+      "a$b",
+      "(ab)*c",
+      "(a?)(b?)(c?)(a?)(b?)",
+      "-?.?",
+      "((A)|(b))((c)|(-))$",
+  };
+  const std::vector<std::string> texts = {"",      "a",     "b",      "ab",     "ba",     "c",   "abc",
+                                          "x.TXT", "r.log", "report", "Driver", "driver", "xay", "xby",
+                                          "xy",    "abbb",  "babb",   "aab",    "bc-",    "Ac",  "a-"};
+  for (const std::string& expression : expressions) {
+    for (const bool caseSensitive : {true, false}) {
+      reference::Compiled expected;
+      ASSERT_EQ(reference::Compile(expression, caseSensitive, expected), 0) << expression;
+      for (const MatchEngine engine : {MatchEngine::Automatic, MatchEngine::Backtracking}) {
+        NamePattern pattern(MemoTuning{}, engine);
+        ASSERT_EQ(pattern.Compile(expression, caseSensitive), PatternError::Success) << expression;
+        for (const std::string& text : texts) {
+          EXPECT_EQ(pattern.Matches(text), Answer(reference::Matches(expected, text, CountGroups(expression))))
+              << "expression \"" << expression << "\" " << (caseSensitive ? "sensitive" : "insensitive") << " text \""
+              << text << "\"";
+        }
+      }
+    }
+  }
+}
+
 // Compares every generated case, and counts those the thread matcher answered.
 void RunDifferential(MemoTuning memoTuning, MatchEngine engine, std::uint32_t seed) {
   std::mt19937 random(seed);

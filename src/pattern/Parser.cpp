@@ -549,27 +549,69 @@ void AssignMemoSlots(Program& program) {
   program.memoAllowed = program.captures <= kMaxRememberedCaptures;
 }
 
-// An expression made only of bytes, perhaps anchored at either end, needs no matcher.
+Shortcut ShortcutFor(bool anchored, bool endAnchor, bool emptyText) {
+  if (anchored) return endAnchor ? Shortcut::Equals : Shortcut::Prefix;
+  // Unanchored, an end anchor alone meets only an empty name: a start offset is never the end
+  // offset of a non-empty one.
+  if (endAnchor) return emptyText ? Shortcut::Equals : Shortcut::Suffix;
+  return Shortcut::Contains;
+}
+
+// An expression made only of bytes and forward choices between them, perhaps anchored at either
+// end, needs no matcher: it matches when one of its few texts stands where the anchors say. Each
+// path from the start to Match spells one text; every path must meet the same anchors.
 void FindShortcut(Program& program) {
-  std::string text;
-  bool endAnchor = false;
-  for (const Inst& inst : program.code) {
-    if (inst.op == Op::Match) break;
-    if (inst.op == Op::End) {
-      endAnchor = true;
-      continue;
+  struct Path {
+    std::int32_t pc;
+    std::string text;
+    bool endAnchor;
+  };
+  std::vector<Path> pending{{0, {}, false}};
+  std::vector<std::string> texts;
+  std::optional<Shortcut> kind;
+  while (!pending.empty()) {
+    Path path = std::move(pending.back());
+    pending.pop_back();
+    for (;;) {
+      const Inst& inst = program.code[static_cast<std::size_t>(path.pc)];
+      if (inst.op == Op::Match) break;
+      switch (inst.op) {
+        case Op::End:
+          path.endAnchor = true;
+          ++path.pc;
+          continue;
+        case Op::Str:
+          if (path.endAnchor) return;
+          path.text.append(program.bytes, static_cast<std::size_t>(inst.a), static_cast<std::size_t>(inst.b));
+          ++path.pc;
+          continue;
+        case Op::Jmp:
+          if (inst.a <= path.pc) return;  // a loop
+          path.pc = inst.a;
+          continue;
+        case Op::Split:
+          if (inst.a <= path.pc || inst.b <= path.pc) return;
+          if (texts.size() + pending.size() + 1 >= kMaxShortcutTexts) return;
+          pending.push_back({inst.b, path.text, path.endAnchor});
+          path.pc = inst.a;
+          continue;
+        default:
+          return;
+      }
     }
-    if (inst.op != Op::Str || endAnchor) return;
-    text.append(program.bytes, static_cast<std::size_t>(inst.a), static_cast<std::size_t>(inst.b));
+    const Shortcut pathKind = ShortcutFor(program.anchored, path.endAnchor, path.text.empty());
+    if (kind && *kind != pathKind) return;
+    kind = pathKind;
+    texts.push_back(std::move(path.text));
   }
-  if (program.anchored) {
-    program.shortcut = endAnchor ? Shortcut::Equals : Shortcut::Prefix;
-  } else if (endAnchor) {
-    program.shortcut = text.empty() ? Shortcut::Equals : Shortcut::Suffix;
-  } else {
-    program.shortcut = Shortcut::Contains;
+  program.shortcut = *kind;
+  for (const std::string& text : texts) {
+    if (text.empty())
+      program.shortcutEmptyText = true;
+    else
+      program.shortcutFirst.set(Byte(text.front()));
   }
-  program.shortcutText = std::move(text);
+  program.shortcutTexts = std::move(texts);
 }
 
 // The longest run of bytes that lies on every path to Match: outside every span that a split, a

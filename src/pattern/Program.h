@@ -102,7 +102,9 @@ struct Program {
   int onlyFirstByte = -1;
   std::string required;  // bytes that every match contains
   Shortcut shortcut = Shortcut::None;
-  std::string shortcutText;
+  std::vector<std::string> shortcutTexts;  // the name matches when one of them stands as the shortcut says
+  ByteSet shortcutFirst;                   // the first bytes of those texts
+  bool shortcutEmptyText = false;          // one of them is empty
   // For the thread matcher (see ThreadMatcher.h); threadable false sends every name to the
   // backtracking matcher.
   bool threadable = false;
@@ -116,6 +118,7 @@ inline constexpr std::int32_t kRepeatWholeRun = 4;      // what follows cannot s
 inline constexpr std::int32_t kFirstPass = -1;          // loop register of a "+" loop in its required pass
 inline constexpr std::size_t kMaxRememberedLoops = 32;  // live loops beyond this make a split unremembered
 inline constexpr std::int32_t kMaxRememberedCaptures = 8;
+inline constexpr std::size_t kMaxShortcutTexts = 16;  // more paths through choices: matched as usual
 
 inline std::int32_t Length(const Code& code) { return static_cast<std::int32_t>(code.size()); }
 
