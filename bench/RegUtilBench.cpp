@@ -2,7 +2,8 @@
 // 60,000 values, beside reg.exe query /s of the same tree (what a support script has) and a
 // plain RegEnumKeyExA/RegEnumValueA walk in C++ (the floor set by the registry round trips).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/RegUtilBench.exe [calls]
-// ("calls" times only the plain walks with and without the calls the search adds per key)
+// ("costs" prints only the cost of each call; "calls" times only the plain walks with and without the calls the search
+// adds per key)
 #include <windows.h>
 #include <oleauto.h>
 
@@ -139,6 +140,51 @@ size_t WalkFromParents(HKEY start, ExtraCalls extra) {
   return entries;
 }
 
+// The cost of one call, robust to a busy machine: the fastest of many short batches.
+template <class Call>
+double MicrosecondsPerCall(Call call) {
+  constexpr int kBatches = 40, kCallsPerBatch = 250;
+  double best = 1e30;
+  for (int batch = 0; batch < kBatches; ++batch)
+    best = std::min(best, Seconds([&] {
+                      for (int i = 0; i < kCallsPerBatch; ++i) call();
+                    }));
+  return best / kCallsPerBatch * 1e6;
+}
+
+// Per call: what the floor makes per key, and the two calls the search adds.
+void MeasureCallCosts(HKEY base) {
+  UniqueHkey key;  // K0\L1: 3 values, 110 subkeys
+  ::RegOpenKeyExW(base, L"K0\\L1", 0, KEY_READ, key.Put());
+  char valueName[16384];
+  wchar_t subkeyName[256];
+  const double open = MicrosecondsPerCall([&] {
+    UniqueHkey subkey;
+    ::RegOpenKeyExW(key.Get(), L"M1", 0, KEY_READ, subkey.Put());
+  });
+  const double enumValue = MicrosecondsPerCall([&] {
+    DWORD length = sizeof valueName;
+    ::RegEnumValueA(key.Get(), 0, valueName, &length, nullptr, nullptr, nullptr, nullptr);
+  });
+  const double enumKey = MicrosecondsPerCall([&] {
+    DWORD length = 256;
+    ::RegEnumKeyExW(key.Get(), 0, subkeyName, &length, nullptr, nullptr, nullptr, nullptr);
+  });
+  const double info = MicrosecondsPerCall([&] {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestValue = 0;
+    ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestValue,
+                       nullptr, nullptr, nullptr);
+  });
+  const double name = MicrosecondsPerCall([&] { QueryKernelName(key.Get()); });
+  // Per key of the fixture (20,000 keys, 60,000 values): one open, 3 values and the end of the
+  // list, and one subkey name (each key is listed once by its parent) plus the end of the list.
+  const double floorPerKey = open + 4 * enumValue + 2 * enumKey;
+  std::printf(
+      "call costs (us): open %.1f, RegEnumValueA %.1f, RegEnumKeyExW %.1f, RegQueryInfoKeyA %.1f, NtQueryKey %.1f; "
+      "per key: floor's calls %.1f, the search's extra %.1f (%.0f%%)\n",
+      open, enumValue, enumKey, info, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
+}
+
 size_t Search(IDispatch* util, const std::wstring& path, const wchar_t* expression) {
   Bstr regPath(path), regExpr(expression);
   CallResult result = Call(util, L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr)});
@@ -212,7 +258,10 @@ int main(int argc, char** argv) {
            WalkFromParents(base.Get(), {true, true});
          }},
     };
-    if (callsOnly) walks.erase(walks.begin() + 1, walks.begin() + 4);
+    MeasureCallCosts(base.Get());
+    if (argc >= 2 && std::string(argv[1]) == "costs") return 0;  // the call costs alone
+    // The walks with and without the extra calls take minutes on a busy machine: by request only.
+    walks.erase(callsOnly ? walks.begin() + 1 : walks.begin() + 4, callsOnly ? walks.begin() + 4 : walks.end());
     RunRounds(walks, callsOnly ? 3 : kRuns);
     if (callsOnly) {
       std::printf(
@@ -236,10 +285,6 @@ int main(int argc, char** argv) {
         "ratios: search(all)/floor %.2f, search(pattern)/floor %.2f, reg.exe/floor %.2f, "
         "search(all)/reg.exe %.2f\n",
         all / floor, pattern / floor, reg / floor, all / reg);
-    std::printf(
-        "round trips: from parents %.3f s, +RegQueryInfoKeyA %.3f s, +NtQueryKey %.3f s, +both %.3f s "
-        "(%zu keys)\n",
-        walks[4].best, walks[5].best, walks[6].best, walks[7].best, static_cast<size_t>(20 * (1 + 9 * 111)));
     std::printf("cleaning up...\n");
   }
   ::CoUninitialize();

@@ -168,6 +168,17 @@ if [ -f "$regbench" ]; then
         "reg.exe query /s $t_reg s" "RegEnum walk $t_floor s" \
         "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$t_all / $t_floor")" 1.05); $(goal ">= 2.5x faster than reg.exe" "$(calc %.4f "$t_reg / $t_all")" 2.5 ge)"
+    costs="$(grep '^call costs' <<<"$out")"
+    c_info="$(sed -n 's/.*RegQueryInfoKeyA \([0-9.]*\),.*/\1/p' <<<"$costs")"
+    c_name="$(sed -n 's/.*NtQueryKey \([0-9.]*\);.*/\1/p' <<<"$costs")"
+    c_floor="$(sed -n "s/.*floor's calls \([0-9.]*\),.*/\1/p" <<<"$costs")"
+    if [ -n "$c_floor" ] && [ -n "$c_info" ] && [ -n "$c_name" ]; then
+      row "what limits the registry search: cost per call, us (fastest of 40 batches of 250)" \
+          "the search's extra calls per key: RegQueryInfoKeyA $c_info us, NtQueryKey $c_name us" \
+          "-" "the floor's calls per key (open, 4 value and 2 subkey listings) $c_floor us" \
+          "RegQueryInfoKeyA $(calc %.0f "$c_info / $c_floor * 100")%, NtQueryKey $(calc %.0f "$c_name / $c_floor * 100")% of the floor per key" \
+          "limit of <= 1.05x floor: two round trips per key the floor does not make (name lengths for the listing buffers; the key's system name, against link loops) predict $(calc %.2f "1 + ($c_info + $c_name) / $c_floor")x the floor; measured $(calc %.2f "$t_all / $t_floor")x"
+    fi
   else
     row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
   fi
