@@ -185,6 +185,10 @@ void MeasureCallCosts(HKEY base) {
       open, enumValue, enumKey, info, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
 }
 
+std::function<void()> WalkingFromParents(HKEY start, ExtraCalls extra) {
+  return [start, extra] { WalkFromParents(start, extra); };
+}
+
 size_t Search(IDispatch* util, const std::wstring& path, const wchar_t* expression) {
   Bstr regPath(path), regExpr(expression);
   CallResult result = Call(util, L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr)});
@@ -241,22 +245,10 @@ int main(int argc, char** argv) {
         {"SearchSubKeysAndNames \"\"", [&] { everything = Search(util.Get(), base.Path(L"\\"), L""); }},
         {"SearchSubKeysAndNames \"^M9\\d$\"", [&] { some = Search(util.Get(), base.Path(L"\\"), L"^M9\\d$"); }},
         {"reg.exe query /s to a file", [&] { regExit = RegQuery(base.Path(), output); }},
-        {"from parents, W names",
-         [&] {
-           WalkFromParents(base.Get(), {false, false});
-         }},
-        {"from parents + RegQueryInfoKeyA",
-         [&] {
-           WalkFromParents(base.Get(), {true, false});
-         }},
-        {"from parents + NtQueryKey",
-         [&] {
-           WalkFromParents(base.Get(), {false, true});
-         }},
-        {"from parents + both (the search)",
-         [&] {
-           WalkFromParents(base.Get(), {true, true});
-         }},
+        {"from parents, W names", WalkingFromParents(base.Get(), {false, false})},
+        {"from parents + RegQueryInfoKeyA", WalkingFromParents(base.Get(), {true, false})},
+        {"from parents + NtQueryKey", WalkingFromParents(base.Get(), {false, true})},
+        {"from parents + both (the search)", WalkingFromParents(base.Get(), {true, true})},
     };
     MeasureCallCosts(base.Get());
     if (argc >= 2 && std::string(argv[1]) == "costs") return 0;  // the call costs alone
