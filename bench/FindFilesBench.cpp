@@ -7,14 +7,24 @@
 //                                           times FindFiles and the walk, prints the table
 //   FindFilesBench threads ROOT N...        times the search's walk with N listing threads each
 //                                           ("threads N SECONDS FILES" lines; 1 is the one-thread walk)
+//   FindFilesBench platform ROOT N...       times a plain listing of the tree by N threads calling
+//                                           FindFirstFileA/FindNextFileA, no Calvix code
+//                                           ("platform-threads N SECONDS FILES" lines): whether the
+//                                           platform itself lets listings run side by side
+//   FindFilesBench part ROOT K N START      lists the top folders K, K+N, ... of the tree on one
+//                                           thread, starting at the Unix time START, so that N
+//                                           processes list the tree together ("part K SECONDS FILES")
 #include <windows.h>
 #include <oleauto.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/ListingPrefetch.h"
@@ -88,6 +98,64 @@ std::size_t WalkWithFindFirstFile(const std::string& root, std::vector<std::stri
   }
   return paths.size();
 }
+
+// The platform's own floor for listing in parallel: N threads take directories from one shared
+// stack and list them with the plain calls. The stack runs dry only when every thread is idle.
+class PlainParallelListing {
+ public:
+  std::size_t Run(const std::string& root, unsigned threads) {
+    pending_ = {root};
+    busy_ = 0;
+    files_ = 0;
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { Work(); });
+    for (std::thread& worker : workers) worker.join();
+    return files_;
+  }
+
+ private:
+  void Work() {
+    std::vector<std::string> found;
+    std::size_t files = 0;
+    for (;;) {
+      std::string directory;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !pending_.empty() || busy_ == 0; });
+        if (pending_.empty()) break;
+        directory = std::move(pending_.back());
+        pending_.pop_back();
+        ++busy_;
+      }
+      found.clear();
+      WIN32_FIND_DATAA entry;
+      HANDLE listing = ::FindFirstFileA((directory + "\\*").c_str(), &entry);
+      if (listing != INVALID_HANDLE_VALUE) {
+        do {
+          const std::string name = entry.cFileName;
+          if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            ++files;
+          else if (name != "." && name != "..")
+            found.push_back(directory + "\\" + name);
+        } while (::FindNextFileA(listing, &entry));
+        ::FindClose(listing);
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::string& subdirectory : found) pending_.push_back(std::move(subdirectory));
+      --busy_;
+      ready_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_ += files;
+    ready_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::string> pending_;
+  unsigned busy_ = 0;
+  std::size_t files_ = 0;
+};
 
 struct FindFilesCall {
   IDispatch* util = nullptr;
@@ -200,6 +268,38 @@ int MeasureThreads(const std::string& root, int count, char** numbers) {
   return 0;
 }
 
+int MeasurePlatform(const std::string& root, int count, char** numbers) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned threads = static_cast<unsigned>(std::atoi(numbers[i]));
+    std::size_t found = 0;
+    const double seconds = BestSeconds([&] { found = PlainParallelListing().Run(root, threads); });
+    std::printf("platform-threads %u %.4f %zu\n", threads, seconds, found);
+  }
+  return 0;
+}
+
+// Several processes listing at once tell a lock inside one process from one the processes share.
+int MeasurePart(const std::string& root, int part, int parts, double startUnixSeconds) {
+  FILETIME now;
+  for (;;) {
+    ::GetSystemTimeAsFileTime(&now);
+    const double unixSeconds =
+        static_cast<double>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 1e7 -
+        11644473600.0;
+    if (unixSeconds >= startUnixSeconds) break;
+    ::Sleep(1);
+  }
+  std::size_t files = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int t = part; t < kTopDirectories; t += parts) {
+    std::vector<std::string> paths;
+    files += WalkWithFindFirstFile(root + "\\" + Name("top", t), paths);
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("part %d %.4f %zu\n", part, elapsed.count(), files);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,7 +311,12 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::string(argv[1]) == "generate") return Generate(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "threads") return MeasureThreads(argv[2], argc - 3, argv + 3);
+  if (argc >= 4 && std::string(argv[1]) == "platform") return MeasurePlatform(argv[2], argc - 3, argv + 3);
+  if (argc >= 6 && std::string(argv[1]) == "part")
+    return MeasurePart(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atof(argv[5]));
   if (argc >= 5 && std::string(argv[1]) == "measure") return Measure(argv[2], std::atof(argv[3]), std::atol(argv[4]));
-  std::fprintf(stderr, "usage: FindFilesBench root | generate ROOT | measure ROOT FSO_SECONDS FSO_FILES\n");
+  std::fprintf(stderr,
+               "usage: FindFilesBench root | generate ROOT | measure ROOT FSO_SECONDS FSO_FILES | threads ROOT N... |"
+               " platform ROOT N... | part ROOT K N START\n");
   return 2;
 }

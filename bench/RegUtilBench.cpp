@@ -1,7 +1,9 @@
 // Benchmark, not a test: SearchSubKeysAndNames over a generated tree of 20,000 keys and
 // 60,000 values, beside reg.exe query /s of the same tree (what a support script has) and a
 // plain RegEnumKeyExA/RegEnumValueA walk in C++ (the floor set by the registry round trips).
-//   scripts/wine-run.sh build/win32/wineprefix build/win32/src/registry/tests/RegUtilBench.exe
+//   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/RegUtilBench.exe [calls]
+// ("costs" prints only the cost of each call; "calls" times only the plain walks with and without the calls the search
+// adds per key)
 #include <windows.h>
 #include <oleauto.h>
 
@@ -81,6 +83,112 @@ size_t PlainWalk(const std::string& keyPath) {
   return entries;
 }
 
+// The search's own round trips, without Calvix code: every key opened from its parent, values
+// listed by RegEnumValueA and subkeys by RegEnumKeyExW, as the search lists them; with or
+// without the two calls the search adds per key (RegQueryInfoKeyA for the name lengths,
+// NtQueryKey for the key's system name, against link loops), to measure what each costs.
+struct ExtraCalls {
+  bool queryInfo;
+  bool queryName;
+};
+
+using QueryKeyFunction = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
+
+void QueryKernelName(HKEY key) {
+  static const auto query = reinterpret_cast<QueryKeyFunction>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+  ULONG buffer[1024];
+  ULONG size = 0;
+  constexpr int kKeyNameInformation = 3;
+  if (query) query(key, kKeyNameInformation, buffer, sizeof buffer, &size);
+}
+
+size_t WalkFromParents(HKEY start, ExtraCalls extra) {
+  size_t entries = 0;
+  std::vector<UniqueHkey> pending;
+  {
+    UniqueHkey key;
+    if (::RegOpenKeyExW(start, nullptr, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return 0;
+    pending.push_back(std::move(key));
+  }
+  char valueName[16384];
+  wchar_t subkeyName[256];
+  while (!pending.empty()) {
+    UniqueHkey key = std::move(pending.back());
+    pending.pop_back();
+    if (extra.queryName) QueryKernelName(key.Get());
+    if (extra.queryInfo) {
+      DWORD subkeys = 0, longestSubkey = 0, values = 0, longestValue = 0;
+      ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values,
+                         &longestValue, nullptr, nullptr, nullptr);
+    }
+    for (DWORD i = 0;; ++i) {
+      DWORD length = sizeof valueName;
+      if (::RegEnumValueA(key.Get(), i, valueName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      ++entries;
+    }
+    for (DWORD i = 0;; ++i) {
+      DWORD length = 256;
+      if (::RegEnumKeyExW(key.Get(), i, subkeyName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
+      ++entries;
+      UniqueHkey subkey;
+      if (::RegOpenKeyExW(key.Get(), subkeyName, 0, KEY_READ, subkey.Put()) == ERROR_SUCCESS)
+        pending.push_back(std::move(subkey));
+    }
+  }
+  return entries;
+}
+
+// The cost of one call, robust to a busy machine: the fastest of many short batches.
+template <class Call>
+double MicrosecondsPerCall(Call call) {
+  constexpr int kBatches = 40, kCallsPerBatch = 250;
+  double best = 1e30;
+  for (int batch = 0; batch < kBatches; ++batch)
+    best = std::min(best, Seconds([&] {
+                      for (int i = 0; i < kCallsPerBatch; ++i) call();
+                    }));
+  return best / kCallsPerBatch * 1e6;
+}
+
+// Per call: what the floor makes per key, and the two calls the search adds.
+void MeasureCallCosts(HKEY base) {
+  UniqueHkey key;  // K0\L1: 3 values, 110 subkeys
+  ::RegOpenKeyExW(base, L"K0\\L1", 0, KEY_READ, key.Put());
+  char valueName[16384];
+  wchar_t subkeyName[256];
+  const double open = MicrosecondsPerCall([&] {
+    UniqueHkey subkey;
+    ::RegOpenKeyExW(key.Get(), L"M1", 0, KEY_READ, subkey.Put());
+  });
+  const double enumValue = MicrosecondsPerCall([&] {
+    DWORD length = sizeof valueName;
+    ::RegEnumValueA(key.Get(), 0, valueName, &length, nullptr, nullptr, nullptr, nullptr);
+  });
+  const double enumKey = MicrosecondsPerCall([&] {
+    DWORD length = 256;
+    ::RegEnumKeyExW(key.Get(), 0, subkeyName, &length, nullptr, nullptr, nullptr, nullptr);
+  });
+  const double info = MicrosecondsPerCall([&] {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestValue = 0;
+    ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestValue,
+                       nullptr, nullptr, nullptr);
+  });
+  const double name = MicrosecondsPerCall([&] { QueryKernelName(key.Get()); });
+  // Per key of the fixture (20,000 keys, 60,000 values): one open, 3 values and the end of the
+  // list, and one subkey name (each key is listed once by its parent) plus the end of the list.
+  const double floorPerKey = open + 4 * enumValue + 2 * enumKey;
+  std::printf(
+      "call costs (us): open %.1f, RegEnumValueA %.1f, RegEnumKeyExW %.1f, RegQueryInfoKeyA %.1f, NtQueryKey %.1f; "
+      "per key: floor's calls %.1f, the search's extra %.1f (%.0f%%)\n",
+      open, enumValue, enumKey, info, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
+}
+
+std::function<void()> WalkingFromParents(HKEY start, ExtraCalls extra) {
+  return [start, extra] { WalkFromParents(start, extra); };
+}
+
 size_t Search(IDispatch* util, const std::wstring& path, const wchar_t* expression) {
   Bstr regPath(path), regExpr(expression);
   CallResult result = Call(util, L"SearchSubKeysAndNames", {Str(regPath), Str(regExpr)});
@@ -113,7 +221,9 @@ DWORD RegQuery(const std::wstring& key, const std::wstring& outputFile) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "calls": only the walks that measure the search's extra round trips, three rounds.
+  const bool callsOnly = argc >= 2 && std::string(argv[1]) == "calls";
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {
     ScratchKey base(L"Bench");
@@ -135,8 +245,24 @@ int main() {
         {"SearchSubKeysAndNames \"\"", [&] { everything = Search(util.Get(), base.Path(L"\\"), L""); }},
         {"SearchSubKeysAndNames \"^M9\\d$\"", [&] { some = Search(util.Get(), base.Path(L"\\"), L"^M9\\d$"); }},
         {"reg.exe query /s to a file", [&] { regExit = RegQuery(base.Path(), output); }},
+        {"from parents, W names", WalkingFromParents(base.Get(), {false, false})},
+        {"from parents + RegQueryInfoKeyA", WalkingFromParents(base.Get(), {true, false})},
+        {"from parents + NtQueryKey", WalkingFromParents(base.Get(), {false, true})},
+        {"from parents + both (the search)", WalkingFromParents(base.Get(), {true, true})},
     };
-    RunRounds(walks, kRuns);
+    MeasureCallCosts(base.Get());
+    if (argc >= 2 && std::string(argv[1]) == "costs") return 0;  // the call costs alone
+    // The walks with and without the extra calls take minutes on a busy machine: by request only.
+    walks.erase(callsOnly ? walks.begin() + 1 : walks.begin() + 4, callsOnly ? walks.begin() + 4 : walks.end());
+    RunRounds(walks, callsOnly ? 3 : kRuns);
+    if (callsOnly) {
+      std::printf(
+          "round trips: floor %.3f s, from parents %.3f s, +RegQueryInfoKeyA %.3f s, +NtQueryKey %.3f s, "
+          "+both %.3f s\n",
+          walks[0].best, walks[1].best, walks[2].best, walks[3].best, walks[4].best);
+      std::printf("cleaning up...\n");
+      return 0;
+    }
     const double floor = walks[0].best, all = walks[1].best, pattern = walks[2].best, reg = walks[3].best;
     WIN32_FILE_ATTRIBUTE_DATA attributes{};
     ::GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &attributes);

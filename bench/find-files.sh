@@ -34,6 +34,21 @@ tr -d '\r' <"$out"
 # The search's own walk with 1, 2, 4 and 8 listing threads, then on two processors only.
 wine "$(winpath "$bench")" threads "$root" 1 2 4 8 >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
 tr -d '\r' <"$out"
+# The platform's own floor for listing in parallel: plain FindFirstFileA/FindNextFileA from 1, 2,
+# 4 and 8 threads of one process, then the tree split between 1, 2, 4 and 8 processes started together
+# (each prints its own listing time; the slowest is the whole).
+wine "$(winpath "$bench")" platform "$root" 1 2 4 8 >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
+tr -d '\r' <"$out"
+for processes in 1 2 4 8; do
+  start="$(awk -v n="$(date +%s.%N)" 'BEGIN { printf "%.3f", n + 3 }')"
+  for ((part = 0; part < processes; part++)); do
+    wine "$(winpath "$bench")" part "$root" "$part" "$processes" "$start" >"$out.$part" 2>&1 </dev/null &
+  done
+  wait
+  for ((part = 0; part < processes; part++)); do tr -d '\r' <"$out.$part"; rm -f "$out.$part"; done |
+    awk -v n="$processes" '$1 == "part" { if ($3 > worst) worst = $3; files += $4 }
+      END { printf "platform-processes %d %.4f %d\n", n, worst, files }'
+done
 if command -v taskset >/dev/null; then
   taskset -c 0,1 wine "$(winpath "$bench")" threads "$root" 1 2 4 8 >"$out" 2>&1 </dev/null || { cat "$out"; exit 1; }
   tr -d '\r' <"$out" | sed 's/^/two-cores /'

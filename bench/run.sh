@@ -141,6 +141,10 @@ if [ -n "$r_sync" ] && [ -n "$r_async" ]; then
       "-" "synchronous $(calc %.2f "$r_sync * 1000") ms" \
       "async/sync $(calc %.1f "$r_async / $r_sync"), free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
       "$(goal "async <= 2x sync" "$(calc %.4f "$r_async / $r_sync")" 2)"
+  row "what limits reading an asynchronous snapshot, ms" \
+      "script-like sink $(calc %.1f "$r_async * 1000") ms, free-threaded sink $(calc %.2f "$r_free * 1000") ms" "-" \
+      "synchronous $(calc %.2f "$r_sync * 1000") ms" "free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
+      "limit of async <= 2x sync: the snapshot objects are callable from any thread, but Wine hands the root to a sink of another apartment (a script's) marshalled with the standard marshaler, so every read is a proxy call; a free-threaded sink gets the object itself"
 else
   row "reading an asynchronous snapshot" "failed: ${reads:-no output}" "-" "-" "-"
 fi
@@ -164,6 +168,17 @@ if [ -f "$regbench" ]; then
         "reg.exe query /s $t_reg s" "RegEnum walk $t_floor s" \
         "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$t_all / $t_floor")" 1.05); $(goal ">= 2.5x faster than reg.exe" "$(calc %.4f "$t_reg / $t_all")" 2.5 ge)"
+    costs="$(grep '^call costs' <<<"$out")"
+    c_info="$(sed -n 's/.*RegQueryInfoKeyA \([0-9.]*\),.*/\1/p' <<<"$costs")"
+    c_name="$(sed -n 's/.*NtQueryKey \([0-9.]*\);.*/\1/p' <<<"$costs")"
+    c_floor="$(sed -n "s/.*floor's calls \([0-9.]*\),.*/\1/p" <<<"$costs")"
+    if [ -n "$c_floor" ] && [ -n "$c_info" ] && [ -n "$c_name" ]; then
+      row "what limits the registry search: cost per call, us (fastest of 40 batches of 250)" \
+          "the search's extra calls per key: RegQueryInfoKeyA $c_info us, NtQueryKey $c_name us" \
+          "-" "the floor's calls per key (open, 4 value and 2 subkey listings) $c_floor us" \
+          "RegQueryInfoKeyA $(calc %.0f "$c_info / $c_floor * 100")%, NtQueryKey $(calc %.0f "$c_name / $c_floor * 100")% of the floor per key" \
+          "limit of <= 1.05x floor: two round trips per key the floor does not make (name lengths for the listing buffers; the key's system name, against link loops) predict $(calc %.2f "1 + ($c_info + $c_name) / $c_floor")x the floor; measured $(calc %.2f "$t_all / $t_floor")x"
+    fi
   else
     row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
   fi
@@ -219,6 +234,21 @@ if [ -x "$repo/bench/find-files.sh" ] && [ -f "$cross/bench/FindFilesBench.exe" 
     machine="$(awk '$1 == "machine" { print $3 }' <<<"$out")"
     row "file search walk by listing threads (every name matches), s" "$(threads "")" "-" \
         "1 thread: the one-thread walk" "best/1 thread $(calc %.2f "$best / $one"); this machine uses $machine" "-"
+    # The platform's own parallel listing: plain calls from threads of one process, and from
+    # processes sharing one wineserver. Where threads flatten and processes do not, the listing
+    # is serialised inside the process, below the search.
+    p_one="$(awk '$1 == "platform-threads" && $2 == 1 { print $3 }' <<<"$out")"
+    p_best="$(awk '$1 == "platform-threads" && $2 > 1 { print $3 }' <<<"$out" | sort -n | head -n 1)"
+    q_one="$(awk '$1 == "platform-processes" && $2 == 1 { print $3 }' <<<"$out")"
+    q_best="$(awk '$1 == "platform-processes" && $2 > 1 { print $3 }' <<<"$out" | sort -n | head -n 1)"
+    if [ -n "$p_one" ] && [ -n "$p_best" ]; then
+      row "plain FindFirstFileA/FindNextFileA listing of the tree, no Calvix code, s" \
+          "threads of one process $(threads platform-)" \
+          "the tree split between processes $(awk '$1 == "platform-processes" { printf "%s%s: %.3f s", sep, $2, $3; sep = ", " }' <<<"$out")" \
+          "1 thread $p_one s" \
+          "best threads/1 thread $(calc %.2f "$p_best / $p_one"); best processes/1 process $(calc %.2f "${q_best:-0} / ${q_one:-1}")" \
+          "limit of <= 0.5x floor: the platform lists at best $(calc %.2f "$p_best / $t_floor")x the floor from threads of one process (Wine serialises directory listing within a process; processes on the same wineserver scale); FindFiles reaches $(calc %.2f "$best / $p_best")x that"
+    fi
     two_one="$(awk '$1 == "two-cores" && $2 == "threads" && $3 == 1 { print $4 }' <<<"$out")"
     two_worst="$(awk '$1 == "two-cores" && $2 == "threads" && $3 > 1 { print $4 }' <<<"$out" | sort -n | tail -n 1)"
     two_machine="$(awk '$1 == "two-cores" && $2 == "machine" { print $4 }' <<<"$out")"
@@ -255,4 +285,5 @@ awk -F '\t' '
     }
   }' "$rows"
 echo
-awk -F '\t' '$6 ~ /met/ { n = split($6, goals, "; "); for (i = 1; i <= n; i++) print "goal " (goals[i] ~ /NOT met/ ? "NOT MET" : "met    ") "  " $1 ": " goals[i] }' "$rows"
+awk -F '\t' '$6 ~ /met/ && $6 !~ /^limit of / { n = split($6, goals, "; "); for (i = 1; i <= n; i++) print "goal " (goals[i] ~ /NOT met/ ? "NOT MET" : "met    ") "  " $1 ": " goals[i] }' "$rows"
+awk -F '\t' '$6 ~ /^limit of / { print "limit measured  " $1 ": " substr($6, 10) }' "$rows"
