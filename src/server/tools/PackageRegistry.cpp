@@ -22,6 +22,7 @@
 
 using calvix::Bstr;
 using calvix::ComPtr;
+using calvix::LibraryAttributes;
 using calvix::TypeAttributes;
 using calvix::com::RegistryKey;
 using calvix::com::Removal;
@@ -57,11 +58,10 @@ RegistryKey InterfaceTree(const TYPEATTR& attributes, const std::wstring& name, 
 // that the automation marshaller can carry.
 HRESULT TypeLibraryTrees(ITypeLib* library, const std::wstring& modulePath, const std::wstring& helpFolder,
                          std::vector<RegistryKey>& trees) {
-  TLIBATTR* raw = nullptr;
-  HRESULT hr = library->GetLibAttr(&raw);
-  if (FAILED(hr)) return hr;
-  const TLIBATTR attributes = *raw;
-  library->ReleaseTLibAttr(raw);
+  const LibraryAttributes loaned(library);
+  if (!loaned) return E_UNEXPECTED;
+  const TLIBATTR attributes = *loaned;
+  HRESULT hr = S_OK;
   Bstr help;
   library->GetDocumentation(-1, nullptr, help.Put(), nullptr, nullptr);
   const std::wstring libraryId = GuidText(attributes.guid);
