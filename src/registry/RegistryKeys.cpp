@@ -1,6 +1,7 @@
 #include "registry/RegistryKeys.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ProcAddress.h"
 #include "platform/RegistryOpen.h"
@@ -47,11 +48,10 @@ LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Cha
   }
 }
 
-LONG ListWideSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::wstring>& names,
-                         std::vector<wchar_t>& buffer) {
-  return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, wchar_t* name, DWORD* length) {
-    return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-  });
+// The default value's name is empty; the utilities show it as "@".
+void NameTheDefaultValue(std::vector<std::string>& names) {
+  for (std::string& name : names)
+    if (name.empty()) name.push_back('@');
 }
 
 // A name in the form the ANSI registry listings give it: the process code page, with its
@@ -94,19 +94,35 @@ std::string KernelKeyName(HKEY key) {
   return std::string(reinterpret_cast<const char*>(buffer.data() + 1), length);
 }
 
+// The longest names the registry holds, in characters: a search lists into buffers this large
+// once, so it need not ask each key how long its names are.
+constexpr DWORD kLongestValueName = 16383;
+constexpr DWORD kLongestSubkeyName = 255;
+
+// The value a link key holds (opened as itself): the system name of the key it leads to.
+bool IsLinkValue(const char* name, DWORD length, DWORD type) {
+  return type == REG_LINK && ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name, static_cast<int>(length),
+                                              "SymbolicLinkValue", -1) == CSTR_EQUAL;
+}
+
+// A key of a search. Subkeys are opened as themselves: a plain key lists as it is, and a link
+// shows its link value among its values, so telling links costs no call of its own; a link is
+// then opened again from its parent, through the link.
 class LiveSearchedKey : public SearchedKey {
  public:
   LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers)
       : key_(std::move(key)), buffers_(std::move(buffers)) {}
+  // A subkey opened as itself, with what opens it again through a link.
+  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers, HKEY parent, std::wstring name)
+      : key_(std::move(key)), buffers_(std::move(buffers)), parent_(parent), name_(std::move(name)) {}
 
   std::int32_t List(KeyListing& listing) override {
     wideSubkeyNames_.clear();
     if (IsPerformanceHandle(key_.Get())) return 0;
-    KeyCounts counts;
-    LONG error = QueryKeyCounts(key_.Get(), counts);
-    if (error == ERROR_SUCCESS) error = ListValueNamesWith(key_.Get(), counts, listing.valueNames, buffers_->valueName);
-    if (error == ERROR_SUCCESS) error = ListWideSubkeyNames(key_.Get(), counts, wideSubkeyNames_, buffers_->subkeyName);
+    LONG error = valuesListed_ ? ERROR_SUCCESS : ListValues();
+    if (error == ERROR_SUCCESS) error = ListSubkeys();
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    listing.valueNames = std::move(valueNames_);
     for (const std::wstring& name : wideSubkeyNames_) listing.subkeyNames.push_back(AnsiListingName(name));
     return 0;
   }
@@ -114,10 +130,24 @@ class LiveSearchedKey : public SearchedKey {
   std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) override {
     if (index >= wideSubkeyNames_.size()) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
     UniqueHkey key;
-    const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key);
+    const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key, 0, REG_OPTION_OPEN_LINK);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_);
+    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_, key_.Get(), wideSubkeyNames_[index]);
     return 0;
+  }
+
+  std::int32_t FollowLink(bool& wasLink) override {
+    wasLink = false;
+    const HKEY parent = std::exchange(parent_, nullptr);  // asked once, while the parent is open
+    if (!parent || IsPerformanceHandle(key_.Get())) return 0;
+    LONG error = ListValues();
+    if (error == ERROR_SUCCESS && isLink_) {
+      wasLink = true;
+      valuesListed_ = false;
+      valueNames_.clear();
+      error = OpenKeyForReading(parent, name_.c_str(), key_);
+    }
+    return error == ERROR_SUCCESS ? 0 : StatusFromWin32(error);
   }
 
   // The system's name of the key, as raw UTF-16 bytes. Names compare case-insensitively in the
@@ -127,8 +157,37 @@ class LiveSearchedKey : public SearchedKey {
   }
 
  private:
+  LONG ListValues() {
+    valuesListed_ = true;
+    isLink_ = false;
+    const HKEY key = key_.Get();
+    const LONG error = ListNames(kLongestValueName, 1, valueNames_, buffers_->valueName,
+                                 [this, key](DWORD index, char* name, DWORD* length) {
+                                   DWORD type = REG_NONE;
+                                   const LONG result =
+                                       ::RegEnumValueA(key, index, name, length, nullptr, &type, nullptr, nullptr);
+                                   if (result == ERROR_SUCCESS && IsLinkValue(name, *length, type)) isLink_ = true;
+                                   return result;
+                                 });
+    NameTheDefaultValue(valueNames_);
+    return error;
+  }
+
+  LONG ListSubkeys() {
+    const HKEY key = key_.Get();
+    return ListNames(kLongestSubkeyName, 0, wideSubkeyNames_, buffers_->subkeyName,
+                     [key](DWORD index, wchar_t* name, DWORD* length) {
+                       return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+                     });
+  }
+
   UniqueHkey key_;
   std::shared_ptr<SearchBuffers> buffers_;  // one for every key of the search
+  HKEY parent_ = nullptr;                   // until FollowLink: the open parent, and the name in it
+  std::wstring name_;
+  bool valuesListed_ = false;
+  bool isLink_ = false;
+  std::vector<std::string> valueNames_;
   std::vector<std::wstring> wideSubkeyNames_;
 };
 
@@ -163,18 +222,12 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
 
 LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
   std::vector<char> buffer;
-  return ListValueNamesWith(key, counts, names, buffer);
-}
-
-LONG ListValueNamesWith(HKEY key, const KeyCounts& counts, std::vector<std::string>& names, std::vector<char>& buffer) {
   const LONG error =
       ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
         return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
       });
-  if (error != ERROR_SUCCESS) return error;
-  for (std::string& name : names)
-    if (name.empty()) name.push_back('@');
-  return ERROR_SUCCESS;
+  if (error == ERROR_SUCCESS) NameTheDefaultValue(names);
+  return error;
 }
 
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {

@@ -33,8 +33,6 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts);
 
 // Names in the registry's enumeration order. The default value, whose name is empty, is "@".
 LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
-// The same with a name buffer kept by the caller from one key to the next.
-LONG ListValueNamesWith(HKEY key, const KeyCounts& counts, std::vector<std::string>& names, std::vector<char>& buffer);
 LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
 
 // Deletes the key at keyPath itself: a link is removed as the link, the key it points at stays.

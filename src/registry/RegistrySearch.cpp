@@ -1,5 +1,6 @@
 #include "registry/RegistrySearch.h"
 
+#include <optional>
 #include <utility>
 
 namespace calvix::registry {
@@ -9,7 +10,8 @@ namespace {
 // A key being walked: its subkeys are visited one after the other, each from this key.
 struct OpenLevel {
   std::unique_ptr<SearchedKey> key;
-  std::string identity;
+  std::optional<std::string> identity;  // asked once a link is met
+  bool belowLink = false;  // this key or one above it was reached through a link
   std::string pathText;  // the key's path as reported, without a final "\"
   std::vector<std::string> subkeyNames;
   std::size_t next = 0;
@@ -23,10 +25,7 @@ class TreeWalk {
   std::int32_t Run(const RegistryPath& start, RegistryKeyLister& lister) {
     std::unique_ptr<SearchedKey> key;
     std::int32_t status = lister.Open(start.root, start.keyPath, key);
-    if (status == 0) {
-      std::string identity = key->Identity();
-      status = Enter(std::move(key), std::move(identity), start.pathText);
-    }
+    if (status == 0) status = Enter(std::move(key), std::nullopt, false, start.pathText);
     while (status == 0 && !levels_.empty()) {
       OpenLevel& level = levels_.back();
       if (level.next == level.subkeyNames.size()) {
@@ -40,10 +39,18 @@ class TreeWalk {
       if (Matches(name, candidate)) found_.push_back(std::move(candidate));
       std::unique_ptr<SearchedKey> subkey;
       status = level.key->OpenSubkey(index, subkey);
+      bool wasLink = false;
+      if (status == 0) status = subkey->FollowLink(wasLink);
       if (status != 0) break;
-      std::string identity = subkey->Identity();
-      if (IsOpenLevel(identity)) continue;
-      status = Enter(std::move(subkey), std::move(identity), std::move(pathText));  // level is not used after this
+      // Below the start the keys form a tree, so a key met without a link can be one the walk is
+      // inside only when a link was followed above it.
+      const bool belowLink = wasLink || level.belowLink;
+      std::optional<std::string> identity;
+      if (belowLink) {
+        identity = subkey->Identity();
+        if (IsOpenLevel(*identity)) continue;
+      }
+      status = Enter(std::move(subkey), std::move(identity), belowLink, std::move(pathText));  // level is not used after this
     }
     return status;
   }
@@ -53,15 +60,19 @@ class TreeWalk {
     return matches_(testFullPath_ ? candidate : name);
   }
 
-  bool IsOpenLevel(const std::string& identity) const {
+  // Identities are asked of the open levels only here, each once.
+  bool IsOpenLevel(const std::string& identity) {
     if (identity.empty()) return false;
-    for (const OpenLevel& level : levels_)
-      if (level.identity == identity) return true;
+    for (OpenLevel& level : levels_) {
+      if (!level.identity) level.identity = level.key->Identity();
+      if (*level.identity == identity) return true;
+    }
     return false;
   }
 
   // Collects the key's matching values and makes it the level whose subkeys come next.
-  std::int32_t Enter(std::unique_ptr<SearchedKey> key, std::string identity, std::string pathText) {
+  std::int32_t Enter(std::unique_ptr<SearchedKey> key, std::optional<std::string> identity, bool belowLink,
+                     std::string pathText) {
     KeyListing listing;
     const std::int32_t status = key->List(listing);
     if (status != 0) return status;
@@ -69,7 +80,8 @@ class TreeWalk {
       std::string candidate = pathText + '\\' + name;
       if (Matches(name, candidate)) found_.push_back(std::move(candidate));
     }
-    levels_.push_back({std::move(key), std::move(identity), std::move(pathText), std::move(listing.subkeyNames)});
+    levels_.push_back(
+        {std::move(key), std::move(identity), belowLink, std::move(pathText), std::move(listing.subkeyNames)});
     return 0;
   }
 

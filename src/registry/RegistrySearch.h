@@ -27,10 +27,16 @@ class SearchedKey {
   virtual ~SearchedKey() = default;
   // Returns 0 or a failure status.
   virtual std::int32_t List(KeyListing& listing) = 0;
-  // Opens the subkey at index in this key's last listing. Returns 0 or a failure status.
+  // Opens the subkey at index in this key's last listing, as itself should it be a link.
+  // Returns 0 or a failure status.
   virtual std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) = 0;
+  // Makes a key OpenSubkey gave stand for the key it leads to, should it be a link, and says
+  // whether it was one: only a key reached through a link can be one the walk is already inside.
+  // Returns 0 or a failure status (that of opening the key the link leads to).
+  virtual std::int32_t FollowLink(bool& wasLink) = 0;
   // What tells this key apart from every other key, the same by whichever links it was
-  // reached; empty when it cannot be told (then it equals no other).
+  // reached; empty when it cannot be told (then it equals no other). Asked only when a link
+  // was followed: of that key and of the keys the walk is inside.
   virtual std::string Identity() = 0;
 };
 
@@ -47,7 +53,7 @@ using NameTest = std::function<bool(std::string_view)>;
 // Searches below start (a key-form path). A value candidate is "<key>\<name>", a subkey
 // candidate "<key>\<name>\", where <key> begins with the root name as the caller wrote it.
 // A subkey that is a key the walk is already inside (reached through a link) is a candidate
-// like any other but is not entered again. The first failure of the lister ends the walk with
+// like any other but is not entered again; keys are told apart by identity only below a link. The first failure of the lister ends the walk with
 // its status; found is then incomplete.
 // The walk keeps its open keys on a heap stack, one per level, so the depth of the tree is not
 // bounded by the thread's stack.

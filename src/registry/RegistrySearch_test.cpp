@@ -26,13 +26,17 @@ class FakeTree : public RegistryKeyLister {
   void ShowAs(const std::string& keyPath, std::string shown) { shown_[keyPath] = std::move(shown); }
   void LinkTo(const std::string& keyPath, std::string target) { links_[keyPath] = std::move(target); }
 
+  // The start is opened by its path, through any link on the way, as the registry opens paths.
   std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override {
     roots.push_back(root);
-    return OpenPath(std::string(keyPath), key);
+    const std::int32_t status = OpenPath(std::string(keyPath), key);
+    bool wasLink = false;
+    return status != 0 ? status : key->FollowLink(wasLink);
   }
 
   Names opened;
   std::vector<RegistryRoot> roots;
+  int identitiesAsked = 0;
 
  private:
   class FakeKey : public SearchedKey {
@@ -49,7 +53,18 @@ class FakeTree : public RegistryKeyLister {
     std::int32_t OpenSubkey(std::size_t index, std::unique_ptr<SearchedKey>& subkey) override {
       return tree_.OpenPath(ChildPath(tree_.keys_.at(path_).subkeyNames.at(index)), subkey);
     }
-    std::string Identity() override { return path_; }
+    std::int32_t FollowLink(bool& wasLink) override {
+      const auto link = tree_.links_.find(path_);
+      wasLink = link != tree_.links_.end();
+      if (!wasLink) return 0;
+      if (tree_.keys_.find(link->second) == tree_.keys_.end()) return registry_status::kFileNotFound;
+      path_ = link->second;
+      return 0;
+    }
+    std::string Identity() override {
+      ++tree_.identitiesAsked;
+      return path_;
+    }
 
    private:
     std::string ChildPath(const std::string& name) const { return path_.empty() ? name : path_ + '\\' + name; }
@@ -61,10 +76,9 @@ class FakeTree : public RegistryKeyLister {
     opened.push_back(keyPath);
     for (const std::string& d : denied_)
       if (d == keyPath) return static_cast<std::int32_t>(0x80070005u);
-    const auto link = links_.find(keyPath);
-    const std::string& target = link != links_.end() ? link->second : keyPath;
-    if (keys_.find(target) == keys_.end()) return registry_status::kFileNotFound;
-    key = std::make_unique<FakeKey>(*this, target);
+    if (keys_.find(keyPath) == keys_.end() && links_.find(keyPath) == links_.end())
+      return registry_status::kFileNotFound;
+    key = std::make_unique<FakeKey>(*this, keyPath);  // a link as itself, until followed
     return 0;
   }
 
@@ -99,6 +113,7 @@ TEST(RegistrySearchTest, ListsEverythingBelowInPreOrder) {
                           "HKCU\\Software\\A\\D\\"}));
   EXPECT_EQ(tree.opened, (Names{"Software\\A", "Software\\A\\B", "Software\\A\\B\\C", "Software\\A\\D"}));
   for (RegistryRoot root : tree.roots) EXPECT_EQ(root, RegistryRoot::CurrentUser);
+  EXPECT_EQ(tree.identitiesAsked, 0);  // without links, paths tell keys apart
 }
 
 TEST(RegistrySearchTest, TestsNamesOrFullPathsAndAlwaysReturnsFullPaths) {
@@ -170,6 +185,10 @@ TEST(RegistrySearchTest, DeepTreeDoesNotNeedTheThreadStack) {
         key = std::make_unique<Level>(chain_);
         return 0;
       }
+      std::int32_t FollowLink(bool& wasLink) override {
+        wasLink = false;
+        return 0;
+      }
       std::string Identity() override { return std::string(); }  // unknown: every level is entered
       Chain& chain_;
     };
@@ -222,6 +241,31 @@ TEST(RegistrySearchTest, DoesNotEnterAKeyItIsAlreadyInside) {
                           "HKCU\\A\\B\\ToC\\CV", "HKCU\\A\\B\\ToC\\ToB\\", "HKCU\\A\\C\\", "HKCU\\A\\C\\CV",
                           "HKCU\\A\\C\\ToB\\", "HKCU\\A\\C\\ToB\\BV", "HKCU\\A\\C\\ToB\\Loop\\",
                           "HKCU\\A\\C\\ToB\\ToC\\", "HKCU\\A\\Up\\", "HKCU\\A\\Self\\"}));
+}
+
+// Keys reached plainly below a followed link can be keys the walk is inside: here A\L leads
+// to A\B\C, whose link M leads back to A\B, whose plain subkey C is where the walk is.
+TEST(RegistrySearchTest, BelowALinkPlainSubkeysAreToldApartToo) {
+  FakeTree tree;
+  tree.Add("A", {}, {"B", "L"});
+  tree.Add("A\\B", {}, {"C"});
+  tree.Add("A\\B\\C", {"CV"}, {"M"});
+  tree.LinkTo("A\\L", "A\\B\\C");
+  tree.LinkTo("A\\B\\C\\M", "A\\B");
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKCU\\A\\B\\", "HKCU\\A\\B\\C\\", "HKCU\\A\\B\\C\\CV", "HKCU\\A\\B\\C\\M\\",
+                          "HKCU\\A\\L\\", "HKCU\\A\\L\\CV", "HKCU\\A\\L\\M\\", "HKCU\\A\\L\\M\\C\\"}));
+}
+
+// A link whose key is gone fails the walk with the status of opening it, as a missing key does.
+TEST(RegistrySearchTest, ALinkToAMissingKeyFailsAsAMissingKey) {
+  FakeTree tree = SampleTree();
+  tree.Add("Software\\A\\D", {}, {"Gone"});
+  tree.LinkTo("Software\\A\\D\\Gone", "Software\\Nowhere");
+  Names found;
+  EXPECT_EQ(SearchRegistryTree(Start("HKCU\\Software\\A\\"), false, Contains(""), tree, found),
+            registry_status::kFileNotFound);
 }
 
 TEST(RegistrySearchTest, StartsAtARootItself) {

@@ -83,5 +83,20 @@ TEST_F(RegUtilMultiByteTest, SearchMatchesAndReturnsWholeNames) {
   EXPECT_EQ(Elements(*found.value.Get()), Texts{scratch_.Path(L"\\" + kKeyName + L"\\" + kValueName)});
 }
 
+// The search lists into buffers made once for the longest names the registry holds: a value
+// name of 16,383 characters and a key name of 255, here two bytes each in their listed form.
+TEST_F(RegUtilMultiByteTest, SearchListsTheLongestNamesTheRegistryHolds) {
+  const std::wstring keyName(255, L'\x3042'), valueName(16383, L'\x3042');  // あ
+  ASSERT_EQ(scratch_.SetNumber(keyName, valueName, 1), ERROR_SUCCESS);
+  ASSERT_EQ(scratch_.SetNumber(keyName, L"a", 2), ERROR_SUCCESS);
+  Bstr path(scratch_.Path(L"\\")), expression(L"");
+  CallResult found = Call(util_.Get(), L"SearchSubKeysAndNames", {Str(path), Str(expression)});
+  ASSERT_HRESULT_SUCCEEDED(found.hr);
+  Texts names = Elements(*found.value.Get());
+  std::sort(names.begin(), names.end());
+  const std::wstring key = scratch_.Path(L"\\" + keyName);
+  EXPECT_EQ(names, (Texts{key + L"\\", key + L"\\a", key + L"\\" + valueName}));
+}
+
 }  // namespace
 }  // namespace calvix::test
