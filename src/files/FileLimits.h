@@ -36,8 +36,10 @@ inline constexpr std::size_t kSpecialFolderNameMaxBytes = 23;
 inline constexpr std::size_t kTextFileContentMaxBytes = 0x7FFFFFFF;
 
 // FindFiles with recursion: the most threads that list directories at once, the caller's among
-// them. Listing is bound by the file system rather than the processors past a handful, and each
-// thread reserves a few MiB of the 32-bit address space for its stack.
-inline constexpr unsigned kMostListingThreads = 8;
+// them. Listing is bound by the file system rather than the processors: measured under Wine,
+// which lists one directory at a time per process, a second thread nearly halves the time and
+// every further one adds waiting (2 threads 0.55x one, 4 threads 0.63x, 8 threads 0.68x). Each
+// thread also reserves a few MiB of the 32-bit address space for its stack.
+inline constexpr unsigned kMostListingThreads = 2;
 
 }  // namespace calvix::files

@@ -33,7 +33,7 @@ ListingPrefetch::~ListingPrefetch() {
     const std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  queued_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -51,18 +51,24 @@ std::vector<std::string> ListingPrefetch::PlainSubdirectories(const Listing& lis
 
 void ListingPrefetch::QueueBelow(const std::string& directory, const std::vector<std::string>& subdirectories) {
   if (threads_.empty() || stopping_) return;
+  std::size_t added = 0;
   for (const std::string& name : subdirectories) {
     std::string path = directory + "\\" + name;
     if (!slots_.try_emplace(path).second) continue;
     queue_.push_back(std::move(path));
+    ++added;
   }
-  changed_.notify_all();
+  if (added >= threads_.size()) {
+    queued_.notify_all();
+  } else {
+    for (; added > 0; --added) queued_.notify_one();
+  }
 }
 
 void ListingPrefetch::Work() {
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    changed_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+    queued_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
     const std::string path = std::move(queue_.front());
     queue_.pop_front();
@@ -89,7 +95,7 @@ void ListingPrefetch::Work() {
       done->second.state = State::Done;
       QueueBelow(path, below);
     }
-    changed_.notify_all();
+    listed_.notify_all();  // only the walk waits for listings
   }
 }
 
@@ -114,7 +120,7 @@ std::uint32_t ListingPrefetch::List(const std::string& directory,
     QueueBelow(directory, below);
     return own.error;
   }
-  changed_.wait(hold, [&] {
+  listed_.wait(hold, [&] {
     slot = slots_.find(directory);
     return slot == slots_.end() || slot->second.state == State::Done;
   });

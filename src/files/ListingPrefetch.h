@@ -58,13 +58,15 @@ class ListingPrefetch final : public DirectoryLister {
   };
 
   void Work();
-  // Queues the plain subdirectories of a directory that listed whole. Called under the lock.
+  // Queues the plain subdirectories of a directory that listed whole, waking a thread for each.
+  // Called under the lock.
   void QueueBelow(const std::string& directory, const std::vector<std::string>& subdirectories);
   static std::vector<std::string> PlainSubdirectories(const Listing& listing);
 
   DirectoryLister& lister_;
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable queued_;  // the threads wait here for directories to list
+  std::condition_variable listed_;  // the walk waits here for a listing a thread has begun
   std::unordered_map<std::string, Slot> slots_;
   std::deque<std::string> queue_;  // oldest first; a path whose slot is gone or taken is skipped
   bool stopping_ = false;
