@@ -35,7 +35,7 @@ namespace {
 constexpr int kTopDirectories = 40;
 constexpr int kSubdirectoriesEach = 49;  // 40 + 40 * 49 = 2,000 directories
 constexpr int kFilesPerDirectory = 25;   // 2,000 * 25 = 50,000 files
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 std::string Name(const char* stem, int n) { return stem + std::to_string(n); }
 
@@ -204,14 +204,17 @@ struct FindFilesCall {
 };
 
 template <class Body>
+double SecondsOf(Body body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  return elapsed.count();
+}
+
+template <class Body>
 double BestSeconds(Body body) {
   double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
-  }
+  for (int run = 0; run < kRuns; ++run) best = std::min(best, SecondsOf(body));
   return best;
 }
 
@@ -227,12 +230,17 @@ int Measure(const std::string& root, double fsoSeconds, long fsoFiles) {
       const std::wstring wideRoot(root.begin(), root.end());
       long all = 0, text = 0;
       std::size_t walked = 0;
-      const double findAll = BestSeconds([&] { all = findFiles.Run(wideRoot, L""); });
-      const double findText = BestSeconds([&] { text = findFiles.Run(wideRoot, L"\\.txt$"); });
-      const double walk = BestSeconds([&] {
-        std::vector<std::string> paths;
-        walked = WalkWithFindFirstFile(root, paths);
-      });
+      // The contenders take turns within each round, so that a process or machine that slows
+      // down over the runs slows all of them alike.
+      double findAll = 1e30, findText = 1e30, walk = 1e30;
+      for (int run = 0; run < kRuns; ++run) {
+        walk = std::min(walk, SecondsOf([&] {
+                          std::vector<std::string> paths;
+                          walked = WalkWithFindFirstFile(root, paths);
+                        }));
+        findAll = std::min(findAll, SecondsOf([&] { all = findFiles.Run(wideRoot, L""); }));
+        findText = std::min(findText, SecondsOf([&] { text = findFiles.Run(wideRoot, L"\\.txt$"); }));
+      }
       std::printf("tree: %s (best of %d runs each; the FileSystemObject walk once, its start-up subtracted)\n",
                   root.c_str(), kRuns);
       std::printf("  %-44s %9s %8s\n", "", "seconds", "files");

@@ -2,8 +2,8 @@
 // 60,000 values, beside reg.exe query /s of the same tree (what a support script has) and a
 // plain RegEnumKeyExA/RegEnumValueA walk in C++ (the floor set by the registry round trips).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/RegUtilBench.exe [calls]
-// ("costs" prints only the cost of each call; "calls" times only the plain walks with and without the calls the search
-// adds per key)
+// ("costs" prints only the cost of each call; "calls" times only the plain walks with and without the two calls a walk
+// could add per key)
 #include <windows.h>
 #include <oleauto.h>
 
@@ -85,8 +85,9 @@ size_t PlainWalk(const std::string& keyPath) {
 
 // The search's own round trips, without Calvix code: every key opened from its parent, values
 // listed by RegEnumValueA and subkeys by RegEnumKeyExW, as the search lists them; with or
-// without the two calls the search adds per key (RegQueryInfoKeyA for the name lengths,
-// NtQueryKey for the key's system name, against link loops), to measure what each costs.
+// without the two calls a walk could add per key (RegQueryInfoKeyA for the name lengths,
+// NtQueryKey for the key's system name, against link loops), to measure what each would cost;
+// the search makes neither outside links.
 struct ExtraCalls {
   bool queryInfo;
   bool queryName;
@@ -152,7 +153,7 @@ double MicrosecondsPerCall(Call call) {
   return best / kCallsPerBatch * 1e6;
 }
 
-// Per call: what the floor makes per key, and the two calls the search adds.
+// Per call: what the floor makes per key, and the two calls a walk could add.
 void MeasureCallCosts(HKEY base) {
   UniqueHkey key;  // K0\L1: 3 values, 110 subkeys
   ::RegOpenKeyExW(base, L"K0\\L1", 0, KEY_READ, key.Put());
@@ -181,7 +182,7 @@ void MeasureCallCosts(HKEY base) {
   const double floorPerKey = open + 4 * enumValue + 2 * enumKey;
   std::printf(
       "call costs (us): open %.1f, RegEnumValueA %.1f, RegEnumKeyExW %.1f, RegQueryInfoKeyA %.1f, NtQueryKey %.1f; "
-      "per key: floor's calls %.1f, the search's extra %.1f (%.0f%%)\n",
+      "per key: floor's calls %.1f, both extra calls %.1f (%.0f%%)\n",
       open, enumValue, enumKey, info, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
 }
 
@@ -222,7 +223,7 @@ DWORD RegQuery(const std::wstring& key, const std::wstring& outputFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // "calls": only the walks that measure the search's extra round trips, three rounds.
+  // "calls": only the walks that measure the extra round trips, three rounds.
   const bool callsOnly = argc >= 2 && std::string(argv[1]) == "calls";
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   {

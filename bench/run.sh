@@ -168,22 +168,35 @@ if [ -f "$regbench" ]; then
         "reg.exe query /s $t_reg s" "RegEnum walk $t_floor s" \
         "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$t_all / $t_floor")" 1.05); $(goal ">= 2.5x faster than reg.exe" "$(calc %.4f "$t_reg / $t_all")" 2.5 ge)"
-    costs="$(grep '^call costs' <<<"$out")"
-    c_info="$(sed -n 's/.*RegQueryInfoKeyA \([0-9.]*\),.*/\1/p' <<<"$costs")"
-    c_name="$(sed -n 's/.*NtQueryKey \([0-9.]*\);.*/\1/p' <<<"$costs")"
-    c_floor="$(sed -n "s/.*floor's calls \([0-9.]*\),.*/\1/p" <<<"$costs")"
-    if [ -n "$c_floor" ] && [ -n "$c_info" ] && [ -n "$c_name" ]; then
-      row "what limits the registry search: cost per call, us (fastest of 40 batches of 250)" \
-          "the search's extra calls per key: RegQueryInfoKeyA $c_info us, NtQueryKey $c_name us" \
-          "-" "the floor's calls per key (open, 4 value and 2 subkey listings) $c_floor us" \
-          "RegQueryInfoKeyA $(calc %.0f "$c_info / $c_floor * 100")%, NtQueryKey $(calc %.0f "$c_name / $c_floor * 100")% of the floor per key" \
-          "limit of <= 1.05x floor: two round trips per key the floor does not make (name lengths for the listing buffers; the key's system name, against link loops) predict $(calc %.2f "1 + ($c_info + $c_name) / $c_floor")x the floor; measured $(calc %.2f "$t_all / $t_floor")x"
+    # Per key the search makes the floor's round trips (opened from its parent, as itself; no
+    # length or identity query outside links): what it spends beyond them is its own work, shown by
+    # the same walk returning almost nothing.
+    if awk -v a="$t_all" -v f="$t_floor" 'BEGIN { exit !(a / f > 1.05) }'; then
+      row "what limits the registry search" \
+          "all $t_all s ($n_all found), ^M9\\d\$ $t_some s ($n_some found)" "-" "RegEnum walk $t_floor s" \
+          "Calvix/floor: all $(calc %.2f "$t_all / $t_floor"), ^M9\\d\$ $(calc %.2f "$t_some / $t_floor")" \
+          "limit of <= 1.05x floor: the search makes the floor's registry calls per key and no others; the walk that returns $n_some paths takes $(calc %.2f "$t_some / $t_floor")x the floor, so the rest is building and handing over $n_all paths, which the floor does not do"
     fi
   else
     row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
   fi
 else
   row "registry search vs reg.exe query /s" "not built yet (RegUtilBench)" "-" "-" "-"
+fi
+
+# --- INI export ----------------------------------------------------------------------------------
+progress "INI export (GetXmlFromIni against the plain profile calls, 10,000 sections)"
+out="$(run_windows "$cross/bench/IniExportBench.exe")"
+iniline="$(grep '^ini ' <<<"$out")"
+if [ -n "$iniline" ]; then
+  read -r _ t_calvix t_floor t_fresh n_sections <<<"$iniline"
+  row "INI export, $n_sections sections of 3 keys, s (C++ caller)" \
+      "GetXmlFromIni $t_calvix s (the XML document included)" \
+      "plain calls with a new zero-filled file-sized buffer per section $t_fresh s" \
+      "plain calls, one buffer kept for every section $t_floor s" \
+      "Calvix/floor $(calc %.2f "$t_calvix / $t_floor"); fresh buffers/kept $(calc %.2f "$t_fresh / $t_floor")"
+else
+  row "INI export" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
 fi
 
 # --- Pattern matcher (native) --------------------------------------------------------------------
