@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchClock.h"
+#include "ini/ProfileBuffers.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "testkit/ComTestKit.h"
@@ -51,28 +53,18 @@ DWORD FileSize(const std::string& path) {
   return ::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &facts) ? facts.nFileSizeLow : 0;
 }
 
-// The names of a zero-ended list "a\0b\0\0" the profile function filled.
-std::vector<std::string> Names(const char* list, DWORD filled) {
-  std::vector<std::string> names;
-  for (DWORD at = 0; at < filled && list[at] != '\0';) {
-    names.emplace_back(list + at);
-    at += static_cast<DWORD>(names.back().size()) + 1;
-  }
-  return names;
-}
-
 // Every section's lines through the plain calls; a fresh buffer per section when asked.
 size_t PlainExport(const std::string& path, bool freshBufferPerSection) {
   const DWORD size = FileSize(path) + 2;
   std::vector<char> names(size), lines(size);
   const DWORD filled = ::GetPrivateProfileSectionNamesA(names.data(), size, path.c_str());
   size_t lineCount = 0;
-  for (const std::string& section : Names(names.data(), filled)) {
+  for (const std::string& section : ini::SplitZeroEndedList(std::string_view(names.data(), filled))) {
     std::vector<char> fresh;
     if (freshBufferPerSection) fresh.resize(size);
     char* buffer = freshBufferPerSection ? fresh.data() : lines.data();
     const DWORD got = ::GetPrivateProfileSectionA(section.c_str(), buffer, size, path.c_str());
-    lineCount += Names(buffer, got).size();
+    lineCount += ini::SplitZeroEndedList(std::string_view(buffer, got)).size();
   }
   return lineCount;
 }
