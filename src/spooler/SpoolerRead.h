@@ -56,3 +56,7 @@ class CSpoolerRead : public com::ProcessMarshalRoot,
 };
 
 }  // namespace calvix::spooler
+
+// Made in one unit only: the object's several interface thunks, emitted by every unit that
+// makes one, otherwise clash in the linker's link-once sections under LTO.
+extern template class calvix::com::ComObject<calvix::spooler::CSpoolerRead, calvix::com::ModuleLocked>;
