@@ -113,11 +113,21 @@ PacketTable& Table() {
   return table;
 }
 
-// The contexts this root writes itself: within the process under Wine, or really another
-// process of this machine (then the standard data inside is read).
+bool InMultithreadedApartment() {
+  APTTYPE type = APTTYPE_CURRENT;
+  APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+  return SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_MTA;
+}
+
+// The packets this root writes itself: those marshalled in the multithreaded apartment as for
+// another process, which under Wine go to a single-threaded apartment of this process (or
+// really to another process, which reads the standard data inside). From a single-threaded
+// apartment the packet may be bound for the multithreaded one, where COM would make the
+// reader, an apartment-threaded class, in another apartment and keep it there; those take
+// the free-threaded marshaler's way, a proxy.
 bool OwnPacket(DWORD context) {
   GUID nonce;
-  return context == MSHCTX_LOCAL && Table().Ready(nonce);
+  return context == MSHCTX_LOCAL && InMultithreadedApartment() && Table().Ready(nonce);
 }
 
 HRESULT ReadExactly(IStream* stream, void* buffer, ULONG bytes) {
@@ -270,8 +280,12 @@ STDMETHODIMP ProcessMarshalRoot::ReleaseMarshalData(IStream* stream) {
   Origin origin = Origin::Refused;
   CALVIX_RETURN_IF_FAILED(ReadHeader(stream, header, origin));
   if (origin == Origin::Refused) return CO_E_OBJNOTCONNECTED;
-  if (origin == Origin::ThisProcess && !Table().Remove(header.cookie)) return CO_E_OBJNOTCONNECTED;
-  return ::CoReleaseMarshalData(stream);
+  if (origin == Origin::AnotherProcess) return ::CoReleaseMarshalData(stream);
+  if (!Table().Remove(header.cookie)) return CO_E_OBJNOTCONNECTED;
+  // The object's reference is gone. The standard side's fails once the apartment that wrote
+  // it has ended, and then has nothing left to let go.
+  ::CoReleaseMarshalData(stream);
+  return S_OK;
 }
 
 STDMETHODIMP ProcessMarshalRoot::DisconnectObject(DWORD reserved) {

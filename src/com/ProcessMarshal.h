@@ -3,8 +3,9 @@
 // The free-threaded marshaler hands out the object itself only for a packet marked as staying
 // in the process (MSHCTX_INPROC). Wine's cross-apartment calls mark the interfaces they pass
 // MSHCTX_LOCAL, as for another process, and that marshaler then falls back to a proxy.
-// This root answers IMarshal itself: for MSHCTX_LOCAL it writes a packet of its own, read by a
-// blank object of the class named at construction (made by COM through the class object):
+// This root answers IMarshal itself: for MSHCTX_LOCAL from the multithreaded apartment it
+// writes a packet of its own, read by a blank object of the class named at construction (made
+// by COM through the class object):
 //
 //   header   marker, this process's nonce and id, a cookie naming an entry of the process's
 //            packet table (which holds the reference), the size of the data that follows;
@@ -40,8 +41,7 @@ class ProcessMarshalRoot : public FreeThreadedRoot, public IMarshal {
  private:
   ComPtr<IUnknown> Self();
   // The marshaler for a context this root does not write itself.
-  HRESULT Delegate(REFIID iid, void* object, DWORD context, void* contextData, DWORD flags,
-                   ComPtr<IMarshal>& out);
+  HRESULT Delegate(REFIID iid, void* object, DWORD context, void* contextData, DWORD flags, ComPtr<IMarshal>& out);
 
   const CLSID& unmarshaler_;
 };

@@ -5,6 +5,7 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/AutomationOwners.h"
@@ -144,6 +145,25 @@ TEST_F(SpoolerEventsTest, AnAsynchronousSnapshotReachesASingleThreadedSinkAsTheO
   WaitForEveryWorker();
 }
 
+// Runs work on a thread of the multithreaded apartment, letting this apartment's calls in.
+void InMultithreadedApartment(const std::function<void()>& work) {
+  struct Run {
+    const std::function<void()>* work;
+    static DWORD WINAPI Main(void* parameter) {
+      const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      (*static_cast<Run*>(parameter)->work)();
+      if (SUCCEEDED(joined)) ::CoUninitialize();
+      return 0;
+    }
+  } run{&work};
+  UniqueHandle thread(::CreateThread(nullptr, 0, &Run::Main, &run, 0, nullptr));
+  if (!thread) {
+    ADD_FAILURE() << "no thread";
+    return;
+  }
+  PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
+}
+
 // A root marshalled as for another process (how Wine marks what passes between apartments),
 // in a stream of its own.
 struct Packet {
@@ -192,7 +212,12 @@ TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce
   ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
   IDispatch* const root = V_DISPATCH(snapshot.value.Get());
 
-  const Packet once = MarshalAsLocal(root, MSHLFLAGS_NORMAL);
+  // Marshalled where the worker marshals its snapshots, read here.
+  Packet once, kept;
+  InMultithreadedApartment([&] {
+    once = MarshalAsLocal(root, MSHLFLAGS_NORMAL);
+    kept = MarshalAsLocal(root, MSHLFLAGS_TABLESTRONG);
+  });
   ASSERT_FALSE(once.bytes.empty());
   ComPtr<IDispatch> first, second;
   ASSERT_EQ(UnmarshalFrom(once.bytes, first), S_OK);
@@ -200,7 +225,6 @@ TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce
   EXPECT_TRUE(FAILED(UnmarshalFrom(once.bytes, second)));
   EXPECT_FALSE(second);
 
-  const Packet kept = MarshalAsLocal(root, MSHLFLAGS_TABLESTRONG);
   const size_t header = HeaderAt(kept.bytes);
   ASSERT_LT(header + 28, kept.bytes.size());
   struct Crafted {
@@ -231,6 +255,27 @@ TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce
   EXPECT_EQ(::CoReleaseMarshalData(kept.stream.Get()), S_OK);
   ComPtr<IDispatch> afterRelease;
   EXPECT_TRUE(FAILED(UnmarshalFrom(kept.bytes, afterRelease)));
+}
+
+// A root marshalled from a single-threaded apartment as for another process may be bound for the
+// multithreaded apartment, where COM would make the reader in another apartment: it goes the
+// standard way there and leaves nothing behind.
+TEST_F(SpoolerEventsTest, ARootPassedFromASingleThreadedApartmentReachesTheMultithreadedOne) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
+  const Packet packet = MarshalAsLocal(V_DISPATCH(snapshot.value.Get()), MSHLFLAGS_NORMAL);
+  ASSERT_FALSE(packet.bytes.empty());
+  HRESULT read = E_FAIL;
+  LONG printers = -1;
+  InMultithreadedApartment([&] {
+    ComPtr<IDispatch> root;
+    read = UnmarshalFrom(packet.bytes, root);
+    if (root) printers = PrinterCount(root.Get());
+  });
+  EXPECT_EQ(read, S_OK);
+  EXPECT_GE(printers, 3);
 }
 
 TEST_F(SpoolerEventsTest, EverySinkReceivesEveryEventInTableOrderAndMayLeaveInsideItsHandler) {
