@@ -162,17 +162,16 @@ HRESULT Skip(IStream* stream, DWORD bytes) {
   return stream->Seek(by, STREAM_SEEK_CUR, nullptr);
 }
 
-enum class Origin { ThisProcess, AnotherProcess, Refused };
-
-// Reads the header; a packet naming this process with another nonce was made by an earlier
-// process of the same id, whose objects are gone.
-HRESULT ReadHeader(IStream* stream, PacketHeader& header, Origin& origin) {
+// Whether the packet is one of this table's: written in this process (its id) by this copy of
+// the code (its nonce). Any other packet, from another process, from an earlier process that had
+// the same id or from another copy of this code in the process, is read by its standard data,
+// which COM itself checks.
+HRESULT ReadHeader(IStream* stream, PacketHeader& header, bool& ours) {
+  ours = false;
   CALVIX_RETURN_IF_FAILED(ReadExactly(stream, &header, sizeof header));
   if (header.marker != kPacketMarker) return E_INVALIDARG;
-  origin = Origin::AnotherProcess;
-  if (header.process != ::GetCurrentProcessId()) return S_OK;
   GUID nonce;
-  origin = Table().Ready(nonce) && ::IsEqualGUID(nonce, header.nonce) ? Origin::ThisProcess : Origin::Refused;
+  ours = header.process == ::GetCurrentProcessId() && Table().Ready(nonce) && ::IsEqualGUID(nonce, header.nonce);
   return S_OK;
 }
 
@@ -259,10 +258,9 @@ STDMETHODIMP ProcessMarshalRoot::UnmarshalInterface(IStream* stream, REFIID iid,
   if (!out) return E_POINTER;
   *out = nullptr;
   PacketHeader header;
-  Origin origin = Origin::Refused;
-  CALVIX_RETURN_IF_FAILED(ReadHeader(stream, header, origin));
-  if (origin == Origin::AnotherProcess) return ::CoUnmarshalInterface(stream, iid, out);
-  if (origin == Origin::Refused) return CO_E_OBJNOTCONNECTED;
+  bool ours = false;
+  CALVIX_RETURN_IF_FAILED(ReadHeader(stream, header, ours));
+  if (!ours) return ::CoUnmarshalInterface(stream, iid, out);
   DWORD flags = 0;
   const ComPtr<IUnknown> object = Table().Read(header.cookie, flags);
   if (!object) return CO_E_OBJNOTCONNECTED;
@@ -277,10 +275,9 @@ STDMETHODIMP ProcessMarshalRoot::UnmarshalInterface(IStream* stream, REFIID iid,
 
 STDMETHODIMP ProcessMarshalRoot::ReleaseMarshalData(IStream* stream) {
   PacketHeader header;
-  Origin origin = Origin::Refused;
-  CALVIX_RETURN_IF_FAILED(ReadHeader(stream, header, origin));
-  if (origin == Origin::Refused) return CO_E_OBJNOTCONNECTED;
-  if (origin == Origin::AnotherProcess) return ::CoReleaseMarshalData(stream);
+  bool ours = false;
+  CALVIX_RETURN_IF_FAILED(ReadHeader(stream, header, ours));
+  if (!ours) return ::CoReleaseMarshalData(stream);
   if (!Table().Remove(header.cookie)) return CO_E_OBJNOTCONNECTED;
   // The object's reference is gone. The standard side's fails once the apartment that wrote
   // it has ended, and then has nothing left to let go.

@@ -13,7 +13,9 @@
 //            really left the process.
 //
 // The reader hands out only what it finds in its own table, and only for a packet that names
-// its own process and nonce: a packet is never trusted to carry a pointer. Every other
+// its own process and nonce: a packet is never trusted to carry a pointer. Any other packet
+// (another process's, or another copy of this code's in the same process) is read by its
+// standard data. Every other
 // context goes to the free-threaded marshaler (which uses the standard one off the process).
 #include <windows.h>
 #include <objbase.h>

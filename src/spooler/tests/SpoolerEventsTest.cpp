@@ -31,6 +31,19 @@ class SpoolerEventsTest : public ComTest {
     CallResult count = Call(V_DISPATCH(printers.value.Get()), L"Count");
     return count.value.Type() == VT_I4 ? V_I4(count.value.Get()) : -1;
   }
+  // A SpoolerEnum whose one asynchronous run has delivered its snapshot to sink, its only sink.
+  ComPtr<IDispatch> SpoolerAfterOneAsyncRun(EventSink* sink, const std::string& label) {
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    EXPECT_TRUE(spooler);
+    if (!spooler) return {};
+    const DWORD cookie = Connect(spooler.Get(), sink);
+    const HRESULT started = Call(spooler.Get(), L"GetSnapshotAsync").hr;
+    EXPECT_EQ(cookie, 1u);
+    EXPECT_EQ(started, S_OK);
+    if (cookie != 1 || started != S_OK) return {};
+    PumpUntil([&] { return !SnapshotsOf(log, label).empty(); });
+    return spooler;
+  }
   CalvixLibrary library;
   EventLog log;
 };
@@ -66,12 +79,9 @@ std::vector<ComPtr<IDispatch>> SnapshotObjects(IDispatch* root) {
 TEST_F(SpoolerEventsTest, OneAsynchronousRunRaisesEightProgressValuesThenTheSnapshot) {
   ASSERT_TRUE(library.Loaded());
   {
-    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
-    ASSERT_TRUE(spooler);
     ComPtr<EventSink> sink = EventSink::Make("a", log);
-    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
-    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
-    PumpUntil([&] { return SnapshotArrived(log, "a"); });
+    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
+    ASSERT_TRUE(spooler);
 
     ASSERT_EQ(log.size(), 9u);
     for (const ReceivedEvent& event : log) {
@@ -126,12 +136,9 @@ TEST_F(SpoolerEventsTest, AnAsynchronousSnapshotReachesASingleThreadedSinkAsTheO
   ASSERT_TRUE(library.Loaded());
   ComPtr<IDispatch> received;
   {
-    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
-    ASSERT_TRUE(spooler);
     ComPtr<EventSink> sink = EventSink::Make("a", log);
-    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
-    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
-    PumpUntil([&] { return SnapshotArrived(log, "a"); });
+    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
+    ASSERT_TRUE(spooler);
     received = log.back().snapshot;
     log.back().snapshot.Reset();
     ASSERT_TRUE(received);
@@ -232,10 +239,11 @@ TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce
     size_t offset;  // from the marker
     bool dropStandardData;
   };
+  // A packet not of this process and nonce is read by its standard data, here none.
   const Crafted crafted[] = {
       {"marker", 0, false},
-      {"nonce", 4 + 7, false},
-      {"process id", 20, true},  // another process's packet is read by the standard data, here none
+      {"nonce", 4 + 7, true},
+      {"process id", 20, true},
       {"cookie", 24, false},
   };
   for (const Crafted& change : crafted) {
