@@ -9,7 +9,8 @@
 //                            calls each) from this single-threaded apartment, the snapshot taken
 //                            synchronously and asynchronously; prints "read sync SECONDS PRINTERS"
 //                            and "read async SECONDS PRINTERS" (best of K), the latter for a sink
-//                            of this apartment and for a free-threaded sink
+//                            of this apartment (as a script's: the root reaches it by the root's
+//                            own marshaler) and for a free-threaded sink
 #include <windows.h>
 #include <ocidl.h>
 #include <oleauto.h>
@@ -208,11 +209,11 @@ int Reads(int runs) {
   if (!sync || !async || !asyncFree) return std::fprintf(stderr, "no snapshot\n"), 1;
   long printers = 0;
   const double syncSeconds = calvix::bench::BestSeconds(runs, [&] { printers = ReadPrinters(sync); });
-  std::printf("read sync %.4f %ld\n", syncSeconds, printers);
+  std::printf("read sync %.6f %ld\n", syncSeconds, printers);
   const double asyncSeconds = calvix::bench::BestSeconds(runs, [&] { printers = ReadPrinters(async); });
-  std::printf("read async %.4f %ld\n", asyncSeconds, printers);
+  std::printf("read async %.6f %ld\n", asyncSeconds, printers);
   const double freeSeconds = calvix::bench::BestSeconds(runs, [&] { printers = ReadPrinters(asyncFree); });
-  std::printf("read async-free-threaded-sink %.4f %ld\n", freeSeconds, printers);
+  std::printf("read async-free-threaded-sink %.6f %ld\n", freeSeconds, printers);
   asyncFree->Release();
   sync->Release();
   async->Release();

@@ -137,14 +137,10 @@ r_free="$(awk '$2 == "async-free-threaded-sink" { print $3 }' <<<"$reads")"
 r_n="$(awk '$2 == "sync" { print $4 }' <<<"$reads")"
 if [ -n "$r_sync" ] && [ -n "$r_async" ]; then
   row "reading a snapshot from the caller's apartment, $r_n printers x 7 calls, ms" \
-      "asynchronous: script-like sink $(calc %.1f "$r_async * 1000") ms, free-threaded sink $(calc %.2f "$r_free * 1000") ms" \
+      "asynchronous: script-like sink $(calc %.2f "$r_async * 1000") ms, free-threaded sink $(calc %.2f "$r_free * 1000") ms" \
       "-" "synchronous $(calc %.2f "$r_sync * 1000") ms" \
-      "async/sync $(calc %.1f "$r_async / $r_sync"), free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
+      "async/sync $(calc %.2f "$r_async / $r_sync"), free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
       "$(goal "async <= 2x sync" "$(calc %.4f "$r_async / $r_sync")" 2)"
-  row "what limits reading an asynchronous snapshot, ms" \
-      "script-like sink $(calc %.1f "$r_async * 1000") ms, free-threaded sink $(calc %.2f "$r_free * 1000") ms" "-" \
-      "synchronous $(calc %.2f "$r_sync * 1000") ms" "free-threaded sink/sync $(calc %.2f "$r_free / $r_sync")" \
-      "limit of async <= 2x sync: the snapshot objects are callable from any thread, but Wine hands the root to a sink of another apartment (a script's) marshalled with the standard marshaler, so every read is a proxy call; a free-threaded sink gets the object itself"
 else
   row "reading an asynchronous snapshot" "failed: ${reads:-no output}" "-" "-" "-"
 fi

@@ -1,7 +1,11 @@
 #pragma once
-// The standard site holder: keeps one counted reference to the site it was given.
+// The standard site holder: keeps one counted reference to the site it was given. Objects that
+// every apartment calls directly may be given a site by two threads at once, so the reference is
+// swapped under a lock; the site's own calls run outside it.
 #include <windows.h>
 #include <ocidl.h>
+
+#include <utility>
 
 #include "platform/ComPtr.h"
 
@@ -10,17 +14,38 @@ namespace calvix::com {
 class ObjectWithSiteImpl : public IObjectWithSite {
  public:
   STDMETHODIMP SetSite(IUnknown* site) override {
-    site_ = ComPtr<IUnknown>(site);
-    return S_OK;
+    ComPtr<IUnknown> given(site);
+    {
+      SiteLock lock(siteLock_);
+      std::swap(site_, given);
+    }
+    return S_OK;  // the site replaced goes here, outside the lock
   }
   STDMETHODIMP GetSite(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!site_) return E_FAIL;
-    return site_->QueryInterface(iid, out);
+    ComPtr<IUnknown> site;
+    {
+      SiteLock lock(siteLock_);
+      site = site_;
+    }
+    if (!site) return E_FAIL;
+    return site->QueryInterface(iid, out);
   }
 
  private:
+  class SiteLock {
+   public:
+    explicit SiteLock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
+    ~SiteLock() { ::ReleaseSRWLockExclusive(&lock_); }
+    SiteLock(const SiteLock&) = delete;
+    SiteLock& operator=(const SiteLock&) = delete;
+
+   private:
+    SRWLOCK& lock_;
+  };
+
+  SRWLOCK siteLock_ = SRWLOCK_INIT;  // no allocation, as objects of this kind come by the thousand
   ComPtr<IUnknown> site_;
 };
 

@@ -55,3 +55,5 @@ STDMETHODIMP CSpoolerRead::GetPrinterDriverDirectory(BSTR* pVal) {
 STDMETHODIMP CSpoolerRead::GetDeviceCapabilities(VARIANT, VARIANT*) { return E_NOTIMPL; }
 
 }  // namespace calvix::spooler
+
+template class calvix::com::ComObject<calvix::spooler::CSpoolerRead, calvix::com::ModuleLocked>;

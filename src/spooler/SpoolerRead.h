@@ -7,6 +7,7 @@
 #include "com/DispatchImpl.h"
 #include "com/ComObject.h"
 #include "com/ObjectWithSite.h"
+#include "com/ProcessMarshal.h"
 #include "platform/ComPtr.h"
 
 namespace calvix::spooler {
@@ -24,12 +25,16 @@ struct SpoolerSnapshot {
 };
 
 // A field that holds nothing (a root made through its class factory, or a build that stopped
-// early) is answered with OLE_E_BLANK and a null result.
-class CSpoolerRead : public com::FreeThreadedRoot,
+// early) is answered with OLE_E_BLANK and a null result. A blank root made by COM also reads
+// the root's own marshalling packets, so that the sink of an asynchronous snapshot, in another
+// apartment, gets the snapshot itself rather than a proxy into the worker's apartment.
+class CSpoolerRead : public com::ProcessMarshalRoot,
                      public com::DispatchImpl<IOrvSpoolerRead>,
                      public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>>;
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>, com::Also<IMarshal>>;
+
+  CSpoolerRead() : ProcessMarshalRoot(CLSID_SpoolerRead) {}
 
   void FinalRelease();
 
@@ -51,3 +56,7 @@ class CSpoolerRead : public com::FreeThreadedRoot,
 };
 
 }  // namespace calvix::spooler
+
+// Made in one unit only: the object's several interface thunks, emitted by every unit that
+// makes one, otherwise clash in the linker's link-once sections under LTO.
+extern template class calvix::com::ComObject<calvix::spooler::CSpoolerRead, calvix::com::ModuleLocked>;

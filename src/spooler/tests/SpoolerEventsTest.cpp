@@ -4,6 +4,8 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/AutomationOwners.h"
@@ -28,6 +30,19 @@ class SpoolerEventsTest : public ComTest {
     if (printers.value.Type() != VT_DISPATCH) return -1;
     CallResult count = Call(V_DISPATCH(printers.value.Get()), L"Count");
     return count.value.Type() == VT_I4 ? V_I4(count.value.Get()) : -1;
+  }
+  // A SpoolerEnum whose one asynchronous run has delivered its snapshot to sink, its only sink.
+  ComPtr<IDispatch> SpoolerAfterOneAsyncRun(EventSink* sink, const std::string& label) {
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    EXPECT_TRUE(spooler);
+    if (!spooler) return {};
+    const DWORD cookie = Connect(spooler.Get(), sink);
+    const HRESULT started = Call(spooler.Get(), L"GetSnapshotAsync").hr;
+    EXPECT_EQ(cookie, 1u);
+    EXPECT_EQ(started, S_OK);
+    if (cookie != 1 || started != S_OK) return {};
+    PumpUntil([&] { return !SnapshotsOf(log, label).empty(); });
+    return spooler;
   }
   CalvixLibrary library;
   EventLog log;
@@ -64,12 +79,9 @@ std::vector<ComPtr<IDispatch>> SnapshotObjects(IDispatch* root) {
 TEST_F(SpoolerEventsTest, OneAsynchronousRunRaisesEightProgressValuesThenTheSnapshot) {
   ASSERT_TRUE(library.Loaded());
   {
-    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
-    ASSERT_TRUE(spooler);
     ComPtr<EventSink> sink = EventSink::Make("a", log);
-    ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
-    ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
-    PumpUntil([&] { return SnapshotArrived(log, "a"); });
+    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
+    ASSERT_TRUE(spooler);
 
     ASSERT_EQ(log.size(), 9u);
     for (const ReceivedEvent& event : log) {
@@ -114,6 +126,164 @@ TEST_F(SpoolerEventsTest, SnapshotObjectsAreCalledDirectlyFromEveryApartment) {
     log.back().snapshot.Reset();
   }
   WaitForEveryWorker();
+}
+
+// The asynchronous root reaches a sink of another apartment (a script's, single-threaded) as
+// the object itself: Wine marks the event's argument as leaving the process, and the root's
+// own packet for that case names an object of this process's table, not a proxy. The sink
+// reads it directly, after the worker has ended too, and every lifetime still ends.
+TEST_F(SpoolerEventsTest, AnAsynchronousSnapshotReachesASingleThreadedSinkAsTheObjectItself) {
+  ASSERT_TRUE(library.Loaded());
+  ComPtr<IDispatch> received;
+  {
+    ComPtr<EventSink> sink = EventSink::Make("a", log);
+    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
+    ASSERT_TRUE(spooler);
+    received = log.back().snapshot;
+    log.back().snapshot.Reset();
+    ASSERT_TRUE(received);
+    // A proxy would name the standard marshaler here.
+    for (const ComPtr<IDispatch>& object : SnapshotObjects(received.Get())) EXPECT_TRUE(MarshalsItself(object.Get()));
+    EXPECT_GE(PrinterCount(received.Get()), 3);
+  }
+  // The SpoolerEnum went first, which lets its worker leave the apartment; the snapshot answers.
+  EXPECT_GE(PrinterCount(received.Get()), 3);
+  received.Reset();
+  WaitForEveryWorker();
+}
+
+// Runs work on a thread of the multithreaded apartment, letting this apartment's calls in.
+void InMultithreadedApartment(const std::function<void()>& work) {
+  struct Run {
+    const std::function<void()>* work;
+    static DWORD WINAPI Main(void* parameter) {
+      const HRESULT joined = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      (*static_cast<Run*>(parameter)->work)();
+      if (SUCCEEDED(joined)) ::CoUninitialize();
+      return 0;
+    }
+  } run{&work};
+  UniqueHandle thread(::CreateThread(nullptr, 0, &Run::Main, &run, 0, nullptr));
+  if (!thread) {
+    ADD_FAILURE() << "no thread";
+    return;
+  }
+  PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
+}
+
+// A root marshalled as for another process (how Wine marks what passes between apartments),
+// in a stream of its own.
+struct Packet {
+  ComPtr<IStream> stream;
+  std::vector<BYTE> bytes;
+};
+
+Packet MarshalAsLocal(IUnknown* object, DWORD flags) {
+  Packet packet;
+  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, packet.stream.Put()))) return {};
+  if (FAILED(::CoMarshalInterface(packet.stream.Get(), IID_IDispatch, object, MSHCTX_LOCAL, nullptr, flags))) return {};
+  STATSTG stat{};
+  packet.stream->Stat(&stat, STATFLAG_NONAME);
+  packet.bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+  LARGE_INTEGER start{};
+  packet.stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  ULONG read = 0;
+  packet.stream->Read(packet.bytes.data(), static_cast<ULONG>(packet.bytes.size()), &read);
+  return packet;
+}
+
+HRESULT UnmarshalFrom(const std::vector<BYTE>& bytes, ComPtr<IDispatch>& out) {
+  ComPtr<IStream> stream;
+  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return E_FAIL;
+  ULONG written = 0;
+  stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  return ::CoUnmarshalInterface(stream.Get(), IID_IDispatch, out.PutVoid());
+}
+
+// Where the root's own header starts in the packet (after COM's own), by its marker "CVXM".
+size_t HeaderAt(const std::vector<BYTE>& bytes) {
+  const BYTE marker[] = {'C', 'V', 'X', 'M'};
+  for (size_t at = 0; at + sizeof marker <= bytes.size(); ++at)
+    if (std::equal(marker, marker + sizeof marker, bytes.begin() + static_cast<std::ptrdiff_t>(at))) return at;
+  return bytes.size();
+}
+
+// The reader hands out only an object of its own table, named by a packet of its own process
+// and nonce; a packet read once is done with.
+TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
+  IDispatch* const root = V_DISPATCH(snapshot.value.Get());
+
+  // Marshalled where the worker marshals its snapshots, read here.
+  Packet once, kept;
+  InMultithreadedApartment([&] {
+    once = MarshalAsLocal(root, MSHLFLAGS_NORMAL);
+    kept = MarshalAsLocal(root, MSHLFLAGS_TABLESTRONG);
+  });
+  ASSERT_FALSE(once.bytes.empty());
+  ComPtr<IDispatch> first, second;
+  ASSERT_EQ(UnmarshalFrom(once.bytes, first), S_OK);
+  EXPECT_EQ(first.Get(), root);  // the object itself
+  EXPECT_TRUE(FAILED(UnmarshalFrom(once.bytes, second)));
+  EXPECT_FALSE(second);
+
+  const size_t header = HeaderAt(kept.bytes);
+  ASSERT_LT(header + 28, kept.bytes.size());
+  struct Crafted {
+    const char* change;
+    size_t offset;  // from the marker
+    bool dropStandardData;
+  };
+  // A packet not of this process and nonce is read by its standard data, here none.
+  const Crafted crafted[] = {
+      {"marker", 0, false},
+      {"nonce", 4 + 7, true},
+      {"process id", 20, true},
+      {"cookie", 24, false},
+  };
+  for (const Crafted& change : crafted) {
+    std::vector<BYTE> bytes = kept.bytes;
+    bytes[header + change.offset] ^= 0x5A;
+    if (change.dropStandardData) std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(header + 32), bytes.end(), 0);
+    ComPtr<IDispatch> out;
+    EXPECT_TRUE(FAILED(UnmarshalFrom(bytes, out))) << change.change;
+    EXPECT_FALSE(out) << change.change;
+  }
+  // The table packet itself stays readable until its data is released.
+  ComPtr<IDispatch> fromTable;
+  EXPECT_EQ(UnmarshalFrom(kept.bytes, fromTable), S_OK);
+  EXPECT_EQ(fromTable.Get(), root);
+  LARGE_INTEGER start{};
+  kept.stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  EXPECT_EQ(::CoReleaseMarshalData(kept.stream.Get()), S_OK);
+  ComPtr<IDispatch> afterRelease;
+  EXPECT_TRUE(FAILED(UnmarshalFrom(kept.bytes, afterRelease)));
+}
+
+// A root marshalled from a single-threaded apartment as for another process may be bound for the
+// multithreaded apartment, where COM would make the reader in another apartment: it goes the
+// standard way there and leaves nothing behind.
+TEST_F(SpoolerEventsTest, ARootPassedFromASingleThreadedApartmentReachesTheMultithreadedOne) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+  ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
+  const Packet packet = MarshalAsLocal(V_DISPATCH(snapshot.value.Get()), MSHLFLAGS_NORMAL);
+  ASSERT_FALSE(packet.bytes.empty());
+  HRESULT read = E_FAIL;
+  LONG printers = -1;
+  InMultithreadedApartment([&] {
+    ComPtr<IDispatch> root;
+    read = UnmarshalFrom(packet.bytes, root);
+    if (root) printers = PrinterCount(root.Get());
+  });
+  EXPECT_EQ(read, S_OK);
+  EXPECT_GE(printers, 3);
 }
 
 TEST_F(SpoolerEventsTest, EverySinkReceivesEveryEventInTableOrderAndMayLeaveInsideItsHandler) {
