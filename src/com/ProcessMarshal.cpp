@@ -1,6 +1,7 @@
 #include "com/ProcessMarshal.h"
 
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -119,15 +120,38 @@ bool InMultithreadedApartment() {
   return SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) && type == APTTYPE_MTA;
 }
 
+HMODULE ModuleAt(const void* address) {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(address), &module);
+  return module;
+}
+
+// Whether the reader COM makes for the class is this very copy of the code, the registered
+// library, so that it reads this table. A program that links the classes itself (a test) has
+// a copy of its own beside the registered one: its packets would be read by the other copy
+// and their table entries never freed. Asked on each packet, as registrations may change.
+bool RegisteredHere(const CLSID& reader) {
+  wchar_t clsid[40] = {};
+  if (::StringFromGUID2(reader, clsid, ARRAYSIZE(clsid)) == 0) return false;
+  const std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32";
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD bytes = sizeof path;
+  if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &bytes) != ERROR_SUCCESS)
+    return false;
+  const HMODULE registered = ::GetModuleHandleW(path);
+  return registered && registered == ModuleAt(reinterpret_cast<const void*>(&RegisteredHere));
+}
+
 // The packets this root writes itself: those marshalled in the multithreaded apartment as for
 // another process, which under Wine go to a single-threaded apartment of this process (or
 // really to another process, which reads the standard data inside). From a single-threaded
 // apartment the packet may be bound for the multithreaded one, where COM would make the
 // reader, an apartment-threaded class, in another apartment and keep it there; those take
 // the free-threaded marshaler's way, a proxy.
-bool OwnPacket(DWORD context) {
+bool OwnPacket(DWORD context, const CLSID& reader) {
   GUID nonce;
-  return context == MSHCTX_LOCAL && InMultithreadedApartment() && Table().Ready(nonce);
+  return context == MSHCTX_LOCAL && InMultithreadedApartment() && Table().Ready(nonce) && RegisteredHere(reader);
 }
 
 HRESULT ReadExactly(IStream* stream, void* buffer, ULONG bytes) {
@@ -193,7 +217,7 @@ HRESULT ProcessMarshalRoot::Delegate(REFIID iid, void* object, DWORD context, vo
 STDMETHODIMP ProcessMarshalRoot::GetUnmarshalClass(REFIID iid, void* object, DWORD context, void* contextData,
                                                    DWORD flags, CLSID* out) {
   if (!out) return E_POINTER;
-  if (OwnPacket(context)) {
+  if (OwnPacket(context, unmarshaler_)) {
     *out = unmarshaler_;
     return S_OK;
   }
@@ -206,7 +230,7 @@ STDMETHODIMP ProcessMarshalRoot::GetMarshalSizeMax(REFIID iid, void* object, DWO
                                                    DWORD flags, DWORD* out) {
   if (!out) return E_POINTER;
   *out = 0;
-  if (OwnPacket(context)) {
+  if (OwnPacket(context, unmarshaler_)) {
     ComPtr<IMarshal> standard;
     CALVIX_RETURN_IF_FAILED(
         ::CoGetStandardMarshal(iid, static_cast<IUnknown*>(object), context, contextData, flags, standard.Put()));
@@ -223,7 +247,7 @@ STDMETHODIMP ProcessMarshalRoot::GetMarshalSizeMax(REFIID iid, void* object, DWO
 STDMETHODIMP ProcessMarshalRoot::MarshalInterface(IStream* stream, REFIID iid, void* object, DWORD context,
                                                   void* contextData, DWORD flags) {
   if (!stream || !object) return E_POINTER;
-  if (!OwnPacket(context)) {
+  if (!OwnPacket(context, unmarshaler_)) {
     ComPtr<IMarshal> other;
     CALVIX_RETURN_IF_FAILED(Delegate(iid, object, context, contextData, flags, other));
     return other->MarshalInterface(stream, iid, object, context, contextData, flags);
