@@ -18,6 +18,7 @@
 #include "ini/ProfileBuffers.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
 
 namespace {
@@ -40,11 +41,11 @@ bool Generate(const std::string& path) {
     text += "[Section" + std::to_string(s) + "]\r\n";
     for (int k = 0; k < 3; ++k) text += "Key" + std::to_string(k) + "=value " + std::to_string(s * 3 + k) + "\r\n";
   }
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle file(
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   DWORD written = 0;
-  const bool ok = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
-  ::CloseHandle(file);
+  const bool ok = ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != FALSE;
   return ok && written == text.size();
 }
 
