@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ComPtr.h"
+#include "platform/Handles.h"
 
 namespace calvix::com {
 
@@ -16,7 +17,7 @@ class ObjectWithSiteImpl : public IObjectWithSite {
   STDMETHODIMP SetSite(IUnknown* site) override {
     ComPtr<IUnknown> given(site);
     {
-      SiteLock lock(siteLock_);
+      SlimLockHold lock(siteLock_);
       std::swap(site_, given);
     }
     return S_OK;  // the site replaced goes here, outside the lock
@@ -26,7 +27,7 @@ class ObjectWithSiteImpl : public IObjectWithSite {
     *out = nullptr;
     ComPtr<IUnknown> site;
     {
-      SiteLock lock(siteLock_);
+      SlimLockHold lock(siteLock_);
       site = site_;
     }
     if (!site) return E_FAIL;
@@ -34,18 +35,7 @@ class ObjectWithSiteImpl : public IObjectWithSite {
   }
 
  private:
-  class SiteLock {
-   public:
-    explicit SiteLock(SRWLOCK& lock) : lock_(lock) { ::AcquireSRWLockExclusive(&lock_); }
-    ~SiteLock() { ::ReleaseSRWLockExclusive(&lock_); }
-    SiteLock(const SiteLock&) = delete;
-    SiteLock& operator=(const SiteLock&) = delete;
-
-   private:
-    SRWLOCK& lock_;
-  };
-
-  SRWLOCK siteLock_ = SRWLOCK_INIT;  // no allocation, as objects of this kind come by the thousand
+  SlimLock siteLock_;
   ComPtr<IUnknown> site_;
 };
 

@@ -60,15 +60,34 @@ class CriticalSection {
   bool ok_ = false;
 };
 
-class CriticalSectionLock {
+// A slim lock, taken exclusively: nothing allocated and nothing to delete, for objects that come
+// by the thousand.
+class SlimLock {
  public:
-  explicit CriticalSectionLock(CriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-  ~CriticalSectionLock() { cs_.Leave(); }
-  CriticalSectionLock(const CriticalSectionLock&) = delete;
-  CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
+  SlimLock() = default;
+  SlimLock(const SlimLock&) = delete;
+  SlimLock& operator=(const SlimLock&) = delete;
+
+  void Enter() { ::AcquireSRWLockExclusive(&lock_); }
+  void Leave() { ::ReleaseSRWLockExclusive(&lock_); }
 
  private:
-  CriticalSection& cs_;
+  SRWLOCK lock_ = SRWLOCK_INIT;
 };
+
+// Holds a lock (anything with Enter and Leave) for a scope.
+template <class Lock>
+class ScopedLock {
+ public:
+  explicit ScopedLock(Lock& lock) : lock_(lock) { lock_.Enter(); }
+  ~ScopedLock() { lock_.Leave(); }
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+
+ private:
+  Lock& lock_;
+};
+using CriticalSectionLock = ScopedLock<CriticalSection>;
+using SlimLockHold = ScopedLock<SlimLock>;
 
 }  // namespace calvix
