@@ -1,5 +1,6 @@
 // JScript sees the gate's refusal as the status itself, 0x80070005.
 var passed = 0, failed = 0;
+WScript.Echo("plan: 6");
 
 function check(condition, what) {
   if (condition) {

@@ -1,5 +1,6 @@
 // Under calvixhost JScript sees each extended member's own status, never the gate's 0x80070005.
 var passed = 0, failed = 0;
+WScript.Echo("plan: 7");
 
 function check(condition, what) {
   if (condition) {
