@@ -386,39 +386,57 @@ TEST_F(IniFileUtilTest, ExportThenImportLeavesLinesItCannotWriteBackAsTheyWere) 
   EXPECT_EQ(ProfileString(path, L"S", L"bare"), L"");
 }
 
+struct RegistryValueData {
+  std::wstring name;
+  DWORD type;
+  std::vector<BYTE> data;
+};
+
+std::vector<RegistryValueData> ValuesOf(HKEY key) {
+  std::vector<RegistryValueData> values;
+  std::vector<wchar_t> name(16384);
+  std::vector<BYTE> data(65536);
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+    if (::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+    values.push_back(
+        {std::wstring(name.data(), nameLength), type, std::vector<BYTE>(data.begin(), data.begin() + size)});
+  }
+  return values;
+}
+
 // Wine maps [Desktop] of win.ini to HKCU\Control Panel\Desktop and hands a value that is not a
-// string over as a line without "=": the round trip must leave its type and data alone.
+// string over as a line without "=": the round trip must leave every value's type and data alone.
+// Values of the prefix that a failing import changed are put back.
 TEST_F(IniFileUtilTest, ExportThenImportKeepsMappedNumbersAndBinaries) {
-  const wchar_t* const kDesktop = L"Control Panel\\Desktop";
-  struct Value {
-    const wchar_t* name;
-    DWORD type;
-    std::vector<BYTE> data;
-  };
-  const Value values[] = {
+  const RegistryValueData created[] = {
       {L"CalvixIniTestNumber", REG_DWORD, {7, 0, 0, 0}},
       {L"CalvixIniTestBinary", REG_BINARY, {1, 2, 3}},
       {L"CalvixIniTestString", REG_SZ, {'t', 0, 'x', 0, 0, 0}},
   };
   UniqueHkey desktop;
-  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, kDesktop, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Put()),
-            ERROR_SUCCESS);
-  for (const Value& v : values)
-    ASSERT_EQ(::RegSetValueExW(desktop.Get(), v.name, 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())),
-              ERROR_SUCCESS);
-  const std::string winIni = WindowsFolder() + "\\win.ini";
-  ComPtr<IXMLDOMDocument> document = Export(winIni);
+  ASSERT_EQ(
+      ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Put()),
+      ERROR_SUCCESS);
+  for (const RegistryValueData& v : created)
+    ASSERT_EQ(
+        ::RegSetValueExW(desktop.Get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())),
+        ERROR_SUCCESS);
+  const std::vector<RegistryValueData> before = ValuesOf(desktop.Get());
+  ComPtr<IXMLDOMDocument> document = Export(WindowsFolder() + "\\win.ini");
   const HRESULT imported = Import(document.Get());
-  for (const Value& v : values) {
-    DWORD type = 0;
-    BYTE data[64] = {};
-    DWORD size = sizeof data;
-    EXPECT_EQ(::RegQueryValueExW(desktop.Get(), v.name, nullptr, &type, data, &size), ERROR_SUCCESS);
-    EXPECT_EQ(type, v.type) << v.type;
-    EXPECT_EQ(std::vector<BYTE>(data, data + size), v.data) << v.type;
-    ::RegDeleteValueW(desktop.Get(), v.name);
-  }
+  const std::vector<RegistryValueData> after = ValuesOf(desktop.Get());
+  for (const RegistryValueData& v : before)
+    ::RegSetValueExW(desktop.Get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+  for (const RegistryValueData& v : created) ::RegDeleteValueW(desktop.Get(), v.name.c_str());
+
   EXPECT_EQ(imported, S_OK);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].name, before[i].name);
+    EXPECT_EQ(after[i].type, before[i].type) << std::string(before[i].name.begin(), before[i].name.end());
+    EXPECT_EQ(after[i].data, before[i].data) << std::string(before[i].name.begin(), before[i].name.end());
+  }
 }
 
 // A section name that is no XML name is exported in escaped form and imported under its own name;
