@@ -41,15 +41,17 @@ void AppendAttributeText(std::string& out, std::string_view text) {
   }
 }
 
-bool IsWritableIniText(std::string_view text, bool section) {
-  return text.size() <= kMaxProfileTextBytes && (!section || IsPlainSectionName(text));
-}
-
 namespace {
+
+// Whether the import takes the text as a key or value: short enough for the profile functions
+// (the lines of a file hold no line break); and as a section name: one holding no "]" besides.
+bool IsWritableIniText(std::string_view text) { return text.size() <= kMaxProfileTextBytes; }
+
+bool IsWritableIniSection(std::string_view name) { return IsWritableIniText(name) && IsPlainSectionName(name); }
 
 bool AppendEntry(std::string& out, std::string_view line) {
   const IniEntry entry = SplitEntryLine(line);
-  if (!IsWritableIniText(entry.key, false) || !IsWritableIniText(entry.value, false)) return false;
+  if (!IsWritableIniText(entry.key) || !IsWritableIniText(entry.value)) return false;
   out += "\t\t<add key=\"";
   AppendAttributeText(out, entry.key);
   out += "\" value=\"";
@@ -67,7 +69,7 @@ bool AppendEntry(std::string& out, std::string_view line) {
 }
 
 IniXmlTextStatus AppendSection(std::string& out, const IniSectionLines& section, std::size_t maxLength) {
-  if (!IsWritableIniText(section.name, true)) return IniXmlTextStatus::UnwritableText;
+  if (!IsWritableIniSection(section.name)) return IniXmlTextStatus::UnwritableText;
   out += "\t<";
   out += section.element;
   out += ">\n";

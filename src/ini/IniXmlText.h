@@ -34,14 +34,9 @@ void AppendAttributeText(std::string& out, std::string_view text);
 
 enum class IniXmlTextStatus {
   Built,
-  UnwritableText,  // a section, key or value the import would refuse (IsWritableIniText)
+  UnwritableText,  // a section, key or value the import would refuse
   TooLong,         // the text would be longer than its limit
 };
-
-// Whether the import takes the text as a section name (section) or as a key or value: short
-// enough for the profile functions, and a section name holding no "]". The lines of a file
-// hold no line break.
-bool IsWritableIniText(std::string_view text, bool section);
 
 // The whole document text, LF line ends, TAB indents, into out. Stops as soon as the text
 // would exceed maxLength bytes or a text of the file is one the import would refuse; out is

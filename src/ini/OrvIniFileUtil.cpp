@@ -37,21 +37,17 @@ HRESULT ProfileTextArgument(BSTR text, std::string& out) {
 }
 
 // A section or key to be written: a profile text the file format reads back as the same name.
-HRESULT SectionArgument(BSTR text, std::string& out) {
+template <bool (*IsPlainName)(std::string_view)>
+HRESULT NameArgument(BSTR text, std::string& out) {
   CALVIX_RETURN_IF_FAILED(ProfileTextArgument(text, out));
-  if (IsPlainSectionName(out)) return S_OK;
-  out.clear();
-  return E_INVALIDARG;
-}
-
-HRESULT KeyArgument(BSTR text, std::string& out) {
-  CALVIX_RETURN_IF_FAILED(ProfileTextArgument(text, out));
-  if (IsPlainKeyName(out)) return S_OK;
+  if (IsPlainName(out)) return S_OK;
   out.clear();
   return E_INVALIDARG;
 }
 
 using TextCheck = HRESULT (*)(BSTR text, std::string& out);
+constexpr TextCheck SectionArgument = NameArgument<IsPlainSectionName>;
+constexpr TextCheck KeyArgument = NameArgument<IsPlainKeyName>;
 
 // As the check, except that a null text stays null (the profile functions' "delete").
 HRESULT NullableArgument(BSTR text, TextCheck check, std::optional<std::string>& out) {
