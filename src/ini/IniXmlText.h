@@ -16,8 +16,9 @@ struct IniSectionLines {
 
 // Key and value of an entry line, split at its first "=". A line without "=" is all key and
 // carries the value text "(null)": it holds no value the export could read as a string (the
-// profile functions hand over a registry number so). Such a line, and one whose key the file
-// format would read as structure, is kept: the import leaves it as it is in the file.
+// profile functions hand over a mapped registry value that is not a string as such a line).
+// Such a line, and one whose key the file format would read as structure, is kept: the import
+// leaves it as it is in the file.
 struct IniEntry {
   std::string_view key;
   std::string_view value;

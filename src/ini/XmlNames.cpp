@@ -75,8 +75,8 @@ std::u16string EncodeXmlElementName(std::u16string_view name) {
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char16_t c = name[i];
     const bool fits = i == 0 ? IsNameStartChar(c) : IsNameChar(c);
-    // Its "_" is escaped even without a closing "_" of its own: the escape of the character
-    // after the digits would supply one.
+    // The "_" of "_x" and four digits is escaped even without a closing "_": the escape of the
+    // character after the digits would supply one.
     if (!fits || EscapeHeadAt(name.substr(i)) >= 0)
       AppendEscape(out, c);
     else

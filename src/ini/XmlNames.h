@@ -1,8 +1,9 @@
 #pragma once
-// Section names as XML element names. A name that is an element name already is used as it is;
-// every other character is written as "_xHHHH_" (its UTF-16 code unit in four hexadecimal
-// digits), and so is the "_" that starts a literal "_xHHHH_" in a name, so that decoding every
-// such sequence gives the name back. Portable: the caller converts to and from UTF-16.
+// Section names as XML element names. A name that is an element name holding no "_xHHHH_" is
+// used as it is. In any other name each character that keeps it from being one is written as
+// "_xHHHH_" (its UTF-16 code unit in four hexadecimal digits), and so is the "_" that starts a
+// literal "_xHHHH", so that decoding every such sequence gives the name back. Portable: the
+// caller converts to and from UTF-16.
 #include <string>
 #include <string_view>
 
