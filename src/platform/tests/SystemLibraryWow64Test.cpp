@@ -36,7 +36,7 @@ BOOL WINAPI FakeRevert(PVOID previous) {
   redirectionOn = previous == reinterpret_cast<PVOID>(1);
   return TRUE;
 }
-HMODULE WINAPI FakeLoad(LPCSTR name) {
+HMODULE WINAPI FakeLoad(LPCSTR name, HANDLE, DWORD) {
   calls.push_back(std::string("load ") + name + (redirectionOn ? " redirected" : " unredirected"));
   ::SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
@@ -53,7 +53,7 @@ class SubstitutedCalls {
 using Calls = std::vector<std::string>;
 
 TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
-  SubstitutedCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad});
+  SubstitutedCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad, true});
   for (const bool before : {false, true}) {
     calls.clear();
     redirectionOn = before;
@@ -65,7 +65,7 @@ TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
 }
 
 TEST(SystemLibraryTest, WithoutTheSwitchesTheLoadIsPlain) {
-  SubstitutedCalls substitute({nullptr, nullptr, nullptr, &FakeLoad});
+  SubstitutedCalls substitute({nullptr, nullptr, nullptr, &FakeLoad, true});
   calls.clear();
   redirectionOn = false;
   EXPECT_EQ(LoadSystemLibrary("crypt32.dll"), nullptr);
@@ -99,9 +99,9 @@ class RedirectionProbe {
 const RedirectionProbe* probe = nullptr;
 bool redirectedDuringLoad = false;
 
-HMODULE WINAPI WatchedLoad(LPCSTR name) {
+HMODULE WINAPI WatchedLoad(LPCSTR name, HANDLE reserved, DWORD flags) {
   redirectedDuringLoad = probe->ThreadRedirected();
-  return ::LoadLibraryA(name);
+  return ::LoadLibraryExA(name, reserved, flags);
 }
 
 TEST(SystemLibraryWow64Test, OnAThreadWithRedirectionOffTheRealLoadRunsRedirected) {
