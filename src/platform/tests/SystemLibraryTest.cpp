@@ -5,6 +5,7 @@
 
 #include "platform/Handles.h"
 #include "platform/SystemLibrary.h"
+#include "platform/tests/SubstitutedLibraryCalls.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -67,14 +68,6 @@ HMODULE WINAPI RecordingLoad(LPCSTR name, HANDLE, DWORD flags) {
   return nullptr;
 }
 
-class SubstitutedCalls {
- public:
-  explicit SubstitutedCalls(const LibraryLoadCalls& substitute) { SubstituteLibraryLoadCalls(&substitute); }
-  ~SubstitutedCalls() { SubstituteLibraryLoadCalls(nullptr); }
-  SubstitutedCalls(const SubstitutedCalls&) = delete;
-  SubstitutedCalls& operator=(const SubstitutedCalls&) = delete;
-};
-
 TEST(SystemLibraryTest, TheLoaderIsToldWhereToLook) {
   char system[MAX_PATH] = {};
   ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
@@ -89,7 +82,7 @@ TEST(SystemLibraryTest, TheLoaderIsToldWhereToLook) {
     LibraryLoadCalls calls;
     calls.loadLibrary = &RecordingLoad;
     calls.searchesSystemFolder = c.searchesSystemFolder;
-    SubstitutedCalls substitute(calls);
+    SubstitutedLibraryCalls substitute(calls);
     loads.clear();
     EXPECT_EQ(LoadSystemLibrary("crypt32.dll"), nullptr);
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SystemLibrary.h"
+#include "platform/tests/SubstitutedLibraryCalls.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -42,18 +43,10 @@ HMODULE WINAPI FakeLoad(LPCSTR name, HANDLE, DWORD) {
   return nullptr;
 }
 
-class SubstitutedCalls {
- public:
-  explicit SubstitutedCalls(const LibraryLoadCalls& substitute) { SubstituteLibraryLoadCalls(&substitute); }
-  ~SubstitutedCalls() { SubstituteLibraryLoadCalls(nullptr); }
-  SubstitutedCalls(const SubstitutedCalls&) = delete;
-  SubstitutedCalls& operator=(const SubstitutedCalls&) = delete;
-};
-
 using Calls = std::vector<std::string>;
 
 TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
-  SubstitutedCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad, true});
+  SubstitutedLibraryCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad, true});
   for (const bool before : {false, true}) {
     calls.clear();
     redirectionOn = before;
@@ -65,7 +58,7 @@ TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
 }
 
 TEST(SystemLibraryTest, WithoutTheSwitchesTheLoadIsPlain) {
-  SubstitutedCalls substitute({nullptr, nullptr, nullptr, &FakeLoad, true});
+  SubstitutedLibraryCalls substitute({nullptr, nullptr, nullptr, &FakeLoad, true});
   calls.clear();
   redirectionOn = false;
   EXPECT_EQ(LoadSystemLibrary("crypt32.dll"), nullptr);
@@ -113,7 +106,7 @@ TEST(SystemLibraryWow64Test, OnAThreadWithRedirectionOffTheRealLoadRunsRedirecte
   LibraryLoadCalls watched = SystemLibraryLoadCalls();
   ASSERT_TRUE(watched.disableRedirection && watched.enableRedirection && watched.revertRedirection);
   watched.loadLibrary = &WatchedLoad;
-  SubstitutedCalls substitute(watched);
+  SubstitutedLibraryCalls substitute(watched);
 
   std::thread([&] {
     ASSERT_TRUE(redirection.ThreadRedirected()) << "a new thread starts redirected";
