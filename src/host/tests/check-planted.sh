@@ -26,7 +26,7 @@ problems=0
 for name in "${names[@]}"; do
   [ -e "$work/$name.loaded" ] && { echo "FAIL: the $name beside the host was loaded"; problems=$((problems + 1)); }
 done
-tr -d '\r' <"$work/out" | grep -qx "[0-9]* passed, 0 failed" || { echo "FAIL: the script did not run to its end"; problems=$((problems + 1)); }
-[ "$rc" = 0 ] || { echo "FAIL: the host exited $rc"; problems=$((problems + 1)); }
+tr -d '\r' <"$work/out" >"$work/out.txt"
+"$root/scripts/script-verdict.sh" PlantedLibraries.vbs "$work/out.txt" "$rc" || problems=$((problems + 1))
 echo "$problems problems"
 [ "$problems" -eq 0 ]
