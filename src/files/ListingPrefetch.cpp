@@ -84,11 +84,17 @@ void ListingPrefetch::QueueBelow(const std::string& directory, const std::vector
   }
 }
 
-// The first queued directory after the one the walk asks for next, while there is room.
+// While there is room: the second directory still queued in the walk's order. The walk takes the
+// listings done before it at once and lists the first itself, while this one is being listed:
+// taking the first would have the walk wait for it with nothing to do.
 ListingPrefetch::Slot* ListingPrefetch::NextToListAhead() {
-  if (heldBytes_ >= mostBytesAhead_ || order_.empty()) return nullptr;
-  for (auto place = std::next(order_.begin()); place != order_.end(); ++place)
-    if ((*place)->state == State::Queued) return *place;
+  if (heldBytes_ >= mostBytesAhead_) return nullptr;
+  bool firstPassed = false;
+  for (Slot* slot : order_) {
+    if (slot->state != State::Queued) continue;
+    if (firstPassed) return slot;
+    firstPassed = true;
+  }
   return nullptr;
 }
 
