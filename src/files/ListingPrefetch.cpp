@@ -1,6 +1,7 @@
 #include "files/ListingPrefetch.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <new>
 
@@ -99,6 +100,10 @@ ListingPrefetch::Slot* ListingPrefetch::NextToListAhead() {
 }
 
 void ListingPrefetch::Work() noexcept {
+  // The runtime makes a thread's exception state when the thread first throws, and ends the
+  // process when it finds no memory for it then. Made now, a failure later can be thrown and
+  // caught. (The state is this thread's own; on the caller's thread it exists already.)
+  if (std::uncaught_exceptions() != 0) return;
   try {
     // A thread that cannot see the file system as the caller does lists nothing.
     lister_.AsCallingThread([this] { ListAhead(); });
