@@ -47,9 +47,9 @@ inline constexpr unsigned kMostListingThreads = 2;
 // walk itself holds only its stack of directories still to list; unbounded, threads that listed
 // faster than the walk took held 38-50% of a tree's listings at once, which on a large volume
 // ran a 32-bit process out of address space. The threads read ahead only what the walk asks for
-// soon, so they rarely hold more than a few listings: 1 MiB is hundreds of ordinary directories,
-// or one of about 15,000 entries, and a small part of the headroom a 32-bit process has. A
-// listing larger than what is left is dropped, and read by the walk when it comes to it.
+// soon, so they seldom come near the bound: 1 MiB holds about 700 directories of 25 files, or one
+// of about 20,000 entries, and is a small part of the few MiB a search of a large tree needs. A
+// listing that does not fit in what is left is dropped, and read by the walk when it comes to it.
 inline constexpr std::size_t kReadAheadMaxBytes = std::size_t{1} << 20;
 
 // What the listing threads keep of each entry besides its name: a string and two flags (40 bytes

@@ -28,16 +28,16 @@ unsigned ListingThreadsForThisMachine();
 
 // Wraps a lister whose List may be called from several threads at once. Of every directory
 // listed, the plain subdirectories are queued to be listed ahead, kept in the order the walk
-// will ask for them. The walk lists a directory itself when no thread has started on it; the
-// threads take the queued directories the walk will ask for soon but not next, so that the walk
-// and the threads rarely want the same directory and what is read ahead is soon taken. What the
-// threads hold for the walk stays within mostBytesAhead, counted by HeldBytes: a listing that
-// would go beyond it is dropped, and left to the walk. Links are never followed ahead, they are
-// listed when the walk asks, so that reading ahead cannot run round a loop the walk would not
-// enter. Identify goes straight to the wrapped lister on the walk's thread. Each thread lists
-// through the wrapped lister's AsCallingThread. A thread that runs out of memory stops, and the
-// walk's next List (or ThrowIfAThreadFailed) throws std::bad_alloc on the walk's thread. The
-// threads end, unfinished listings dropped, when the object goes.
+// will ask for them. The walk lists a directory itself when no thread has started on it; a
+// thread takes the second directory still queued, so that the walk lists the first meanwhile
+// instead of waiting for it, and what is read ahead is taken soon. What the threads hold for the
+// walk stays within mostBytesAhead, counted by HeldBytes: a listing that would go beyond it is
+// dropped, and left to the walk. Links are never followed ahead, they are listed when the walk
+// asks, so that reading ahead cannot run round a loop the walk would not enter. Identify goes
+// straight to the wrapped lister on the walk's thread. Each thread lists through the wrapped
+// lister's AsCallingThread. A thread that runs out of memory stops, and the walk's next List (or
+// ThrowIfAThreadFailed) throws std::bad_alloc on the walk's thread. The threads end, unfinished
+// listings dropped, when the object goes.
 class ListingPrefetch final : public DirectoryLister {
  public:
   ListingPrefetch(DirectoryLister& lister, unsigned threads, std::size_t mostBytesAhead = kReadAheadMaxBytes);
@@ -91,8 +91,9 @@ class ListingPrefetch final : public DirectoryLister {
   std::condition_variable queued_;  // the threads wait here for directories to list, or room for them
   std::condition_variable listed_;  // the walk waits here for a listing a thread has begun
   std::unordered_map<std::string, Slot> slots_;
-  Order order_;                            // the directories queued or read ahead, the one the walk asks for next first
-  std::atomic<std::size_t> heldBytes_{0};  // of the listings read ahead and being read ahead
+  Order order_;  // the directories queued or read ahead, the walk's next first
+  // Of the listings read ahead and being read ahead: a thread adds each entry as it lists it.
+  std::atomic<std::size_t> heldBytes_{0};
   std::atomic<bool> failed_{false};
   bool stopping_ = false;
   std::vector<std::thread> threads_;

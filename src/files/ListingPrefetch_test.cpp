@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -49,8 +48,7 @@ void Busy(std::chrono::microseconds span) {
   while (std::chrono::steady_clock::now() < end) std::this_thread::yield();
 }
 
-// A tree in memory without links, read by any number of threads at once. Each directory holds
-// files whose names say which directory they are in.
+// A tree in memory without links, read by any number of threads at once.
 class MemoryTree : public DirectoryLister {
  public:
   struct Stored {
@@ -58,7 +56,6 @@ class MemoryTree : public DirectoryLister {
     bool isDirectory = false;
   };
   std::unordered_map<std::string, std::vector<Stored>> directories;
-  std::map<std::string, std::string> directoryOfFile;
   std::thread::id walker = std::this_thread::get_id();
   std::chrono::microseconds walkerDelay{0};  // before each listing on the walker's thread
 
@@ -70,7 +67,6 @@ class MemoryTree : public DirectoryLister {
       for (char& c : name)
         if (c == '\\') c = '_';
       name.resize(std::max(name.size(), nameBytes), 'x');
-      directoryOfFile[name] = path;
       entries.push_back({name, false});
     }
     const std::size_t cut = path.rfind('\\');

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/tests/TestTrees.h"
 #include "pattern/HostileExpressions.h"
 #include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
@@ -40,25 +41,6 @@ std::string ModuleFolder() {
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path);
   return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-void RemoveTree(const std::string& directory) {
-  WIN32_FIND_DATAA entry;
-  HANDLE listing = ::FindFirstFileA((directory + "\\*").c_str(), &entry);
-  if (listing != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = directory + "\\" + name;
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        ::DeleteFileA(path.c_str());
-    } while (::FindNextFileA(listing, &entry));
-    ::FindClose(listing);
-  }
-  ::RemoveDirectoryA(directory.c_str());
 }
 
 // What the dispatcher copied from the member's error record into the exception information.

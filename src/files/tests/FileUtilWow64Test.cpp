@@ -13,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include "files/tests/TestTrees.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -182,24 +183,6 @@ class FileSearchWow64Test : public ComTest {
       ::CreateDirectoryA(folder.c_str(), nullptr);
       std::ofstream(folder + "\\" + side + ".txt") << side;
     }
-  }
-  static void RemoveTree(const std::string& root) {
-    WIN32_FIND_DATAA entry{};
-    HANDLE listing = ::FindFirstFileA((root + "\\*").c_str(), &entry);
-    if (listing != INVALID_HANDLE_VALUE) {
-      do {
-        const std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = root + "\\" + name;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          RemoveTree(path);
-        } else {
-          ::DeleteFileA(path.c_str());
-        }
-      } while (::FindNextFileA(listing, &entry));
-      ::FindClose(listing);
-    }
-    ::RemoveDirectoryA(root.c_str());
   }
 };
 
