@@ -85,11 +85,13 @@ void ListingPrefetch::QueueBelow(const std::string& directory, const std::vector
   }
 }
 
-// While there is room: the second directory still queued in the walk's order. The walk takes the
-// listings done before it at once and lists the first itself, while this one is being listed:
-// taking the first would have the walk wait for it with nothing to do.
+// The second directory still queued in the walk's order. The walk takes the listings done before
+// it at once and lists the first itself, while this one is being listed: taking the first would
+// have the walk wait for it with nothing to do. Nothing is started while more than half the bound
+// is held, so that a listing of common size fits in what is left rather than being started and
+// dropped again and again.
 ListingPrefetch::Slot* ListingPrefetch::NextToListAhead() {
-  if (heldBytes_ >= mostBytesAhead_) return nullptr;
+  if (heldBytes_ > mostBytesAhead_ / 2) return nullptr;
   bool firstPassed = false;
   for (Slot* slot : order_) {
     if (slot->state != State::Queued) continue;
