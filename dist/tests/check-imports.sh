@@ -14,7 +14,7 @@ for module in "$@"; do
   imports="$("$objdump" -p "$module" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sed 's/\.dll$//')"
   [ -n "$imports" ] || { echo "FAIL: no import table read from $module"; problems=$((problems + 1)); }
   for library in $imports; do
-    printf '%s\n' "${known[@]}" | grep -qxF "$library" ||
+    grep -qxF "$library" <<<"$(printf "%s\n" "${known[@]}")" ||
       { echo "FAIL: $(basename "$module") imports $library, which is not a known library"; problems=$((problems + 1)); }
   done
 done

@@ -297,6 +297,7 @@ TEST(ListingPrefetch, ListsAheadOnlyWithTheCallersViewOfTheFileSystem) {
     tree.Add("R", 1, 10);
     for (int d = 0; d < 200; ++d) tree.Add("R\\d" + std::to_string(d), 2, 10);
     const SearchOutcome alone = SearchFiles(tree, "R", AnyName, true);
+    tree.walkerDelay = std::chrono::microseconds(1000);  // so that the threads list ahead on a busy machine
     const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", AnyName, true, 4);
     EXPECT_EQ(outcome.paths, alone.paths) << refuse;
     EXPECT_EQ(tree.outsideTheView, 0) << refuse;
