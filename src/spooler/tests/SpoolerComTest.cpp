@@ -90,12 +90,14 @@ TEST_F(SpoolerComTest, CollectionsMadeThroughTheirProgIdsAreEmpty) {
     EXPECT_EQ(CountOf(collection.Get()), 0) << progId;
     EXPECT_EQ(Call(collection.Get(), L"Item", {I4(1)}).hr, E_FAIL) << progId;
     EXPECT_EQ(Call(collection.Get(), L"Item", {I4(0)}).hr, E_INVALIDARG) << progId;
-    // _NewEnum and Item carry DISPIDs 1 and 2, not the enumeration and default members.
-    EXPECT_EQ(CallId(collection.Get(), DISPID_NEWENUM).hr, DISP_E_MEMBERNOTFOUND) << progId;
+    // Item carries DISPID 2, not the default member's; the enumerator answers by name
+    // (DISPID 1) and at the enumeration DISPID alike.
     EXPECT_EQ(CallId(collection.Get(), DISPID_VALUE, {I4(1)}).hr, DISP_E_MEMBERNOTFOUND) << progId;
-    CallResult enumerator = Call(collection.Get(), L"_NewEnum");
-    EXPECT_EQ(enumerator.hr, S_OK) << progId;
-    EXPECT_EQ(enumerator.value.Type(), VT_UNKNOWN) << progId;
+    for (DISPID id : {IdOf(collection.Get(), L"_NewEnum"), DISPID{DISPID_NEWENUM}}) {
+      CallResult enumerator = CallId(collection.Get(), id);
+      EXPECT_EQ(enumerator.hr, S_OK) << progId << " " << id;
+      EXPECT_EQ(enumerator.value.Type(), VT_UNKNOWN) << progId << " " << id;
+    }
   }
   ComPtr<IDispatch> printers = CreateByProgId(L"Vandrel.OrvPrintersCollection");
   Bstr name(L"Anything");

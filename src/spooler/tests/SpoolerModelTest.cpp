@@ -378,6 +378,70 @@ TEST_F(SpoolerModelTest, AnEnumeratorOutlivesItsCollectionAndSeesItAsItWas) {
   ::VariantClear(&targets[1]);
 }
 
+// What a collection's dispatch hands out when asked for its enumerator at id: every entry the
+// enumerator gives, one at a time, until it reports the end.
+std::vector<Variant> EnumeratedAt(IDispatch* collection, DISPID id, WORD flags) {
+  CallResult result = CallId(collection, id, {}, flags);
+  std::vector<Variant> entries;
+  EXPECT_EQ(result.hr, S_OK) << id << " " << flags;
+  ComPtr<IEnumVARIANT> enumerator;
+  if (result.value.Type() != VT_UNKNOWN || !V_UNKNOWN(result.value.Get()) ||
+      FAILED(V_UNKNOWN(result.value.Get())->QueryInterface(IID_IEnumVARIANT, enumerator.PutVoid()))) {
+    ADD_FAILURE() << "no enumerator at " << id << " " << flags;
+    return entries;
+  }
+  for (Variant entry; enumerator->Next(1, entry.Put(), nullptr) == S_OK;) entries.push_back(std::move(entry));
+  return entries;
+}
+
+// Entries equal in content: the same objects, or the same names, in the same order.
+void ExpectSameEntries(const std::vector<Variant>& actual, const std::vector<Variant>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(actual[i].Type(), expected[i].Type()) << i;
+    if (expected[i].Type() == VT_DISPATCH) {
+      EXPECT_TRUE(SameObject(V_DISPATCH(actual[i].Get()), V_DISPATCH(expected[i].Get()))) << i;
+    } else {
+      ASSERT_EQ(expected[i].Type(), VT_BSTR) << i;
+      EXPECT_STREQ(V_BSTR(actual[i].Get()), V_BSTR(expected[i].Get())) << i;
+    }
+  }
+}
+
+// Script engines ask for DISPID_NEWENUM, as a method (JScript's Enumerator) or as a method
+// or property (VBScript's For Each); every collection answers it with an enumerator over
+// what its _NewEnum (DISPID 1) gives.
+TEST_F(SpoolerModelTest, TheEnumerationDispidHandsOutWhatNewEnumDoes) {
+  FakeSpooler spooler = OfficeSpooler();
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  ComPtr<IOrvPrintersCollection> printers;
+  ComPtr<IOrvPJobsCollection> jobs;
+  ComPtr<IOrvPDriversCollection> drivers;
+  ComPtr<IOrvPMonitorsCollection> monitors;
+  ComPtr<IOrvPPortsCollection> ports;
+  ComPtr<IOrvPProcessorsCollection> processors;
+  ASSERT_EQ(root->get_Printers(printers.Put()), S_OK);
+  ASSERT_EQ(root->get_Jobs(jobs.Put()), S_OK);
+  ASSERT_EQ(root->get_Drivers(drivers.Put()), S_OK);
+  ASSERT_EQ(root->get_Monitors(monitors.Put()), S_OK);
+  ASSERT_EQ(root->get_Ports(ports.Put()), S_OK);
+  ASSERT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  struct Case {
+    const char* name;
+    IDispatch* collection;
+    std::size_t count;
+  };
+  for (const Case& c :
+       {Case{"printers", printers.Get(), 3}, Case{"jobs", jobs.Get(), 7}, Case{"drivers", drivers.Get(), 4},
+        Case{"monitors", monitors.Get(), 2}, Case{"ports", ports.Get(), 3}, Case{"processors", processors.Get(), 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Variant> published = EnumeratedAt(c.collection, 1, DISPATCH_PROPERTYGET);
+    ASSERT_EQ(published.size(), c.count);
+    for (WORD flags : {WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}, WORD{DISPATCH_METHOD}, WORD{DISPATCH_PROPERTYGET}})
+      ExpectSameEntries(EnumeratedAt(c.collection, DISPID_NEWENUM, flags), published);
+  }
+}
+
 TEST_F(SpoolerModelTest, ProcessorNamesAreCopiedOut) {
   FakeSpooler spooler = OfficeSpooler();
   spooler.processors = {"winprint"s, std::nullopt};
