@@ -136,16 +136,22 @@ std::string MemberLine(ITypeInfo* info, UINT index, const FUNCDESC& function) {
   return line.str();
 }
 
+// The interface's own members, without the inherited IUnknown and IDispatch ones: for a dual
+// interface its vtable view.
+ComPtr<ITypeInfo> OwnMembersView(ITypeInfo* info, bool dual) {
+  ComPtr<ITypeInfo> own(info);
+  HREFTYPE vtable;
+  if (dual && SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable)))
+    info->GetRefTypeInfo(vtable, own.Put());
+  return own;
+}
+
 void WriteInterface(std::ostream& out, ITypeInfo* info) {
   const TypeAttributes attributes(info);
   if (!attributes) return;
   const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
-  ComPtr<ITypeInfo> own(info);
   const bool dual = attributes->wTypeFlags & TYPEFLAG_FDUAL;
-  if (dual) {
-    HREFTYPE vtable;
-    if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable))) info->GetRefTypeInfo(vtable, own.Put());
-  }
+  const ComPtr<ITypeInfo> own = OwnMembersView(info, dual);
   const TypeAttributes ownAttributes(own.Get());
   if (!ownAttributes) return;
   std::string base = "none";
@@ -277,6 +283,101 @@ void WriteSearchBounds(std::ostream& out) {
       << "Either failure fails the whole call: nothing found before it is returned.\n\n";
 }
 
+// A member as the collections section reads it: its name and the type of its result.
+struct MemberResult {
+  std::string name;
+  std::string result;
+};
+
+std::vector<MemberResult> MemberResults(ITypeInfo* info) {
+  std::vector<MemberResult> members;
+  const TypeAttributes attributes(info);
+  if (!attributes) return members;
+  const ComPtr<ITypeInfo> own = OwnMembersView(info, attributes->wTypeFlags & TYPEFLAG_FDUAL);
+  const TypeAttributes ownAttributes(own.Get());
+  for (UINT i = 0; ownAttributes && i < ownAttributes->cFuncs; ++i) {
+    const FunctionDescription function(own.Get(), i);
+    if (!function) continue;
+    MemberResult member{DocumentationOf(own.Get(), function->memid).name, "none"};
+    for (SHORT p = 0; p < function->cParams; ++p) {
+      if (function->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)
+        member.result = TypeName(own.Get(), function->lprgelemdescParam[p].tdesc);
+    }
+    members.push_back(member);
+  }
+  return members;
+}
+
+bool IsCollection(const std::vector<MemberResult>& members) {
+  for (const MemberResult& member : members)
+    if (member.name == "_NewEnum") return true;
+  return false;
+}
+
+// "`A`, `B` and `C`".
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += "`" + names[i] + "`";
+  }
+  return list;
+}
+
+// A blank item: every text empty, every number 0, read from the item interface's members.
+std::string BlankItem(const std::string& itemName, const std::vector<MemberResult>& itemMembers) {
+  std::vector<std::string> texts, numbers;
+  for (const MemberResult& member : itemMembers) {
+    if (member.result == "String") texts.push_back(member.name);
+    if (member.result == "Long") numbers.push_back(member.name);
+  }
+  std::string text =
+      "S_OK and a new blank " + itemName + ": " + NameList(texts) + (texts.size() == 1 ? " is" : " are") + " \"\"";
+  if (!numbers.empty()) text += ", " + NameList(numbers) + (numbers.size() == 1 ? " is" : " are") + " 0";
+  return text;
+}
+
+void WriteCollections(std::ostream& out, const std::map<std::string, ComPtr<ITypeInfo>>& interfaces) {
+  out << "## Collections\n\n"
+      << "`Item` counts from 1: `Item(1)` is the first entry and `Item(Count)` the last (an object collection "
+         "hands out the same object on every call). An index below 1 fails with E_INVALIDARG (VBScript error 5), "
+         "one past `Count` with E_FAIL.\n\n"
+      << "`For Each` (VBScript) and `new Enumerator(...)` (JScript) walk the entries in the order of `Item`: the "
+         "collections answer the enumeration DISPID -4 with `_NewEnum`, which the library publishes as DISPID 1. "
+         "A collection never changes after it is built.\n\n"
+      << "`Find` compares whole names, ignoring letter case, and returns the first match; the filters "
+         "(`FindFor...`) take a name or an item of their own kind (`FindForPrinter` a job) and keep every entry "
+         "whose key equals it. Other argument types, a plain VBScript variable (passed by reference: write it in "
+         "parentheses) among them, fail with E_INVALIDARG; an object of another kind fails with E_FAIL. A lookup "
+         "that matches nothing still succeeds: a `Find` miss is told by the empty key of the item it returns "
+         "(`printers.Find(name).PrinterName = \"\"`), never by Nothing (which it returns only when memory runs "
+         "out).\n\n"
+      << "| Collection | Member | Key compared | When nothing matches |\n|---|---|---|---|\n";
+  for (const auto& [name, info] : interfaces) {
+    const std::vector<MemberResult> members = MemberResults(info.Get());
+    if (!IsCollection(members)) continue;
+    for (const MemberResult& member : members) {
+      if (member.name.rfind("Find", 0) != 0) continue;
+      const auto result = interfaces.find(member.result);
+      if (result == interfaces.end()) continue;
+      const std::vector<MemberResult> resultMembers = MemberResults(result->second.Get());
+      // Find compares an item's first text; FindForPrinter a job's PrinterName, FindForMonitor an
+      // entry's MonitorName.
+      const bool filter = IsCollection(resultMembers);
+      const std::string key = filter                  ? member.name.substr(std::string("FindFor").size()) + "Name"
+                              : resultMembers.empty() ? "?"
+                                                      : resultMembers.front().name;
+      out << "| " << name << " | `" << member.name << "` | "
+          << "`" + key + "`"
+          << " | "
+          << (filter ? "S_OK and a new, empty " + member.result + " (`Count` 0)"
+                     : BlankItem(member.result, resultMembers))
+          << " |\n";
+    }
+  }
+  out << "\n";
+}
+
 std::string Reference(ITypeLib* library) {
   const LibraryAttributes attributes(library);
   if (!attributes) return {};
@@ -308,6 +409,7 @@ std::string Reference(ITypeLib* library) {
   WriteTextLimits(out);
   WriteSearchBounds(out);
   WriteByReferenceArguments(out);
+  WriteCollections(out, interfaces);
   out << "## Interfaces\n\n";
   for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
   return out.str();
