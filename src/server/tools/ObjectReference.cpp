@@ -337,6 +337,23 @@ std::string BlankItem(const std::string& itemName, const std::vector<MemberResul
   return text;
 }
 
+// The key a lookup compares and what it gives when nothing matches. Find compares an item's
+// first text and answers a miss with a blank item; a filter (FindForPrinter, FindForMonitor)
+// compares the field its name ends with (a job's PrinterName, an entry's MonitorName) and
+// answers a miss with an empty collection.
+std::string LookupRow(const MemberResult& lookup, const std::vector<MemberResult>& resultMembers) {
+  const std::string filterPrefix = "FindFor";
+  std::ostringstream row;
+  if (IsCollection(resultMembers) && lookup.name.rfind(filterPrefix, 0) == 0) {
+    row << "`" << lookup.name.substr(filterPrefix.size()) << "Name` | S_OK and a new, empty " << lookup.result
+        << " (`Count` 0)";
+  } else {
+    row << "`" << (resultMembers.empty() ? "?" : resultMembers.front().name) << "` | "
+        << BlankItem(lookup.result, resultMembers);
+  }
+  return row.str();
+}
+
 void WriteCollections(std::ostream& out, const std::map<std::string, ComPtr<ITypeInfo>>& interfaces) {
   out << "## Collections\n\n"
       << "`Item` counts from 1: `Item(1)` is the first entry and `Item(Count)` the last (an object collection "
@@ -360,18 +377,7 @@ void WriteCollections(std::ostream& out, const std::map<std::string, ComPtr<ITyp
       if (member.name.rfind("Find", 0) != 0) continue;
       const auto result = interfaces.find(member.result);
       if (result == interfaces.end()) continue;
-      const std::vector<MemberResult> resultMembers = MemberResults(result->second.Get());
-      // Find compares an item's first text; FindForPrinter a job's PrinterName, FindForMonitor an
-      // entry's MonitorName.
-      const bool filter = IsCollection(resultMembers);
-      const std::string key = filter                  ? member.name.substr(std::string("FindFor").size()) + "Name"
-                              : resultMembers.empty() ? "?"
-                                                      : resultMembers.front().name;
-      out << "| " << name << " | `" << member.name << "` | "
-          << "`" + key + "`"
-          << " | "
-          << (filter ? "S_OK and a new, empty " + member.result + " (`Count` 0)"
-                     : BlankItem(member.result, resultMembers))
+      out << "| " << name << " | `" << member.name << "` | " << LookupRow(member, MemberResults(result->second.Get()))
           << " |\n";
     }
   }

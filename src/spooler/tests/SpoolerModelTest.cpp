@@ -52,6 +52,24 @@ ComPtr<Item> ItemAt(C* collection, LONG index) {
   return item;
 }
 
+// The six collections a snapshot root hands out.
+struct SnapshotCollections {
+  explicit SnapshotCollections(IOrvSpoolerRead* root) {
+    EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
+    EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
+    EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
+    EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
+    EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
+    EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  }
+  ComPtr<IOrvPrintersCollection> printers;
+  ComPtr<IOrvPJobsCollection> jobs;
+  ComPtr<IOrvPDriversCollection> drivers;
+  ComPtr<IOrvPMonitorsCollection> monitors;
+  ComPtr<IOrvPPortsCollection> ports;
+  ComPtr<IOrvPProcessorsCollection> processors;
+};
+
 // The same COM object, compared by identity.
 template <class A, class B>
 bool SameObject(A* a, B* b) {
@@ -414,26 +432,15 @@ void ExpectSameEntries(const std::vector<Variant>& actual, const std::vector<Var
 TEST_F(SpoolerModelTest, TheEnumerationDispidHandsOutWhatNewEnumDoes) {
   FakeSpooler spooler = OfficeSpooler();
   ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
-  ComPtr<IOrvPrintersCollection> printers;
-  ComPtr<IOrvPJobsCollection> jobs;
-  ComPtr<IOrvPDriversCollection> drivers;
-  ComPtr<IOrvPMonitorsCollection> monitors;
-  ComPtr<IOrvPPortsCollection> ports;
-  ComPtr<IOrvPProcessorsCollection> processors;
-  ASSERT_EQ(root->get_Printers(printers.Put()), S_OK);
-  ASSERT_EQ(root->get_Jobs(jobs.Put()), S_OK);
-  ASSERT_EQ(root->get_Drivers(drivers.Put()), S_OK);
-  ASSERT_EQ(root->get_Monitors(monitors.Put()), S_OK);
-  ASSERT_EQ(root->get_Ports(ports.Put()), S_OK);
-  ASSERT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  const SnapshotCollections all(root.Get());
   struct Case {
     const char* name;
     IDispatch* collection;
     std::size_t count;
   };
-  for (const Case& c :
-       {Case{"printers", printers.Get(), 3}, Case{"jobs", jobs.Get(), 7}, Case{"drivers", drivers.Get(), 4},
-        Case{"monitors", monitors.Get(), 2}, Case{"ports", ports.Get(), 3}, Case{"processors", processors.Get(), 2}}) {
+  for (const Case& c : {Case{"printers", all.printers.Get(), 3}, Case{"jobs", all.jobs.Get(), 7},
+                        Case{"drivers", all.drivers.Get(), 4}, Case{"monitors", all.monitors.Get(), 2},
+                        Case{"ports", all.ports.Get(), 3}, Case{"processors", all.processors.Get(), 2}}) {
     SCOPED_TRACE(c.name);
     const std::vector<Variant> published = EnumeratedAt(c.collection, 1, DISPATCH_PROPERTYGET);
     ASSERT_EQ(published.size(), c.count);
@@ -593,20 +600,9 @@ struct RecordCounts {
 };
 
 RecordCounts CountsOf(IOrvSpoolerRead* root) {
-  ComPtr<IOrvPrintersCollection> printers;
-  ComPtr<IOrvPJobsCollection> jobs;
-  ComPtr<IOrvPDriversCollection> drivers;
-  ComPtr<IOrvPMonitorsCollection> monitors;
-  ComPtr<IOrvPPortsCollection> ports;
-  ComPtr<IOrvPProcessorsCollection> processors;
-  EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
-  EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
-  EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
-  EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
-  EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
-  EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
-  return {CountOf(printers.Get()), CountOf(jobs.Get()),  CountOf(drivers.Get()),
-          CountOf(monitors.Get()), CountOf(ports.Get()), CountOf(processors.Get())};
+  const SnapshotCollections all(root);
+  return {CountOf(all.printers.Get()), CountOf(all.jobs.Get()),  CountOf(all.drivers.Get()),
+          CountOf(all.monitors.Get()), CountOf(all.ports.Get()), CountOf(all.processors.Get())};
 }
 
 TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
