@@ -11,6 +11,13 @@
 
 namespace calvix::com {
 
+namespace {
+
+// The conventional name of the member that hands out an enumerator over an object's entries.
+constexpr std::wstring_view kEnumeratorMember = L"_NewEnum";
+
+}  // namespace
+
 const GUID& CalvixLibraryId() { return LIBID_CalvixLib; }
 
 HRESULT TypeInfoHolder::Load(LCID, ITypeInfo** borrowed) {
@@ -54,14 +61,17 @@ HRESULT TypeInfoHolder::BuildNameCache() {
   TypeAttributes attributes;
   CALVIX_RETURN_IF_FAILED(attributes.Load(info_.Get()));
   std::vector<CachedName> names;
+  std::optional<DISPID> enumeratorId;
   for (UINT i = 0; i < attributes->cFuncs; ++i) {
     FunctionDescription function;
     CALVIX_RETURN_IF_FAILED(function.Load(info_.Get(), i));
     Bstr name;
     CALVIX_RETURN_IF_FAILED(info_->GetDocumentation(function->memid, name.Put(), nullptr, nullptr, nullptr));
+    if (name.View() == kEnumeratorMember) enumeratorId = function->memid;
     names.push_back({std::wstring(name.View()), function->memid});
   }
   names_ = std::move(names);
+  enumeratorId_ = enumeratorId;
   cached_ = true;
   ready_.store(true, std::memory_order_release);
   return S_OK;
@@ -71,6 +81,7 @@ void TypeInfoHolder::Unload() {
   ready_.store(false, std::memory_order_release);
   info_.Reset();
   names_.clear();
+  enumeratorId_.reset();
   cached_ = false;
 }
 
@@ -113,7 +124,20 @@ HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD fla
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);
   if (FAILED(hr)) return hr;
+  if (id == DISPID_NEWENUM && enumeratorId_)
+    return InvokeEnumerator(info, self, flags, params, result, exception, argError);
+  // Without _NewEnum the type information answers DISPID_NEWENUM as any DISPID it lacks.
   return info->Invoke(self, id, flags, params, result, exception, argError);
+}
+
+// Engines ask for the enumerator as a method (JScript's Enumerator) or as a method or property
+// (VBScript's For Each), whichever kind the member has; _NewEnum is a property get, so either
+// kind reaches it. A call of any other kind (a put) still finds no member.
+HRESULT TypeInfoHolder::InvokeEnumerator(ITypeInfo* info, IDispatch* self, WORD flags, DISPPARAMS* params,
+                                         VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  constexpr WORD kEitherGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
+  if (flags & kEitherGet) flags |= kEitherGet;
+  return info->Invoke(self, *enumeratorId_, flags, params, result, exception, argError);
 }
 
 }  // namespace calvix::com

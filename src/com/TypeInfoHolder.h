@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TypeInfoHolder {
   HRESULT Load(LCID locale, ITypeInfo** borrowed);
   HRESULT GetTypeInfo(LCID locale, ITypeInfo** out);
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids);
+  // DISPID_NEWENUM, which script engines ask for to walk an object (For Each, Enumerator),
+  // reaches the interface's own _NewEnum member when it has one; the library publishes that
+  // member under its own DISPID, which name lookups keep answering.
   HRESULT Invoke(IDispatch* self, DISPID id, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                  EXCEPINFO* exception, UINT* argError);
 
@@ -37,11 +41,14 @@ class TypeInfoHolder {
   };
   HRESULT LoadLocked();
   HRESULT BuildNameCache();
+  HRESULT InvokeEnumerator(ITypeInfo* info, IDispatch* self, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* exception, UINT* argError);
   void Unload();
 
   const IID& iid_;
   ComPtr<ITypeInfo> info_;
   std::vector<CachedName> names_;
+  std::optional<DISPID> enumeratorId_;  // the DISPID of a member named _NewEnum
   bool cached_ = false;
   bool onCleanupList_ = false;
   std::atomic<bool> ready_{false};  // set once info_ and names_ are complete

@@ -435,29 +435,32 @@ TEST_F(DispatchTest, GetIDsOfNamesFindsAMemberWhateverItsCase) {
   EXPECT_EQ(util->GetIDsOfNames(IID_NULL, unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
 }
 
+// Every class that has a class object (OrvDevice is made only by its utility).
+const wchar_t* const kCreatableProgIds[] = {L"Vandrel.OrvDeviceUtil",
+                                            L"Vandrel.OrvFileUtil",
+                                            L"Vandrel.OrvIniFileUtil",
+                                            L"Vandrel.OrvLogicalDriveInfo",
+                                            L"Vandrel.OrvRegUtil",
+                                            L"Vandrel.OrvSystemBoardInfo",
+                                            L"Vandrel.OrvOperatingSystem",
+                                            L"Vandrel.OrvSpoolerEnum",
+                                            L"Vandrel.OrvSpoolerRead",
+                                            L"Vandrel.OrvPrinterRead",
+                                            L"Vandrel.OrvPrintersCollection",
+                                            L"Vandrel.OrvPJobRead",
+                                            L"Vandrel.OrvPJobsCollection",
+                                            L"Vandrel.OrvPDriverRead",
+                                            L"Vandrel.OrvPDriversCollection",
+                                            L"Vandrel.OrvPMonitorRead",
+                                            L"Vandrel.OrvPMonitorsCollection",
+                                            L"Vandrel.OrvPPortRead",
+                                            L"Vandrel.OrvPPortsCollection",
+                                            L"Vandrel.OrvPProcessorsCollection"};
+
 // Every object answers names through one lookup, the plain and the gated dispatch alike: a
 // missing array is refused before the lookup could read it, an empty request reads nothing.
 TEST_F(DispatchTest, GetIDsOfNamesRefusesMissingArrays) {
-  for (const wchar_t* progId : {L"Vandrel.OrvDeviceUtil",
-                                L"Vandrel.OrvFileUtil",
-                                L"Vandrel.OrvIniFileUtil",
-                                L"Vandrel.OrvLogicalDriveInfo",
-                                L"Vandrel.OrvRegUtil",
-                                L"Vandrel.OrvSystemBoardInfo",
-                                L"Vandrel.OrvOperatingSystem",
-                                L"Vandrel.OrvSpoolerEnum",
-                                L"Vandrel.OrvSpoolerRead",
-                                L"Vandrel.OrvPrinterRead",
-                                L"Vandrel.OrvPrintersCollection",
-                                L"Vandrel.OrvPJobRead",
-                                L"Vandrel.OrvPJobsCollection",
-                                L"Vandrel.OrvPDriverRead",
-                                L"Vandrel.OrvPDriversCollection",
-                                L"Vandrel.OrvPMonitorRead",
-                                L"Vandrel.OrvPMonitorsCollection",
-                                L"Vandrel.OrvPPortRead",
-                                L"Vandrel.OrvPPortsCollection",
-                                L"Vandrel.OrvPProcessorsCollection"}) {
+  for (const wchar_t* progId : kCreatableProgIds) {
     SCOPED_TRACE(Narrow(progId));
     ComPtr<IDispatch> object = CreateByProgId(progId);
     ASSERT_TRUE(object);
@@ -504,20 +507,52 @@ HRESULT RawInvoke(IDispatch* object, DISPID id, WORD flags) {
   return hr;
 }
 
-// Collections are walked with Count and Item: neither the enumerator DISPID nor the
-// default-member DISPID names a member.
-TEST_F(DispatchTest, CollectionsHaveNoEnumeratorOrDefaultMemberDispid) {
+// The collections publish _NewEnum at DISPID 1 and have no default member; script engines
+// walk them through DISPID_NEWENUM all the same.
+TEST_F(DispatchTest, CollectionsHaveNoDefaultMemberAndPublishNewEnumAtOne) {
   for (const wchar_t* progId :
        {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriversCollection",
         L"Vandrel.OrvPMonitorsCollection", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
     SCOPED_TRACE(Narrow(progId));
     ComPtr<IDispatch> collection = CreateByProgId(progId);
     ASSERT_TRUE(collection);
-    EXPECT_EQ(RawInvoke(collection.Get(), DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET),
-              DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(RawInvoke(collection.Get(), DISPID_VALUE, DISPATCH_PROPERTYGET), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(IdOf(collection.Get(), L"_NewEnum"), 1);
   }
+}
+
+// DISPID_NEWENUM hands out the enumerator of every object whose interface has _NewEnum,
+// asked for as a method, as a property or as either; every other object, and every other
+// DISPID that no member has, fails as a DISPID the interface lacks.
+TEST_F(DispatchTest, TheEnumeratorDispidReachesNewEnumWhereAnInterfaceHasOne) {
+  constexpr DISPID kNoMember = 4711;
+  int walkable = 0;
+  for (const wchar_t* progId : kCreatableProgIds) {
+    SCOPED_TRACE(Narrow(progId));
+    ComPtr<IDispatch> object = CreateByProgId(progId);
+    ASSERT_TRUE(object);
+    const HRESULT lacking = RawInvoke(object.Get(), kNoMember, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
+    EXPECT_TRUE(FAILED(lacking));
+    for (DISPID unknown : {DISPID_UNKNOWN, DISPID_PROPERTYPUT, DISPID_EVALUATE, DISPID_CONSTRUCTOR, -1000}) {
+      EXPECT_EQ(RawInvoke(object.Get(), unknown, DISPATCH_METHOD | DISPATCH_PROPERTYGET), lacking) << unknown;
+    }
+    if (IdOf(object.Get(), L"_NewEnum") == DISPID_UNKNOWN) {
+      EXPECT_EQ(RawInvoke(object.Get(), DISPID_NEWENUM, DISPATCH_METHOD | DISPATCH_PROPERTYGET), lacking);
+      continue;
+    }
+    ++walkable;
+    for (WORD flags :
+         {WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}, WORD{DISPATCH_METHOD}, WORD{DISPATCH_PROPERTYGET}}) {
+      CallResult enumerator = CallId(object.Get(), DISPID_NEWENUM, {}, flags);
+      ASSERT_EQ(enumerator.hr, S_OK) << flags;
+      ASSERT_EQ(enumerator.value.Type(), VT_UNKNOWN) << flags;
+      ComPtr<IEnumVARIANT> walker;
+      EXPECT_EQ(V_UNKNOWN(enumerator.value.Get())->QueryInterface(IID_IEnumVARIANT, walker.PutVoid()), S_OK);
+    }
+    // A put is no way to ask for the enumerator.
+    EXPECT_EQ(RawInvoke(object.Get(), DISPID_NEWENUM, DISPATCH_PROPERTYPUT), DISP_E_MEMBERNOTFOUND);
+  }
+  EXPECT_EQ(walkable, 6);  // the six collections
 }
 
 // The spooler root skips DISPID 4. Its gate's member lookup may answer before the

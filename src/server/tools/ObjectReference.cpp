@@ -136,16 +136,22 @@ std::string MemberLine(ITypeInfo* info, UINT index, const FUNCDESC& function) {
   return line.str();
 }
 
+// The interface's own members, without the inherited IUnknown and IDispatch ones: for a dual
+// interface its vtable view.
+ComPtr<ITypeInfo> OwnMembersView(ITypeInfo* info, bool dual) {
+  ComPtr<ITypeInfo> own(info);
+  HREFTYPE vtable;
+  if (dual && SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable)))
+    info->GetRefTypeInfo(vtable, own.Put());
+  return own;
+}
+
 void WriteInterface(std::ostream& out, ITypeInfo* info) {
   const TypeAttributes attributes(info);
   if (!attributes) return;
   const Documentation doc = DocumentationOf(info, MEMBERID_NIL);
-  ComPtr<ITypeInfo> own(info);
   const bool dual = attributes->wTypeFlags & TYPEFLAG_FDUAL;
-  if (dual) {
-    HREFTYPE vtable;
-    if (SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &vtable))) info->GetRefTypeInfo(vtable, own.Put());
-  }
+  const ComPtr<ITypeInfo> own = OwnMembersView(info, dual);
   const TypeAttributes ownAttributes(own.Get());
   if (!ownAttributes) return;
   std::string base = "none";
@@ -285,6 +291,107 @@ void WriteSearchBounds(std::ostream& out) {
       << "Either failure fails the whole call: nothing found before it is returned.\n\n";
 }
 
+// A member as the collections section reads it: its name and the type of its result.
+struct MemberResult {
+  std::string name;
+  std::string result;
+};
+
+std::vector<MemberResult> MemberResults(ITypeInfo* info) {
+  std::vector<MemberResult> members;
+  const TypeAttributes attributes(info);
+  if (!attributes) return members;
+  const ComPtr<ITypeInfo> own = OwnMembersView(info, attributes->wTypeFlags & TYPEFLAG_FDUAL);
+  const TypeAttributes ownAttributes(own.Get());
+  for (UINT i = 0; ownAttributes && i < ownAttributes->cFuncs; ++i) {
+    const FunctionDescription function(own.Get(), i);
+    if (!function) continue;
+    MemberResult member{DocumentationOf(own.Get(), function->memid).name, "none"};
+    for (SHORT p = 0; p < function->cParams; ++p) {
+      if (function->lprgelemdescParam[p].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)
+        member.result = TypeName(own.Get(), function->lprgelemdescParam[p].tdesc);
+    }
+    members.push_back(member);
+  }
+  return members;
+}
+
+bool IsCollection(const std::vector<MemberResult>& members) {
+  for (const MemberResult& member : members)
+    if (member.name == "_NewEnum") return true;
+  return false;
+}
+
+// "`A`, `B` and `C`".
+std::string NameList(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+    list += "`" + names[i] + "`";
+  }
+  return list;
+}
+
+// A blank item: every text empty, every number 0, read from the item interface's members.
+std::string BlankItem(const std::string& itemName, const std::vector<MemberResult>& itemMembers) {
+  std::vector<std::string> texts, numbers;
+  for (const MemberResult& member : itemMembers) {
+    if (member.result == "String") texts.push_back(member.name);
+    if (member.result == "Long") numbers.push_back(member.name);
+  }
+  std::string text =
+      "S_OK and a new blank " + itemName + ": " + NameList(texts) + (texts.size() == 1 ? " is" : " are") + " \"\"";
+  if (!numbers.empty()) text += ", " + NameList(numbers) + (numbers.size() == 1 ? " is" : " are") + " 0";
+  return text;
+}
+
+// The key a lookup compares and what it gives when nothing matches. Find compares an item's
+// first text and answers a miss with a blank item; a filter (FindForPrinter, FindForMonitor)
+// compares the field its name ends with (a job's PrinterName, an entry's MonitorName) and
+// answers a miss with an empty collection.
+std::string LookupRow(const MemberResult& lookup, const std::vector<MemberResult>& resultMembers) {
+  const std::string filterPrefix = "FindFor";
+  std::ostringstream row;
+  if (IsCollection(resultMembers) && lookup.name.rfind(filterPrefix, 0) == 0) {
+    row << "`" << lookup.name.substr(filterPrefix.size()) << "Name` | S_OK and a new, empty " << lookup.result
+        << " (`Count` 0)";
+  } else {
+    row << "`" << (resultMembers.empty() ? "?" : resultMembers.front().name) << "` | "
+        << BlankItem(lookup.result, resultMembers);
+  }
+  return row.str();
+}
+
+void WriteCollections(std::ostream& out, const std::map<std::string, ComPtr<ITypeInfo>>& interfaces) {
+  out << "## Collections\n\n"
+      << "`Item` counts from 1: `Item(1)` is the first entry and `Item(Count)` the last (an object collection "
+         "hands out the same object on every call). An index below 1 fails with E_INVALIDARG (VBScript error 5), "
+         "one past `Count` with E_FAIL.\n\n"
+      << "`For Each` (VBScript) and `new Enumerator(...)` (JScript) walk the entries in the order of `Item`: the "
+         "collections answer the enumeration DISPID -4 with `_NewEnum`, which the library publishes as DISPID 1. "
+         "A collection never changes after it is built.\n\n"
+      << "`Find` compares whole names, ignoring letter case, and returns the first match; the filters "
+         "(`FindFor...`) take a name or an item of their own kind (`FindForPrinter` a job) and keep every entry "
+         "whose key equals it. Other argument types, a plain VBScript variable (passed by reference: write it in "
+         "parentheses) among them, fail with E_INVALIDARG; an object of another kind fails with E_FAIL. A lookup "
+         "that matches nothing still succeeds: a `Find` miss is told by the empty key of the item it returns "
+         "(`printers.Find(name).PrinterName = \"\"`), never by Nothing (which it returns only when memory runs "
+         "out).\n\n"
+      << "| Collection | Member | Key compared | When nothing matches |\n|---|---|---|---|\n";
+  for (const auto& [name, info] : interfaces) {
+    const std::vector<MemberResult> members = MemberResults(info.Get());
+    if (!IsCollection(members)) continue;
+    for (const MemberResult& member : members) {
+      if (member.name.rfind("Find", 0) != 0) continue;
+      const auto result = interfaces.find(member.result);
+      if (result == interfaces.end()) continue;
+      out << "| " << name << " | `" << member.name << "` | " << LookupRow(member, MemberResults(result->second.Get()))
+          << " |\n";
+    }
+  }
+  out << "\n";
+}
+
 std::string Reference(ITypeLib* library) {
   const LibraryAttributes attributes(library);
   if (!attributes) return {};
@@ -316,6 +423,7 @@ std::string Reference(ITypeLib* library) {
   WriteTextLimits(out);
   WriteSearchBounds(out);
   WriteByReferenceArguments(out);
+  WriteCollections(out, interfaces);
   out << "## Interfaces\n\n";
   for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
   return out.str();

@@ -36,35 +36,39 @@ std::vector<std::wstring> Texts(IDispatch* item, std::initializer_list<const wch
   return texts;
 }
 
+// The members of each item kind, by result: a blank item answers "" and 0.
+struct ItemKind {
+  const wchar_t* progId;
+  std::vector<const wchar_t*> texts;
+  std::vector<const wchar_t*> numbers;
+};
+
+const ItemKind kPrinterItem{L"Vandrel.OrvPrinterRead",
+                            {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"},
+                            {L"NumberOfJobs"}};
+const ItemKind kJobItem{
+    L"Vandrel.OrvPJobRead", {L"PrinterName", L"UserName", L"DocumentName", L"StatusText"}, {L"StatusValue", L"JobId"}};
+const ItemKind kDriverItem{L"Vandrel.OrvPDriverRead",
+                           {L"DriverName", L"DriverPath", L"MonitorName", L"Environment", L"DataFile", L"ConfigFile",
+                            L"HelpFile", L"DependentFiles", L"DefaultDataType"},
+                           {}};
+const ItemKind kMonitorItem{L"Vandrel.OrvPMonitorRead", {L"MonitorName", L"MonitorDLL"}, {}};
+const ItemKind kPortItem{L"Vandrel.OrvPPortRead", {L"PortName", L"MonitorName", L"PortDescription"}, {L"PortType"}};
+
+void ExpectBlank(IDispatch* item, const ItemKind& kind) {
+  for (const wchar_t* name : kind.texts) EXPECT_EQ(TextOf(item, name), L"") << kind.progId << " " << name;
+  for (const wchar_t* name : kind.numbers) {
+    CallResult number = Call(item, name);
+    ASSERT_EQ(number.value.Type(), VT_I4) << name;
+    EXPECT_EQ(V_I4(number.value.Get()), 0) << name;
+  }
+}
+
 TEST_F(SpoolerComTest, ItemsMadeThroughTheirProgIdsAreBlank) {
-  struct Case {
-    const wchar_t* progId;
-    std::vector<const wchar_t*> texts;
-    std::vector<const wchar_t*> numbers;
-  };
-  const Case cases[] = {
-      {L"Vandrel.OrvPrinterRead",
-       {L"PrinterName", L"PortName", L"DriverName", L"ProcessorName", L"Comment"},
-       {L"NumberOfJobs"}},
-      {L"Vandrel.OrvPJobRead",
-       {L"PrinterName", L"UserName", L"DocumentName", L"StatusText"},
-       {L"StatusValue", L"JobId"}},
-      {L"Vandrel.OrvPDriverRead",
-       {L"DriverName", L"DriverPath", L"MonitorName", L"Environment", L"DataFile", L"ConfigFile", L"HelpFile",
-        L"DependentFiles", L"DefaultDataType"},
-       {}},
-      {L"Vandrel.OrvPMonitorRead", {L"MonitorName", L"MonitorDLL"}, {}},
-      {L"Vandrel.OrvPPortRead", {L"PortName", L"MonitorName", L"PortDescription"}, {L"PortType"}},
-  };
-  for (const Case& c : cases) {
-    ComPtr<IDispatch> item = CreateByProgId(c.progId);
-    ASSERT_TRUE(item) << c.progId;
-    for (const wchar_t* name : c.texts) EXPECT_EQ(TextOf(item.Get(), name), L"") << c.progId << " " << name;
-    for (const wchar_t* name : c.numbers) {
-      CallResult number = Call(item.Get(), name);
-      ASSERT_EQ(number.value.Type(), VT_I4) << name;
-      EXPECT_EQ(V_I4(number.value.Get()), 0) << name;
-    }
+  for (const ItemKind* kind : {&kPrinterItem, &kJobItem, &kDriverItem, &kMonitorItem, &kPortItem}) {
+    ComPtr<IDispatch> item = CreateByProgId(kind->progId);
+    ASSERT_TRUE(item) << kind->progId;
+    ExpectBlank(item.Get(), *kind);
     ComPtr<IObjectWithSite> site;
     EXPECT_EQ(item->QueryInterface(IID_IObjectWithSite, site.PutVoid()), S_OK);
     ComPtr<ISupportErrorInfo> errorInfo;
@@ -90,12 +94,14 @@ TEST_F(SpoolerComTest, CollectionsMadeThroughTheirProgIdsAreEmpty) {
     EXPECT_EQ(CountOf(collection.Get()), 0) << progId;
     EXPECT_EQ(Call(collection.Get(), L"Item", {I4(1)}).hr, E_FAIL) << progId;
     EXPECT_EQ(Call(collection.Get(), L"Item", {I4(0)}).hr, E_INVALIDARG) << progId;
-    // _NewEnum and Item carry DISPIDs 1 and 2, not the enumeration and default members.
-    EXPECT_EQ(CallId(collection.Get(), DISPID_NEWENUM).hr, DISP_E_MEMBERNOTFOUND) << progId;
+    // Item carries DISPID 2, not the default member's; the enumerator answers by name
+    // (DISPID 1) and at the enumeration DISPID alike.
     EXPECT_EQ(CallId(collection.Get(), DISPID_VALUE, {I4(1)}).hr, DISP_E_MEMBERNOTFOUND) << progId;
-    CallResult enumerator = Call(collection.Get(), L"_NewEnum");
-    EXPECT_EQ(enumerator.hr, S_OK) << progId;
-    EXPECT_EQ(enumerator.value.Type(), VT_UNKNOWN) << progId;
+    for (DISPID id : {IdOf(collection.Get(), L"_NewEnum"), DISPID{DISPID_NEWENUM}}) {
+      CallResult enumerator = CallId(collection.Get(), id);
+      EXPECT_EQ(enumerator.hr, S_OK) << progId << " " << id;
+      EXPECT_EQ(enumerator.value.Type(), VT_UNKNOWN) << progId << " " << id;
+    }
   }
   ComPtr<IDispatch> printers = CreateByProgId(L"Vandrel.OrvPrintersCollection");
   Bstr name(L"Anything");
@@ -116,6 +122,48 @@ TEST_F(SpoolerComTest, TheSpoolerLibraryIsLoadedOnlyBySnapshots) {
   CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
   ASSERT_EQ(snapshot.hr, S_OK);
   EXPECT_NE(::GetModuleHandleA("winspool.drv"), nullptr);
+}
+
+// A lookup that matches nothing succeeds: Find with a blank item of the collection's kind, a
+// filter with an empty collection. "Calvix Test" is only the start of the test printers' names.
+TEST_F(SpoolerComTest, ALookupThatMatchesNothingGivesABlankItemOrAnEmptyCollection) {
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<IDispatch> snapshot = ObjectOf(Call(spooler.Get(), L"GetSnapshot"));
+  ASSERT_TRUE(snapshot);
+  Bstr nothing(L"Calvix Test");
+  struct FindCase {
+    const wchar_t* collection;
+    const ItemKind* kind;
+  };
+  for (const FindCase& c : {FindCase{L"Printers", &kPrinterItem}, FindCase{L"Drivers", &kDriverItem},
+                            FindCase{L"Monitors", &kMonitorItem}, FindCase{L"Ports", &kPortItem}}) {
+    SCOPED_TRACE(c.collection);
+    ComPtr<IDispatch> collection = ObjectOf(Call(snapshot.Get(), c.collection));
+    ASSERT_TRUE(collection);
+    EXPECT_GE(CountOf(collection.Get()), 1);  // a miss among entries, not an empty collection
+    CallResult miss = Call(collection.Get(), L"Find", {Str(nothing)});
+    ASSERT_EQ(miss.hr, S_OK);
+    ComPtr<IDispatch> blank = ObjectOf(miss);
+    ASSERT_TRUE(blank);
+    ExpectBlank(blank.Get(), *c.kind);
+  }
+  struct FilterCase {
+    const wchar_t* collection;
+    const wchar_t* filter;
+  };
+  for (const FilterCase& c : {FilterCase{L"Jobs", L"FindForPrinter"}, FilterCase{L"Drivers", L"FindForMonitor"},
+                              FilterCase{L"Ports", L"FindForMonitor"}}) {
+    SCOPED_TRACE(c.collection);
+    ComPtr<IDispatch> collection = ObjectOf(Call(snapshot.Get(), c.collection));
+    ASSERT_TRUE(collection);
+    CallResult miss = Call(collection.Get(), c.filter, {Str(nothing)});
+    ASSERT_EQ(miss.hr, S_OK);
+    ComPtr<IDispatch> empty = ObjectOf(miss);
+    ASSERT_TRUE(empty);
+    EXPECT_NE(empty.Get(), collection.Get());
+    EXPECT_EQ(CountOf(empty.Get()), 0);
+  }
 }
 
 TEST_F(SpoolerComTest, ASnapshotOfThePrefixShowsTheTestPrinters) {

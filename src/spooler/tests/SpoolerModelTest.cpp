@@ -52,6 +52,24 @@ ComPtr<Item> ItemAt(C* collection, LONG index) {
   return item;
 }
 
+// The six collections a snapshot root hands out.
+struct SnapshotCollections {
+  explicit SnapshotCollections(IOrvSpoolerRead* root) {
+    EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
+    EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
+    EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
+    EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
+    EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
+    EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
+  }
+  ComPtr<IOrvPrintersCollection> printers;
+  ComPtr<IOrvPJobsCollection> jobs;
+  ComPtr<IOrvPDriversCollection> drivers;
+  ComPtr<IOrvPMonitorsCollection> monitors;
+  ComPtr<IOrvPPortsCollection> ports;
+  ComPtr<IOrvPProcessorsCollection> processors;
+};
+
 // The same COM object, compared by identity.
 template <class A, class B>
 bool SameObject(A* a, B* b) {
@@ -378,6 +396,59 @@ TEST_F(SpoolerModelTest, AnEnumeratorOutlivesItsCollectionAndSeesItAsItWas) {
   ::VariantClear(&targets[1]);
 }
 
+// What a collection's dispatch hands out when asked for its enumerator at id: every entry the
+// enumerator gives, one at a time, until it reports the end.
+std::vector<Variant> EnumeratedAt(IDispatch* collection, DISPID id, WORD flags) {
+  CallResult result = CallId(collection, id, {}, flags);
+  std::vector<Variant> entries;
+  EXPECT_EQ(result.hr, S_OK) << id << " " << flags;
+  ComPtr<IEnumVARIANT> enumerator;
+  if (result.value.Type() != VT_UNKNOWN || !V_UNKNOWN(result.value.Get()) ||
+      FAILED(V_UNKNOWN(result.value.Get())->QueryInterface(IID_IEnumVARIANT, enumerator.PutVoid()))) {
+    ADD_FAILURE() << "no enumerator at " << id << " " << flags;
+    return entries;
+  }
+  for (Variant entry; enumerator->Next(1, entry.Put(), nullptr) == S_OK;) entries.push_back(std::move(entry));
+  return entries;
+}
+
+// Entries equal in content: the same objects, or the same names, in the same order.
+void ExpectSameEntries(const std::vector<Variant>& actual, const std::vector<Variant>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    ASSERT_EQ(actual[i].Type(), expected[i].Type()) << i;
+    if (expected[i].Type() == VT_DISPATCH) {
+      EXPECT_TRUE(SameObject(V_DISPATCH(actual[i].Get()), V_DISPATCH(expected[i].Get()))) << i;
+    } else {
+      ASSERT_EQ(expected[i].Type(), VT_BSTR) << i;
+      EXPECT_STREQ(V_BSTR(actual[i].Get()), V_BSTR(expected[i].Get())) << i;
+    }
+  }
+}
+
+// Script engines ask for DISPID_NEWENUM, as a method (JScript's Enumerator) or as a method
+// or property (VBScript's For Each); every collection answers it with an enumerator over
+// what its _NewEnum (DISPID 1) gives.
+TEST_F(SpoolerModelTest, TheEnumerationDispidHandsOutWhatNewEnumDoes) {
+  FakeSpooler spooler = OfficeSpooler();
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  const SnapshotCollections all(root.Get());
+  struct Case {
+    const char* name;
+    IDispatch* collection;
+    std::size_t count;
+  };
+  for (const Case& c : {Case{"printers", all.printers.Get(), 3}, Case{"jobs", all.jobs.Get(), 7},
+                        Case{"drivers", all.drivers.Get(), 4}, Case{"monitors", all.monitors.Get(), 2},
+                        Case{"ports", all.ports.Get(), 3}, Case{"processors", all.processors.Get(), 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Variant> published = EnumeratedAt(c.collection, 1, DISPATCH_PROPERTYGET);
+    ASSERT_EQ(published.size(), c.count);
+    for (WORD flags : {WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}, WORD{DISPATCH_METHOD}, WORD{DISPATCH_PROPERTYGET}})
+      ExpectSameEntries(EnumeratedAt(c.collection, DISPID_NEWENUM, flags), published);
+  }
+}
+
 TEST_F(SpoolerModelTest, ProcessorNamesAreCopiedOut) {
   FakeSpooler spooler = OfficeSpooler();
   spooler.processors = {"winprint"s, std::nullopt};
@@ -529,20 +600,9 @@ struct RecordCounts {
 };
 
 RecordCounts CountsOf(IOrvSpoolerRead* root) {
-  ComPtr<IOrvPrintersCollection> printers;
-  ComPtr<IOrvPJobsCollection> jobs;
-  ComPtr<IOrvPDriversCollection> drivers;
-  ComPtr<IOrvPMonitorsCollection> monitors;
-  ComPtr<IOrvPPortsCollection> ports;
-  ComPtr<IOrvPProcessorsCollection> processors;
-  EXPECT_EQ(root->get_Printers(printers.Put()), S_OK);
-  EXPECT_EQ(root->get_Jobs(jobs.Put()), S_OK);
-  EXPECT_EQ(root->get_Drivers(drivers.Put()), S_OK);
-  EXPECT_EQ(root->get_Monitors(monitors.Put()), S_OK);
-  EXPECT_EQ(root->get_Ports(ports.Put()), S_OK);
-  EXPECT_EQ(root->get_PrintProcessors(processors.Put()), S_OK);
-  return {CountOf(printers.Get()), CountOf(jobs.Get()),  CountOf(drivers.Get()),
-          CountOf(monitors.Get()), CountOf(ports.Get()), CountOf(processors.Get())};
+  const SnapshotCollections all(root);
+  return {CountOf(all.printers.Get()), CountOf(all.jobs.Get()),  CountOf(all.drivers.Get()),
+          CountOf(all.monitors.Get()), CountOf(all.ports.Get()), CountOf(all.processors.Get())};
 }
 
 TEST_F(SpoolerModelTest, AnEmptySpoolerGivesEmptyCollectionsAndABlankDefault) {
