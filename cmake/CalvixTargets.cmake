@@ -9,6 +9,10 @@ if(CALVIX_WARNINGS_AS_ERRORS)
   list(APPEND CALVIX_WARNINGS -Werror)
 endif()
 
+# The invariant checks of platform/Invariant.h: on in every build but the optimised cross build
+# that ships.
+add_compile_definitions($<$<OR:$<NOT:$<PLATFORM_ID:Windows>>,$<CONFIG:Debug>>:CALVIX_ASSERTIONS=1>)
+
 # A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
 # the crash report fails the test whatever the exit code says.
 set(CALVIX_WINE_CRASH "wine: Unhandled")

@@ -1,0 +1,156 @@
+#include "platform/FailureTrace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/Handles.h"
+#include "platform/RegistryOpen.h"
+
+namespace calvix {
+
+namespace {
+
+constexpr wchar_t kTraceVariable[] = L"CALVIX_FAILURE_TRACE";
+constexpr wchar_t kTraceFileVariable[] = L"CALVIX_FAILURE_TRACE_FILE";
+constexpr wchar_t kTraceValue[] = L"FailureTrace";
+constexpr wchar_t kTraceFileValue[] = L"FailureTraceFile";
+
+// nullopt when the variable is not set at all.
+std::optional<std::wstring> EnvironmentText(const wchar_t* name) {
+  ::SetLastError(ERROR_SUCCESS);  // an empty variable leaves the last error as it was
+  const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
+  if (needed == 0) return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional(std::wstring());
+  std::wstring text(needed, L'\0');
+  const DWORD length = ::GetEnvironmentVariableW(name, text.data(), needed);
+  if (length >= needed) return std::wstring();  // changed in between: taken as empty
+  text.resize(length);
+  return text;
+}
+
+std::wstring ExpandedPath(const std::wstring& path) {
+  const DWORD needed = ::ExpandEnvironmentStringsW(path.c_str(), nullptr, 0);
+  if (needed == 0) return path;
+  std::wstring expanded(needed, L'\0');
+  const DWORD length = ::ExpandEnvironmentStringsW(path.c_str(), expanded.data(), needed);
+  if (length == 0 || length > needed) return path;
+  expanded.resize(length - 1);
+  return expanded;
+}
+
+std::wstring RegistryPath(HKEY key) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, kTraceFileValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0)
+    return std::wstring();
+  std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+  if (::RegQueryValueExW(key, kTraceFileValue, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+      ERROR_SUCCESS)
+    return std::wstring();
+  std::wstring path(buffer.data());  // up to the first NUL, whether the value holds one or not
+  return type == REG_EXPAND_SZ ? ExpandedPath(path) : path;
+}
+
+FailureTraceSettings RegistrySettings() {
+  FailureTraceSettings settings;
+  UniqueHkey key;
+  if (OpenKeyForReading(HKEY_LOCAL_MACHINE, kFailureTraceKeyPath, key) != ERROR_SUCCESS) return settings;
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const bool switched = ::RegQueryValueExW(key.Get(), kTraceValue, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                                           &size) == ERROR_SUCCESS &&
+                        type == REG_DWORD && size == sizeof value && value == 1;
+  settings.file = RegistryPath(key.Get());
+  settings.on = switched || !settings.file.empty();
+  return settings;
+}
+
+// Written once, by the first failure, before the state says On.
+FailureTraceSettings g_settings;
+INIT_ONCE g_settingsRead = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK ReadSettingsOnce(PINIT_ONCE, PVOID, PVOID*) {
+  try {
+    g_settings = ReadFailureTraceSettings();
+  } catch (...) {
+    g_settings = FailureTraceSettings{};
+  }
+  failure_trace::state.store(g_settings.on ? failure_trace::State::On : failure_trace::State::Off,
+                             std::memory_order_release);
+  return TRUE;
+}
+
+// The path from the source tree's src/ folder on, which is what a reader can look up. A room's
+// header is reached through its include root: <build>/include-roots/<room>/<room>/Header.h.
+struct ShownPath {
+  const char* prefix;
+  const char* rest;
+};
+
+ShownPath SourcePath(const char* file) {
+  const std::string_view path(file);
+  constexpr std::string_view kIncludeRoots = "/include-roots/";
+  if (const std::size_t roots = path.rfind(kIncludeRoots); roots != std::string_view::npos) {
+    if (const std::size_t room = path.find('/', roots + kIncludeRoots.size()); room != std::string_view::npos)
+      return {"src/", file + room + 1};
+  }
+  if (const std::size_t source = path.rfind("/src/"); source != std::string_view::npos) return {"", file + source + 1};
+  return {"", file};
+}
+
+void AppendToFile(const std::wstring& path, const char* line, std::size_t length) {
+  const UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
+  DWORD written = 0;
+  ::WriteFile(file.Get(), line, static_cast<DWORD>(length), &written, nullptr);
+}
+
+}  // namespace
+
+namespace failure_trace {
+
+std::atomic<State> state{State::Unread};
+
+void Write(HRESULT status, const std::source_location& where) noexcept {
+  const DWORD lastError = ::GetLastError();
+  ::InitOnceExecuteOnce(&g_settingsRead, ReadSettingsOnce, nullptr, nullptr);
+  if (state.load(std::memory_order_acquire) == State::On) {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    char line[1024];
+    const ShownPath file = SourcePath(where.file_name());
+    const int length = std::snprintf(
+        line, sizeof line,
+        "%s%s(%u): Calvix failure 0x%08lX in %s (%04u-%02u-%02u %02u:%02u:%02u.%03u, process %lu, thread %lu)\r\n",
+        file.prefix, file.rest, static_cast<unsigned>(where.line()), static_cast<unsigned long>(status),
+        where.function_name(), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+        now.wMilliseconds, ::GetCurrentProcessId(), ::GetCurrentThreadId());
+    if (length > 0) {
+      ::OutputDebugStringA(line);
+      if (!g_settings.file.empty())
+        AppendToFile(g_settings.file, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+    }
+  }
+  ::SetLastError(lastError);
+}
+
+}  // namespace failure_trace
+
+FailureTraceSettings ReadFailureTraceSettings() {
+  const std::optional<std::wstring> switched = EnvironmentText(kTraceVariable);
+  std::optional<std::wstring> file = EnvironmentText(kTraceFileVariable);
+  if (!switched && !file) return RegistrySettings();
+  FailureTraceSettings settings;
+  settings.file = file.value_or(std::wstring());
+  settings.on = switched ? *switched == L"1" : !settings.file.empty();
+  if (!settings.on) settings.file.clear();
+  return settings;
+}
+
+}  // namespace calvix
