@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -84,24 +83,6 @@ BOOL CALLBACK ReadSettingsOnce(PINIT_ONCE, PVOID, PVOID*) {
   return TRUE;
 }
 
-// The path from the source tree's src/ folder on, which is what a reader can look up. A room's
-// header is reached through its include root: <build>/include-roots/<room>/<room>/Header.h.
-struct ShownPath {
-  const char* prefix;
-  const char* rest;
-};
-
-ShownPath SourcePath(const char* file) {
-  const std::string_view path(file);
-  constexpr std::string_view kIncludeRoots = "/include-roots/";
-  if (const std::size_t roots = path.rfind(kIncludeRoots); roots != std::string_view::npos) {
-    if (const std::size_t room = path.find('/', roots + kIncludeRoots.size()); room != std::string_view::npos)
-      return {"src/", file + room + 1};
-  }
-  if (const std::size_t source = path.rfind("/src/"); source != std::string_view::npos) return {"", file + source + 1};
-  return {"", file};
-}
-
 void AppendToFile(const std::wstring& path, const char* line, std::size_t length) {
   const UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -124,11 +105,11 @@ void Write(HRESULT status, const std::source_location& where) noexcept {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     char line[1024];
-    const ShownPath file = SourcePath(where.file_name());
+    // The build writes source places from the source tree's root on (src/<room>/<file>).
     const int length = std::snprintf(
         line, sizeof line,
-        "%s%s(%u): Calvix failure 0x%08lX in %s (%04u-%02u-%02u %02u:%02u:%02u.%03u, process %lu, thread %lu)\r\n",
-        file.prefix, file.rest, static_cast<unsigned>(where.line()), static_cast<unsigned long>(status),
+        "%s(%u): Calvix failure 0x%08lX in %s (%04u-%02u-%02u %02u:%02u:%02u.%03u, process %lu, thread %lu)\r\n",
+        where.file_name(), static_cast<unsigned>(where.line()), static_cast<unsigned long>(status),
         where.function_name(), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
         now.wMilliseconds, ::GetCurrentProcessId(), ::GetCurrentThreadId());
     if (length > 0) {
