@@ -10,6 +10,7 @@
 #include "ini/ProfileBuffers.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Handles.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
@@ -32,7 +33,7 @@ HRESULT ProfileTextArgument(BSTR text, std::string& out) {
   CALVIX_RETURN_IF_FAILED(ArgumentText(text, out, kMaxProfileTextBytes));
   if (IsOneLineProfileText(out)) return S_OK;
   out.clear();
-  return E_INVALIDARG;
+  return Fail(E_INVALIDARG);
 }
 
 // As ProfileTextArgument, except that a null text stays null (the profile functions' "delete").
@@ -75,7 +76,7 @@ HRESULT ListBufferSize(const std::string& path, size_t& size) {
   const DWORD low = ::GetFileSize(file.Get(), nullptr);
   if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return StatusFromLastError();
   size = static_cast<size_t>(low) + 2;
-  if (size < low) return E_OUTOFMEMORY;  // no buffer of that size fits the address space
+  if (size < low) return Fail(E_OUTOFMEMORY);  // no buffer of that size fits the address space
   return S_OK;
 }
 
@@ -212,7 +213,7 @@ HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
 }  // namespace
 
 STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -222,7 +223,7 @@ STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
 }
 
 STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -233,7 +234,7 @@ STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section, key;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -249,7 +250,7 @@ STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, 
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileInt(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section, key;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -267,7 +268,7 @@ STDMETHODIMP COrvIniFileUtil::GetProfileInt(BSTR FilePath, BSTR SectionName, BST
 }
 
 STDMETHODIMP COrvIniFileUtil::GetXmlFromIni(BSTR FilePath, IDispatch** Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   *Result = nullptr;
   return NoThrow([&] {
     std::string path;
@@ -316,7 +317,7 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
     if (FAILED(XmlDoc->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return E_NOINTERFACE;
     ComPtr<IXMLDOMElement> root;
     CALVIX_RETURN_IF_FAILED(document->get_documentElement(root.Put()));
-    if (!root) return E_INVALIDARG;
+    if (!root) return Fail(E_INVALIDARG);
     IniImport import;
     CALVIX_RETURN_IF_FAILED(ReadImport(root.Get(), import));
 

@@ -85,8 +85,8 @@ BOOL CALLBACK ReadSettingsOnce(PINIT_ONCE, PVOID, PVOID*) {
 
 void AppendToFile(const std::wstring& path, const char* line, std::size_t length) {
   const UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
   ::WriteFile(file.Get(), line, static_cast<DWORD>(length), &written, nullptr);
@@ -110,8 +110,8 @@ void Write(HRESULT status, const std::source_location& where) noexcept {
         line, sizeof line,
         "%s(%u): Calvix failure 0x%08lX in %s (%04u-%02u-%02u %02u:%02u:%02u.%03u, process %lu, thread %lu)\r\n",
         where.file_name(), static_cast<unsigned>(where.line()), static_cast<unsigned long>(status),
-        where.function_name(), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-        now.wMilliseconds, ::GetCurrentProcessId(), ::GetCurrentThreadId());
+        where.function_name(), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+        ::GetCurrentProcessId(), ::GetCurrentThreadId());
     if (length > 0) {
       ::OutputDebugStringA(line);
       if (!g_settings.file.empty())

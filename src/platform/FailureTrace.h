@@ -4,6 +4,7 @@
 // the default, that costs one load and one branch. While it is on, each failure becomes one line
 // on the debugger output channel (as DebugView shows it), and is appended to a file when one is
 // named: "<file>(<line>): Calvix failure 0x<status> in <function> ...".
+// A QueryInterface that answers E_NOINTERFACE records nothing: callers ask that to find out.
 //
 // The switch is read once per process, at the first failure. The environment decides when it
 // sets either variable:

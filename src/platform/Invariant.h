@@ -31,6 +31,6 @@ inline constexpr bool kInvariantsChecked = true;
 namespace calvix {
 inline constexpr bool kInvariantsChecked = false;
 }  // namespace calvix
-// Not evaluated, but still compiled: the names it uses stay used and stay correct.
+   // Not evaluated, but still compiled: the names it uses stay used and stay correct.
 #define CALVIX_ASSERT(condition) static_cast<void>(sizeof(!(condition)))
 #endif

@@ -32,13 +32,13 @@ inline HRESULT StatusFromLastError(const std::source_location& where = std::sour
 
 }  // namespace calvix
 
-#define CALVIX_RETURN_IF_FAILED(expr)                                  \
-  do {                                                                 \
-    const HRESULT calvix_hr_ = (expr);                                 \
+#define CALVIX_RETURN_IF_FAILED(expr)                                   \
+  do {                                                                  \
+    const HRESULT calvix_hr_ = (expr);                                  \
     if (FAILED(calvix_hr_)) return ::calvix::RecordFailure(calvix_hr_); \
   } while (0)
 
-#define CALVIX_RETURN_IF_NULL(ptr)                      \
-  do {                                                  \
-    if (!(ptr)) return ::calvix::Fail(E_POINTER);       \
+#define CALVIX_RETURN_IF_NULL(ptr)                \
+  do {                                            \
+    if (!(ptr)) return ::calvix::Fail(E_POINTER); \
   } while (0)

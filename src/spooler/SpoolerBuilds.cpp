@@ -7,6 +7,7 @@
 #include <span>
 
 #include "platform/Bstr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Invariant.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -195,7 +196,7 @@ HRESULT BuildDefaultPrinter(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out, I
     return isNtPlatform ? DefaultPrinterByQuery(spooler, out, printers) : DefaultPrinterByEnumeration(spooler, out);
   } catch (const std::bad_alloc&) {
     out.Reset();
-    return E_FAIL;
+    return Fail(E_FAIL);
   }
 }
 
