@@ -1,6 +1,7 @@
 #include "platform/FailureTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -68,25 +69,29 @@ FailureTraceSettings RegistrySettings() {
   return settings;
 }
 
-// Written once, by the first failure, before the state says On.
-FailureTraceSettings g_settings;
+// The file the trace appends to, empty for none: written once, by the first failure, before the
+// state says On. Plain storage, so that a failure while the module's objects are destroyed still
+// finds it; a longer path leaves the trace to the debugger output.
+std::array<wchar_t, 1024> g_traceFile{};
 INIT_ONCE g_settingsRead = INIT_ONCE_STATIC_INIT;
 
 BOOL CALLBACK ReadSettingsOnce(PINIT_ONCE, PVOID, PVOID*) {
+  FailureTraceSettings settings;
   try {
-    g_settings = ReadFailureTraceSettings();
+    settings = ReadFailureTraceSettings();
   } catch (...) {
-    g_settings = FailureTraceSettings{};
+    settings = FailureTraceSettings{};
   }
-  failure_trace::state.store(g_settings.on ? failure_trace::State::On : failure_trace::State::Off,
+  if (settings.file.size() < g_traceFile.size())
+    std::copy(settings.file.begin(), settings.file.end(), g_traceFile.begin());
+  failure_trace::state.store(settings.on ? failure_trace::State::On : failure_trace::State::Off,
                              std::memory_order_release);
   return TRUE;
 }
 
-void AppendToFile(const std::wstring& path, const char* line, std::size_t length) {
-  const UniqueHandle file(::CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+void AppendToFile(const wchar_t* path, const char* line, std::size_t length) {
+  const UniqueHandle file(::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
   ::WriteFile(file.Get(), line, static_cast<DWORD>(length), &written, nullptr);
@@ -114,8 +119,8 @@ void Write(HRESULT status, const std::source_location& where) noexcept {
         ::GetCurrentProcessId(), ::GetCurrentThreadId());
     if (length > 0) {
       ::OutputDebugStringA(line);
-      if (!g_settings.file.empty())
-        AppendToFile(g_settings.file, line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+      if (g_traceFile[0] != L'\0')
+        AppendToFile(g_traceFile.data(), line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
     }
   }
   ::SetLastError(lastError);
