@@ -1,8 +1,9 @@
 #pragma once
-// Where a failure arose. Every failure status this library makes or passes on goes through
-// RecordFailure together with the place in the code that made it. While the failure trace is off,
-// the default, that costs one load and one branch. While it is on, each failure becomes one line
-// on the debugger output channel (as DebugView shows it), and is appended to a file when one is
+// Where a failure arose. The failure statuses this library makes go through RecordFailure with
+// the place in the code that made them: the status helpers and early returns of Status.h,
+// NoThrow, ReportError, and Fail for a status made in place. While the failure trace is off, the
+// default, that costs one load and one branch. While it is on, each failure becomes one line on
+// the debugger output channel (as DebugView shows it), and is appended to a file when one is
 // named: "<file>(<line>): Calvix failure 0x<status> in <function> ...".
 // A QueryInterface that answers E_NOINTERFACE records nothing: callers ask that to find out.
 //

@@ -18,19 +18,19 @@ namespace calvix {
   std::abort();
 }
 
+// For a check too large for one condition: `if constexpr (kInvariantsChecked) CheckWhole(x);`.
+#if defined(CALVIX_ASSERTIONS) && CALVIX_ASSERTIONS
+inline constexpr bool kInvariantsChecked = true;
+#else
+inline constexpr bool kInvariantsChecked = false;
+#endif
+
 }  // namespace calvix
 
 #if defined(CALVIX_ASSERTIONS) && CALVIX_ASSERTIONS
-namespace calvix {
-// For a check too large for one condition: `if constexpr (kInvariantsChecked) CheckWhole(x);`.
-inline constexpr bool kInvariantsChecked = true;
-}  // namespace calvix
 #define CALVIX_ASSERT(condition) \
   ((condition) ? static_cast<void>(0) : ::calvix::InvariantBroken(#condition, __FILE__, __LINE__, __func__))
 #else
-namespace calvix {
-inline constexpr bool kInvariantsChecked = false;
-}  // namespace calvix
-   // Not evaluated, but still compiled: the names it uses stay used and stay correct.
+// Not evaluated, but still compiled: the names it uses stay used and stay correct.
 #define CALVIX_ASSERT(condition) static_cast<void>(sizeof(!(condition)))
 #endif
