@@ -126,21 +126,31 @@ struct SwitchCase {
   std::optional<std::wstring> fileValue;
   bool on;
   std::wstring file;
+  DWORD fileType = REG_SZ;
 };
+
+// The values are machine-wide for as long as a case runs: another process that fails meanwhile
+// traces too, so the files they name lie in a folder that does not exist.
+constexpr wchar_t kVariableFile[] = L"C:\\trace.log";
+constexpr wchar_t kValueFile[] = L"C:\\no-such-folder\\registry.log";
+constexpr wchar_t kExpandableFile[] = L"%CALVIX_TRACE_TEST_FOLDER%\\registry.log";
 
 TEST(FailureTraceSwitchTest, TheEnvironmentDecidesWhenItSaysAnythingAndTheRegistryOtherwise) {
   const SwitchCase cases[] = {
       {"nothing set", {}, {}, {}, {}, false, L""},
       {"variable 1", L"1", {}, {}, {}, true, L""},
       {"variable 0", L"0", {}, {}, {}, false, L""},
-      {"variable 0 and a file", L"0", L"C:\\trace.log", {}, {}, false, L""},
-      {"file variable", {}, L"C:\\trace.log", {}, {}, true, L"C:\\trace.log"},
+      {"variable 0 and a file", L"0", kVariableFile, {}, {}, false, L""},
+      {"file variable", {}, kVariableFile, {}, {}, true, kVariableFile},
       {"value 1", {}, {}, 1, {}, true, L""},
       {"value 0", {}, {}, 0, {}, false, L""},
-      {"file value", {}, {}, {}, L"C:\\registry.log", true, L"C:\\registry.log"},
+      {"file value", {}, {}, {}, kValueFile, true, kValueFile},
       {"variable 0 over value 1", L"0", {}, 1, {}, false, L""},
-      {"file variable over file value", {}, L"C:\\trace.log", {}, L"C:\\registry.log", true, L"C:\\trace.log"},
+      {"file variable over file value", {}, kVariableFile, {}, kValueFile, true, kVariableFile},
+      {"expandable file value", {}, {}, {}, kExpandableFile, true, kValueFile, REG_EXPAND_SZ},
+      {"plain file value", {}, {}, {}, kExpandableFile, true, kExpandableFile, REG_SZ},
   };
+  const ScopedVariable folder(L"CALVIX_TRACE_TEST_FOLDER", L"C:\\no-such-folder");
   for (const SwitchCase& c : cases) {
     const ScopedVariable trace(kTraceVariable, c.traceVariable);
     const ScopedVariable file(kTraceFileVariable, c.fileVariable);
@@ -151,7 +161,7 @@ TEST(FailureTraceSwitchTest, TheEnvironmentDecidesWhenItSaysAnythingAndTheRegist
       ASSERT_TRUE(traceValue->Set()) << c.name;
     }
     if (c.fileValue) {
-      fileValue.emplace(L"FailureTraceFile", REG_SZ, c.fileValue->c_str(),
+      fileValue.emplace(L"FailureTraceFile", c.fileType, c.fileValue->c_str(),
                         static_cast<DWORD>((c.fileValue->size() + 1) * sizeof(wchar_t)));
       ASSERT_TRUE(fileValue->Set()) << c.name;
     }
