@@ -9,6 +9,13 @@ if(CALVIX_WARNINGS_AS_ERRORS)
   list(APPEND CALVIX_WARNINGS -Werror)
 endif()
 
+# The invariant checks of platform/Invariant.h: on in every build but the optimised cross build
+# that ships.
+add_compile_definitions($<$<OR:$<NOT:$<PLATFORM_ID:Windows>>,$<CONFIG:Debug>>:CALVIX_ASSERTIONS=1>)
+# Source places (broken invariants, failure-trace records) read src/<room>/<file>, in every
+# checkout, and name no folder of the build machine; calvix_room_root maps the include roots.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 # A Windows program that dies of an unhandled exception under Wine may still exit with code 0:
 # the crash report fails the test whatever the exit code says.
 set(CALVIX_WINE_CRASH "wine: Unhandled")
@@ -68,6 +75,7 @@ function(calvix_room_root target scope)
     file(CREATE_LINK ${dir} ${root}/${room} SYMBOLIC)
   endif()
   target_include_directories(${target} ${scope} ${root})
+  target_compile_options(${target} ${scope} -fmacro-prefix-map=${root}/=src/)
 endfunction()
 
 # The sources of a room's library in one language, as absolute paths, for a target elsewhere

@@ -10,7 +10,7 @@ cd "$root/src"
 
 declare -A allowed=(
   [platform]=""
-  [pattern]=""
+  [pattern]="platform"
   [contract]="platform"
   [com]="platform"
   [gate]="platform com"

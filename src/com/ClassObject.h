@@ -9,6 +9,7 @@
 
 #include "com/Module.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 
 namespace calvix::com {
 
@@ -45,7 +46,7 @@ class ClassObject : public Interface {
   ClassObject& operator=(const ClassObject&) = delete;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     if (iid == IID_IUnknown || iid == IID_IClassFactory || AnswersAlso(iid)) {
       *out = static_cast<Interface*>(this);
       AddRef();
@@ -77,9 +78,9 @@ class ClassObject : public Interface {
   virtual bool AnswersAlso(REFIID) const { return false; }
 
   HRESULT Create(IUnknown* outer, REFIID iid, void** out) {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
-    if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+    if (outer && iid != IID_IUnknown) return Fail(CLASS_E_NOAGGREGATION);
     return creator_(outer, iid, out);
   }
 
@@ -93,10 +94,10 @@ using StandardClassObject = ClassObject<>;
 // A new class object of kind Factory for the creator, handed out as the interface asked for.
 template <class Factory>
 HRESULT CreateClassObject(InstanceCreator creator, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   auto* made = new (std::nothrow) Factory(creator);
-  if (!made) return E_OUTOFMEMORY;
+  if (!made) return Fail(E_OUTOFMEMORY);
   const ComPtr<Factory> factory(made);
   return factory->Initialized() ? factory->QueryInterface(iid, out) : E_OUTOFMEMORY;
 }

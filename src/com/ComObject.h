@@ -18,6 +18,7 @@
 
 #include "com/Module.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 
 namespace calvix::com {
 
@@ -123,7 +124,7 @@ struct InterfaceMap {
 // Looks the interface up in T's table and counts the reference through the found interface.
 template <class T>
 HRESULT QueryInterfaceTable(T* self, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = T::Interfaces::Find(self, iid);
   if (!*out) return E_NOINTERFACE;
   static_cast<IUnknown*>(*out)->AddRef();
@@ -207,7 +208,7 @@ class AggregatedObject final : public IUnknown {
   AggregatedObject& operator=(const AggregatedObject&) = delete;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     if (iid == IID_IUnknown) {
       *out = static_cast<IUnknown*>(this);
       AddRef();
@@ -246,16 +247,16 @@ HRESULT FinishCreation(Object& implementation, IUnknown* self, REFIID iid, void*
 
 template <class T>
 HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   if (outer) {
-    if (iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
+    if (iid != IID_IUnknown) return Fail(CLASS_E_NOAGGREGATION);
     auto* object = new (std::nothrow) AggregatedObject<T>(outer);
-    if (!object) return E_OUTOFMEMORY;
+    if (!object) return Fail(E_OUTOFMEMORY);
     return FinishCreation(object->Object(), object, iid, out);
   }
   auto* object = new (std::nothrow) ComObject<T>();
-  if (!object) return E_OUTOFMEMORY;
+  if (!object) return Fail(E_OUTOFMEMORY);
   return FinishCreation(*object, object->Unknown(), iid, out);
 }
 
@@ -264,7 +265,7 @@ template <class T, class Lifetime = ModuleLocked, class... Args>
 HRESULT MakeObject(ComPtr<ComObject<T, Lifetime>>& out, Args&&... args) {
   out.Reset();
   auto* object = new (std::nothrow) ComObject<T, Lifetime>(std::forward<Args>(args)...);
-  if (!object) return E_OUTOFMEMORY;
+  if (!object) return Fail(E_OUTOFMEMORY);
   ComPtr<ComObject<T, Lifetime>> held(object);
   const HRESULT hr = object->FinalConstruct();
   if (FAILED(hr)) return hr;  // held destroys it

@@ -4,6 +4,7 @@
 #include <oaidl.h>
 
 #include "com/TypeInfoHolder.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 
 namespace calvix::com {
@@ -15,7 +16,7 @@ template <class Interface, class Described = Interface>
 class DispatchImpl : public Interface {
  public:
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-    if (!count) return E_POINTER;
+    if (!count) return Fail(E_POINTER);
     *count = 1;
     return S_OK;
   }

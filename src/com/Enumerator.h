@@ -17,6 +17,7 @@
 #include "com/ComObject.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Status.h"
 
 namespace calvix::com {
@@ -45,7 +46,7 @@ inline HRESULT CopyOut(const Variant& item, VARIANT* element) {
 }
 inline HRESULT CopyOut(const Bstr& item, VARIANT* element) {
   BSTR copy = ::SysAllocStringLen(item.Get(), item.Length());
-  if (!copy) return E_OUTOFMEMORY;
+  if (!copy) return Fail(E_OUTOFMEMORY);
   V_VT(element) = VT_BSTR;
   V_BSTR(element) = copy;
   return S_OK;
@@ -73,7 +74,7 @@ class Enumerator : public ObjectRoot<>, public Enumeration {
       : keeper_(std::move(keeper)), items_(items), position_(position) {}
 
   STDMETHODIMP Next(ULONG requested, Element* targets, ULONG* fetched) override {
-    if (!targets || (!fetched && requested != 1)) return E_POINTER;
+    if (!targets || (!fetched && requested != 1)) return Fail(E_POINTER);
     if (fetched) *fetched = 0;
     const std::size_t start = position_;
     ULONG copied = 0;
@@ -102,7 +103,7 @@ class Enumerator : public ObjectRoot<>, public Enumeration {
   }
 
   STDMETHODIMP Clone(Enumeration** out) override {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     return Make(keeper_, items_, position_, out);
   }
@@ -110,7 +111,7 @@ class Enumerator : public ObjectRoot<>, public Enumeration {
   // A new enumerator handed out with one reference.
   template <class Out>
   static HRESULT Make(std::shared_ptr<const void> keeper, const Items* items, std::size_t position, Out** out) {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     ComPtr<ComObject<Enumerator>> enumerator;
     CALVIX_RETURN_IF_FAILED(MakeObject<Enumerator>(enumerator, std::move(keeper), items, position));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Handles.h"
 
 namespace calvix::com {
@@ -23,14 +24,14 @@ class ObjectWithSiteImpl : public IObjectWithSite {
     return S_OK;  // the site replaced goes here, outside the lock
   }
   STDMETHODIMP GetSite(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     ComPtr<IUnknown> site;
     {
       SlimLockHold lock(siteLock_);
       site = site_;
     }
-    if (!site) return E_FAIL;
+    if (!site) return Fail(E_FAIL);
     return site->QueryInterface(iid, out);
   }
 

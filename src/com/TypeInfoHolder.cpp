@@ -6,6 +6,7 @@
 #include "com/Module.h"
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Handles.h"
 #include "platform/Status.h"
 
@@ -86,7 +87,7 @@ void TypeInfoHolder::Unload() {
 }
 
 HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);
@@ -100,9 +101,9 @@ HRESULT TypeInfoHolder::GetTypeInfo(LCID locale, ITypeInfo** out) {
 // array, so both are checked here, for every caller: a request for no names reads nothing.
 HRESULT TypeInfoHolder::GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
   if (count == 0) return S_OK;
-  if (!names || !ids) return E_POINTER;
+  if (!names || !ids) return Fail(E_POINTER);
   for (UINT i = 0; i < count; ++i) {
-    if (!names[i]) return E_POINTER;
+    if (!names[i]) return Fail(E_POINTER);
   }
   ITypeInfo* info = nullptr;
   const HRESULT hr = Load(locale, &info);

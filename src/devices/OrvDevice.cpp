@@ -1,5 +1,6 @@
 #include "devices/OrvDevice.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Strings.h"
 
@@ -8,7 +9,7 @@ namespace calvix::devices {
 namespace {
 
 HRESULT ReturnFact(const std::string& fact, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] { return ToAutomationString(fact, out); });
 }
 

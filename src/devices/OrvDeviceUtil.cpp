@@ -3,6 +3,7 @@
 #include "devices/DeviceArray.h"
 #include "devices/LocalMachineDeviceRegistry.h"
 #include "platform/ErrorReport.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 
 namespace calvix::devices {
@@ -14,7 +15,7 @@ constexpr const char* kNoDeviceRootMessage = "Unable to read root device registr
 // The result is touched only once the registry has been walked: left as the caller passed it
 // when neither device-class root opens, empty when a device object cannot be made.
 STDMETHODIMP COrvDeviceUtil::GetDevices(VARIANT* devices) {
-  if (!devices) return E_POINTER;
+  if (!devices) return Fail(E_POINTER);
   return NoThrow([&] {
     LocalMachineDeviceRegistry registry;
     std::optional<std::vector<DeviceRecord>> found = ListMakerDevices(registry);

@@ -13,6 +13,7 @@
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 #include "platform/Handles.h"
 #include "platform/ProcAddress.h"
@@ -51,7 +52,7 @@ HRESULT GetObjectProperty(IDispatch* object, const wchar_t* name, ComPtr<IDispat
   Variant value;
   const HRESULT hr = InvokeByName(object, name, DISPATCH_PROPERTYGET, nullptr, 0, value.Put());
   if (FAILED(hr)) return hr;
-  if (value.Type() != VT_DISPATCH || !V_DISPATCH(value.Get())) return E_UNEXPECTED;
+  if (value.Type() != VT_DISPATCH || !V_DISPATCH(value.Get())) return Fail(E_UNEXPECTED);
   out = ComPtr<IDispatch>(V_DISPATCH(value.Get()));
   return S_OK;
 }
@@ -113,7 +114,7 @@ class CapicomSignature {
     Variant name;
     if (FAILED(hr = InvokeByName(certificate.Get(), L"IssuerName", DISPATCH_PROPERTYGET, nullptr, 0, name.Put())))
       return hr;
-    if (name.Type() != VT_BSTR) return E_UNEXPECTED;
+    if (name.Type() != VT_BSTR) return Fail(E_UNEXPECTED);
     issuer.assign(V_BSTR(name.Get()), ::SysStringLen(V_BSTR(name.Get())));
     return S_OK;
   }
@@ -241,7 +242,7 @@ class SystemCodeSignatureSource final : public CodeSignatureSource {
     CapicomSignature capicom;
     if (capicom.Create()) return capicom.SignerIssuer(path, issuer);
     const SignatureFunctions api;
-    if (!api.Complete()) return E_POINTER;  // no signature facility at all
+    if (!api.Complete()) return Fail(E_POINTER);  // no signature facility at all
     const std::wstring file = path ? std::wstring(path, ::SysStringLen(path)) : std::wstring();
     const HRESULT hr = VerifyEmbeddedSignature(api, file.c_str());
     if (FAILED(hr)) return hr;
@@ -264,10 +265,10 @@ CodeSignatureSource& DefaultCodeSignatureSource() {
 }
 
 HRESULT SignerText(CodeSignatureSource& source, BSTR path, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   // The signature functions read the path only up to a zero character and hold a bounded one.
   const std::wstring_view wide = path ? std::wstring_view(path, ::SysStringLen(path)) : std::wstring_view();
-  if (wide.find(L'\0') != std::wstring_view::npos || wide.size() > kSignerPathMaxChars) return E_INVALIDARG;
+  if (wide.find(L'\0') != std::wstring_view::npos || wide.size() > kSignerPathMaxChars) return Fail(E_INVALIDARG);
   std::wstring issuer;
   const HRESULT hr = source.SignerIssuer(path, issuer);
   if (hr == kNoCodeSignature) return ToAutomationString("File Not Signed", out);

@@ -9,6 +9,7 @@
 #include "pattern/NamePattern.h"
 #include "files/OrvFileUtil.h"
 #include "platform/ErrorReport.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -46,7 +47,7 @@ std::optional<FailureRecord> SearchRoot(BSTR rootPath, std::string& root) {
 // The array is made once, at its final size, and filled in order.
 HRESULT HandOverPaths(const std::vector<std::string>& paths, VARIANT* result) {
   SAFEARRAY* array = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(paths.size()));
-  if (!array) return E_OUTOFMEMORY;
+  if (!array) return Fail(E_OUTOFMEMORY);
   VARIANT* slots = nullptr;
   HRESULT hr = ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
   if (FAILED(hr)) {
@@ -71,7 +72,7 @@ HRESULT HandOverPaths(const std::vector<std::string>& paths, VARIANT* result) {
 }  // namespace
 
 STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOOL Recurse, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     pattern::NamePattern pattern;
     if (const std::optional<FailureRecord> failure = CompileSearchExpression(SearchExpr, pattern))
@@ -84,7 +85,7 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
         lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE,
         ListingThreadsForThisMachine());
     const pattern::MatchResult failure = matches.Failure();
-    if (failure == pattern::MatchResult::OutOfMemory) return E_OUTOFMEMORY;
+    if (failure == pattern::MatchResult::OutOfMemory) return Fail(E_OUTOFMEMORY);
     if (failure == pattern::MatchResult::BudgetExhausted)
       return ReportFailure(FailureRecord{kExpressionTooComplexStatus, "Regular Expression Too Complex"});
     if (outcome.error != 0) return StatusFromWin32(static_cast<LONG>(outcome.error));

@@ -10,6 +10,7 @@
 #include "files/FolderTable.h"
 #include "platform/AutomationOwners.h"
 #include "platform/ErrorReport.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/ProcAddress.h"
 #include "platform/Status.h"
@@ -72,9 +73,9 @@ std::string EnvironmentFolder(const char* variable) {
 // its size is bounded. A text that does not come out of the conversion whole is refused.
 HRESULT ContentText(BSTR content, std::string& out) {
   const std::size_t length = content ? ::SysStringLen(content) : 0;
-  if (length > kTextFileContentMaxBytes) return E_INVALIDARG;
+  if (length > kTextFileContentMaxBytes) return Fail(E_INVALIDARG);
   out = FromAutomationString(content);
-  if (out.size() > kTextFileContentMaxBytes || (length > 0 && out.empty())) return E_INVALIDARG;
+  if (out.size() > kTextFileContentMaxBytes || (length > 0 && out.empty())) return Fail(E_INVALIDARG);
   return S_OK;
 }
 
@@ -92,7 +93,7 @@ HRESULT COrvFileUtil::FinalConstruct() {
 }
 
 STDMETHODIMP COrvFileUtil::GetFileDate(BSTR Path, BSTR* Date) {
-  if (!Date) return E_POINTER;
+  if (!Date) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
@@ -110,7 +111,7 @@ STDMETHODIMP COrvFileUtil::GetFileDate(BSTR Path, BSTR* Date) {
 }
 
 STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
-  if (!Version) return E_POINTER;
+  if (!Version) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kVersionPathMaxBytes));
@@ -145,7 +146,7 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
 }
 
 STDMETHODIMP COrvFileUtil::GetFileSize(BSTR Path, LONG* Size) {
-  if (!Size) return E_POINTER;
+  if (!Size) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
@@ -160,7 +161,7 @@ STDMETHODIMP COrvFileUtil::GetFileSize(BSTR Path, LONG* Size) {
 }
 
 STDMETHODIMP COrvFileUtil::GetFileAttributes(BSTR Path, BSTR* Attributes) {
-  if (!Attributes) return E_POINTER;
+  if (!Attributes) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
@@ -174,12 +175,12 @@ STDMETHODIMP COrvFileUtil::GetFileAttributes(BSTR Path, BSTR* Attributes) {
 }
 
 STDMETHODIMP COrvFileUtil::GetFileSigner(BSTR Path, BSTR* Signer) {
-  if (!Signer) return E_POINTER;
+  if (!Signer) return Fail(E_POINTER);
   return NoThrow([&] { return SignerText(*signatures_, Path, Signer); });
 }
 
 STDMETHODIMP COrvFileUtil::FileExist(BSTR Path, VARIANT_BOOL* Exist) {
-  if (!Exist) return E_POINTER;
+  if (!Exist) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kFilePathMaxBytes));
@@ -191,7 +192,7 @@ STDMETHODIMP COrvFileUtil::FileExist(BSTR Path, VARIANT_BOOL* Exist) {
 }
 
 STDMETHODIMP COrvFileUtil::ReadTextFile(BSTR FilePath, BSTR* Content) {
-  if (!Content) return E_POINTER;
+  if (!Content) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(FilePath, path, kFilePathMaxBytes));
@@ -225,7 +226,7 @@ STDMETHODIMP COrvFileUtil::WriteTextFile(BSTR FilePath, BSTR Content) {
 }
 
 STDMETHODIMP COrvFileUtil::GetSpecialFolder(BSTR FolderName, BSTR* FolderPath) {
-  if (!FolderPath) return E_POINTER;
+  if (!FolderPath) return Fail(E_POINTER);
   *FolderPath = nullptr;  // the empty string, also when the call fails
   return NoThrow([&]() -> HRESULT {
     // A name with a zero character or beyond the longest of the table is none of the table's.
@@ -234,7 +235,7 @@ STDMETHODIMP COrvFileUtil::GetSpecialFolder(BSTR FolderName, BSTR* FolderPath) {
         SUCCEEDED(ArgumentText(FolderName, name, kSpecialFolderNameMaxBytes)) ? FindSpecialFolder(name) : nullptr;
     if (!folder) {
       ReportError(CLSID_OrvFileUtil, "Special Folder Id not Recognized", IID_IOrvFileUtil, E_FAIL);
-      return E_INVALIDARG;
+      return Fail(E_INVALIDARG);
     }
     return ResolveSpecialFolder(*folder, FolderPath);
   });

@@ -5,6 +5,7 @@
 #include "com/ClassObject.h"
 #include "gate/ExtendedUnlock.h"
 #include "gate/OneTimePadPolicy.h"
+#include "platform/FailureTrace.h"
 
 namespace calvix::gate {
 
@@ -16,13 +17,13 @@ class CComCalvixObjClassFactory final : public com::ClassObject<ICalvixObjClassF
   using Policy::Initialized;
 
   STDMETHODIMP GetOneTimePad(BSTR* pad) override {
-    if (!pad) return E_POINTER;
+    if (!pad) return Fail(E_POINTER);
     return SUCCEEDED(this->GeneratePad(pad)) ? S_OK : E_UNEXPECTED;
   }
   // The instance is created whatever the answer: a host learns whether it was accepted only
   // from the extended members. Refused aggregation keeps an unlock made by the answer.
   STDMETHODIMP CreateInstanceWithKey(IUnknown* outer, REFIID iid, BSTR answer, void** out) override {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     if (this->VerifyKey(answer)) UnlockExtendedMembers();
     return Create(outer, iid, out);

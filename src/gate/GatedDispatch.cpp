@@ -5,6 +5,7 @@
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Status.h"
 
 namespace calvix::gate {
@@ -21,7 +22,7 @@ HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset) {
   CALVIX_RETURN_IF_FAILED(last.Load(info, functions - 1));
   UINT index = 0;
   CALVIX_RETURN_IF_FAILED(info->GetFuncIndexOfMemId(last->memid, last->invkind, &index));
-  if (index > functions - 1) return E_UNEXPECTED;
+  if (index > functions - 1) return Fail(E_UNEXPECTED);
   *offset = functions - 1 - index;
   return S_OK;
 }
@@ -30,7 +31,7 @@ HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& of
   ITypeInfo* info = nullptr;
   CALVIX_RETURN_IF_FAILED(holder.Load(LOCALE_USER_DEFAULT, &info));
   ComPtr<ITypeInfo2> extended;
-  if (FAILED(info->QueryInterface(IID_ITypeInfo2, extended.PutVoid())) || !extended) return E_NOINTERFACE;
+  if (FAILED(info->QueryInterface(IID_ITypeInfo2, extended.PutVoid())) || !extended) return Fail(E_NOINTERFACE);
 
   UINT index = 0;
   CALVIX_RETURN_IF_FAILED(extended->GetFuncIndexOfMemId(id, static_cast<INVOKEKIND>(flags), &index));

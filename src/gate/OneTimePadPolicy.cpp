@@ -4,12 +4,13 @@
 #include <string>
 
 #include "gate/GateKeySetting.h"
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 
 namespace calvix::gate {
 
 HRESULT COneTimePadPolicy::GeneratePad(BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   OneTimePad fresh;
   fresh.Generate(static_cast<unsigned>(std::time(nullptr)));
@@ -17,7 +18,7 @@ HRESULT COneTimePadPolicy::GeneratePad(BSTR* out) {
     CriticalSectionLock lock(lock_);
     pad_ = fresh;
   }
-  if (fresh.Text().empty()) return E_UNEXPECTED;
+  if (fresh.Text().empty()) return Fail(E_UNEXPECTED);
   return ToAutomationString(fresh.Text(), out);
 }
 

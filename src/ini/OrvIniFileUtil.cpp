@@ -11,6 +11,7 @@
 #include "ini/XmlNames.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Handles.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
@@ -33,7 +34,7 @@ HRESULT ProfileTextArgument(BSTR text, std::string& out) {
   CALVIX_RETURN_IF_FAILED(ArgumentText(text, out, kMaxProfileTextBytes));
   if (IsOneLineProfileText(out)) return S_OK;
   out.clear();
-  return E_INVALIDARG;
+  return Fail(E_INVALIDARG);
 }
 
 // A section or key to be written: a profile text the file format reads back as the same name.
@@ -89,7 +90,7 @@ HRESULT ListBufferSize(const std::string& path, size_t& size) {
   const DWORD low = ::GetFileSize(file.Get(), nullptr);
   if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return StatusFromLastError();
   size = static_cast<size_t>(low) + 2;
-  if (size < low) return E_OUTOFMEMORY;  // no buffer of that size fits the address space
+  if (size < low) return Fail(E_OUTOFMEMORY);  // no buffer of that size fits the address space
   return S_OK;
 }
 
@@ -284,7 +285,7 @@ HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
 }  // namespace
 
 STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -294,7 +295,7 @@ STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
 }
 
 STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -305,7 +306,7 @@ STDMETHODIMP COrvIniFileUtil::EnumNames(BSTR FilePath, BSTR SectionName, VARIANT
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section, key;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -321,7 +322,7 @@ STDMETHODIMP COrvIniFileUtil::GetProfileString(BSTR FilePath, BSTR SectionName, 
 }
 
 STDMETHODIMP COrvIniFileUtil::GetProfileInt(BSTR FilePath, BSTR SectionName, BSTR KeyName, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string path, section, key;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
@@ -339,7 +340,7 @@ STDMETHODIMP COrvIniFileUtil::GetProfileInt(BSTR FilePath, BSTR SectionName, BST
 }
 
 STDMETHODIMP COrvIniFileUtil::GetXmlFromIni(BSTR FilePath, IDispatch** Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   *Result = nullptr;
   return NoThrow([&] {
     std::string path;
@@ -387,7 +388,7 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
     if (FAILED(XmlDoc->QueryInterface(IID_IXMLDOMDocument, document.PutVoid())) || !document) return E_NOINTERFACE;
     ComPtr<IXMLDOMElement> root;
     CALVIX_RETURN_IF_FAILED(document->get_documentElement(root.Put()));
-    if (!root) return E_INVALIDARG;
+    if (!root) return Fail(E_INVALIDARG);
     IniImport import;
     CALVIX_RETURN_IF_FAILED(ReadImport(root.Get(), import));
 

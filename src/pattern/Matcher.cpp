@@ -1,6 +1,7 @@
 #include "pattern/Matcher.h"
 
 #include "pattern/PatternLimits.h"
+#include "platform/Invariant.h"
 
 #include <algorithm>
 #include <bitset>
@@ -451,6 +452,7 @@ void Matcher::Engine::CutToBarrier() {
     }
     Restore(entry);
   }
+  CALVIX_ASSERT(!"a negation's end met without its barrier on the stack");
 }
 
 void Matcher::Engine::Restore(const Entry& entry) {
@@ -471,6 +473,7 @@ void Matcher::Engine::Restore(const Entry& entry) {
 }
 
 void Matcher::Engine::LeaveBarrier() {
+  CALVIX_ASSERT(openNegations_ > 0);
   if (--openNegations_ == 0) stateLog_.clear();
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Invariant.h"
+
 namespace calvix::pattern::detail {
 
 namespace {
@@ -744,6 +746,65 @@ void MarkWholeRuns(Program& program) {
   }
 }
 
+// What the matchers take for granted about a finished program.
+void CheckProgram(const Program& program) {
+  const auto size = static_cast<std::int32_t>(program.code.size());
+  const auto inRange = [](std::int32_t value, std::size_t count) {
+    return value >= 0 && static_cast<std::size_t>(value) < count;
+  };
+  const auto codeAt = [&](std::int32_t pc) { return program.code[static_cast<std::size_t>(pc)]; };
+  const auto rememberedOrNot = [&](std::int32_t slot) { return slot == -1 || inRange(slot, program.memoLoops.size()); };
+  CALVIX_ASSERT(size > 0 && program.code.back().op == Op::Match);
+  CALVIX_ASSERT(program.reachAt.size() == program.code.size());
+  CALVIX_ASSERT(program.captures >= 0 && program.registers >= 0);
+  for (std::int32_t pc = 0; pc < size; ++pc) {
+    const Inst& inst = codeAt(pc);
+    switch (inst.op) {
+      case Op::Str:
+        CALVIX_ASSERT(inst.b >= 1 && inst.a >= 0 && static_cast<std::size_t>(inst.a + inst.b) <= program.bytes.size());
+        break;
+      case Op::Class:
+        CALVIX_ASSERT(inRange(inst.a, program.classes.size()));
+        break;
+      case Op::RepeatByte:
+        CALVIX_ASSERT(inRange(inst.a, program.classes.size()) && rememberedOrNot(inst.c));
+        break;
+      case Op::BackRef:
+      case Op::CapOpen:
+      case Op::CapClose:
+        CALVIX_ASSERT(inRange(inst.a, static_cast<std::size_t>(program.captures)));
+        break;
+      case Op::Split:  // targets are absolute now
+        CALVIX_ASSERT(inRange(inst.a, program.code.size()) && inRange(inst.b, program.code.size()));
+        CALVIX_ASSERT(rememberedOrNot(inst.c));
+        break;
+      case Op::Jmp:
+        CALVIX_ASSERT(inRange(inst.a, program.code.size()));
+        break;
+      case Op::NegBegin:  // goes on right after its NegEnd
+        CALVIX_ASSERT(inst.a > pc + 1 && inst.a < size && codeAt(inst.a - 1).op == Op::NegEnd);
+        break;
+      case Op::SetFirst:
+      case Op::SavePos:
+      case Op::Progress:
+        CALVIX_ASSERT(inRange(inst.a, static_cast<std::size_t>(program.registers)));
+        break;
+      case Op::Any:
+      case Op::End:
+      case Op::NegEnd:
+      case Op::Match:
+        break;
+    }
+  }
+  for ([[maybe_unused]] const std::vector<std::int32_t>& loops : program.memoLoops) {
+    CALVIX_ASSERT(loops.size() <= kMaxRememberedLoops);  // a remembered state keeps one bit per live loop
+    CALVIX_ASSERT(std::all_of(loops.begin(), loops.end(), [&](std::int32_t reg) {
+      return inRange(reg, static_cast<std::size_t>(program.registers));
+    }));
+  }
+  CALVIX_ASSERT(program.onlyFirstByte < 0 || (!program.reach.passes && program.reach.first.count() == 1));
+}
+
 void Assemble(Fragment top, const Tables& tables, Program& program) {
   std::vector<Inst> code(top.code.begin(), top.code.end());
   code.push_back({Op::Match});
@@ -763,6 +824,7 @@ void Assemble(Fragment top, const Tables& tables, Program& program) {
   AssignMemoSlots(program);
   FindShortcut(program);
   if (program.shortcut == Shortcut::None) FindRequiredBytes(program);
+  if constexpr (kInvariantsChecked) CheckProgram(program);
 }
 
 }  // namespace

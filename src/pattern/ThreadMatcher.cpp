@@ -6,10 +6,13 @@
 #include <new>
 
 #include "pattern/PatternLimits.h"
+#include "platform/Invariant.h"
 
 namespace calvix::pattern::detail {
 
 namespace {
+
+bool IsConsumingInstruction(Op op) { return op == Op::Str || op == Op::Any || op == Op::Class || op == Op::RepeatByte; }
 
 bool IsStraightItemInstruction(Op op) { return op == Op::Str || op == Op::Any || op == Op::Class || op == Op::End; }
 
@@ -73,7 +76,18 @@ std::vector<LoopSpan> FindLoops(const Program& program) {
   // A "*" loop's head split jumps back over the body: the instruction before its Progress check
   // is reached from it. Its head is the split that the Jmp after Progress returns to.
   for (LoopSpan& loop : loops) {
-    if (loop.head < 0 && loop.progress >= 0) loop.head = program.code[static_cast<std::size_t>(loop.progress + 1)].a;
+    // A register whose loop the compiler dropped again has none of the loop's instructions.
+    CALVIX_ASSERT((loop.savePos < 0) == (loop.progress < 0));
+    if (loop.progress < 0) {
+      CALVIX_ASSERT(loop.head < 0);
+      continue;
+    }
+    if (loop.head < 0) {
+      CALVIX_ASSERT(program.code[static_cast<std::size_t>(loop.progress + 1)].op == Op::Jmp);
+      loop.head = program.code[static_cast<std::size_t>(loop.progress + 1)].a;
+      CALVIX_ASSERT(program.code[static_cast<std::size_t>(loop.head)].op == Op::Split);
+    }
+    CALVIX_ASSERT(loop.head < loop.progress && loop.progress < loop.savePos);
   }
   return loops;
 }
@@ -106,7 +120,7 @@ bool AssignEmptyLoopBits(Program& program) {
   for (std::size_t reg = 0; reg < loops.size(); ++reg) {
     const LoopSpan& loop = loops[reg];
     if (!PassMayConsumeNothing(program, loop, seen, static_cast<std::int32_t>(reg), work)) continue;
-    if (bits == 64) return false;
+    if (bits == kThreadMaxEmptyLoops) return false;
     program.emptyLoopBit[reg] = bits++;
     ++depthChange[static_cast<std::size_t>(loop.head)];
     --depthChange[static_cast<std::size_t>(loop.progress + 1)];
@@ -127,6 +141,8 @@ void IndexLiterals(Program& program) {
     for (std::int32_t i = 0; i < inst.b; ++i)
       program.literalPc[static_cast<std::size_t>(inst.a + i)] = static_cast<std::int32_t>(pc);
   }
+  // Each literal has its own stretch of the pool.
+  CALVIX_ASSERT(std::find(program.literalPc.begin(), program.literalPc.end(), -1) == program.literalPc.end());
 }
 
 }  // namespace
@@ -169,12 +185,51 @@ MatchResult ThreadMatcher::Matches(const Program& program, std::string_view text
   }
 }
 
+std::int32_t ThreadMatcher::NodeCount() const {
+  return 2 * instructions_ + static_cast<std::int32_t>(program_->bytes.size());
+}
+
+ThreadMatcher::NodeKind ThreadMatcher::KindOf(std::int32_t node) const {
+  CALVIX_ASSERT(node >= 0 && node < NodeCount());
+  if (node < instructions_) return NodeKind::Instruction;
+  return node < 2 * instructions_ ? NodeKind::SatisfiedRepeat : NodeKind::LiteralByte;
+}
+
+std::int32_t ThreadMatcher::SatisfiedRepeatNode(std::int32_t pc) const {
+  CALVIX_ASSERT(program_->code[static_cast<std::size_t>(pc)].op == Op::RepeatByte);
+  return instructions_ + pc;
+}
+
+std::int32_t ThreadMatcher::RepeatPcOf(std::int32_t node) const {
+  CALVIX_ASSERT(KindOf(node) == NodeKind::SatisfiedRepeat);
+  const std::int32_t pc = node - instructions_;
+  CALVIX_ASSERT(program_->code[static_cast<std::size_t>(pc)].op == Op::RepeatByte);
+  return pc;
+}
+
+// The byte must follow the first of its literal: the literal's instruction waits for that one.
+std::int32_t ThreadMatcher::LiteralByteNode(std::int32_t poolOffset) const {
+  const Program& program = *program_;
+  CALVIX_ASSERT(poolOffset >= 0 && static_cast<std::size_t>(poolOffset) < program.bytes.size());
+  [[maybe_unused]] const Inst& literal =
+      program.code[static_cast<std::size_t>(program.literalPc[static_cast<std::size_t>(poolOffset)])];
+  CALVIX_ASSERT(literal.op == Op::Str && literal.a < poolOffset && poolOffset < literal.a + literal.b);
+  return 2 * instructions_ + poolOffset;
+}
+
+std::int32_t ThreadMatcher::PoolOffsetOf(std::int32_t node) const {
+  CALVIX_ASSERT(KindOf(node) == NodeKind::LiteralByte);
+  return node - 2 * instructions_;
+}
+
 void ThreadMatcher::BeginSearch(const Program& program, std::string_view text) {
+  CALVIX_ASSERT(program.threadable);
+  CALVIX_ASSERT(!startKnown_ || program_ == &program);  // what was learnt holds for one program only
   program_ = &program;
   text_ = text;
   size_ = static_cast<std::int32_t>(text.size());
   instructions_ = static_cast<std::int32_t>(program.code.size());
-  const std::size_t nodes = 2 * program.code.size() + program.bytes.size();
+  const auto nodes = static_cast<std::size_t>(NodeCount());
   if (visited_.size() < nodes) {
     visited_.resize(nodes, 0);
     consumer_.resize(nodes, 0);
@@ -219,15 +274,19 @@ void ThreadMatcher::LearnStart() {
 
 ByteSet ThreadMatcher::AcceptedBytes(std::int32_t node) const {
   const Program& program = *program_;
-  if (node >= instructions_)
-    return program.classes[static_cast<std::size_t>(program.code[static_cast<std::size_t>(node - instructions_)].a)];
+  // A start's threads wait at instructions or at repetitions: a literal's later byte needs its
+  // first one consumed.
+  if (KindOf(node) == NodeKind::SatisfiedRepeat)
+    return program.classes[static_cast<std::size_t>(program.code[static_cast<std::size_t>(RepeatPcOf(node))].a)];
+  CALVIX_ASSERT(KindOf(node) == NodeKind::Instruction);
   const Inst& inst = program.code[static_cast<std::size_t>(node)];
   switch (inst.op) {
     case Op::Str:
       return ByteSet().set(Byte(program.bytes[static_cast<std::size_t>(inst.a)]));
     case Op::Any:
       return AllBytes();
-    default:  // Class, RepeatByte
+    default:
+      CALVIX_ASSERT(inst.op == Op::Class || inst.op == Op::RepeatByte);
       return program.classes[static_cast<std::size_t>(inst.a)];
   }
 }
@@ -264,6 +323,8 @@ bool ThreadMatcher::FirstVisit(const State& state) {
 }
 
 void ThreadMatcher::AddConsumer(std::int32_t node, std::vector<std::int32_t>& into) {
+  CALVIX_ASSERT(KindOf(node) != NodeKind::Instruction ||
+                IsConsumingInstruction(program_->code[static_cast<std::size_t>(node)].op));
   std::uint32_t& stamp = consumer_[static_cast<std::size_t>(node)];
   if (stamp == stamp_) return;
   stamp = stamp_;
@@ -281,18 +342,20 @@ bool ThreadMatcher::Close(State from, std::int32_t pos, std::vector<std::int32_t
     if (!FirstVisit(state)) continue;
     const std::int32_t node = state.node;
     const std::uint64_t bits = state.loopsStartedHere;
-    if (node >= 2 * instructions_) {  // inside a literal: only its next byte will do
+    const NodeKind kind = KindOf(node);
+    if (kind == NodeKind::LiteralByte) {  // inside a literal: only its next byte will do
       AddConsumer(node, into);
       continue;
     }
-    if (node >= instructions_) {  // a repetition of one byte that has its one required byte
+    if (kind == NodeKind::SatisfiedRepeat) {  // it may take more bytes, or go on
       AddConsumer(node, into);
-      work_.push_back({node - instructions_ + 1, bits});
+      work_.push_back({RepeatPcOf(node) + 1, bits});
       continue;
     }
     const Inst& inst = program.code[static_cast<std::size_t>(node)];
     const auto bit = [&](std::int32_t reg) -> std::uint64_t {
       const std::int32_t index = program.emptyLoopBit[static_cast<std::size_t>(reg)];
+      CALVIX_ASSERT(index < kThreadMaxEmptyLoops);
       return index < 0 ? 0 : std::uint64_t{1} << index;
     };
     switch (inst.op) {
@@ -335,7 +398,9 @@ bool ThreadMatcher::Close(State from, std::int32_t pos, std::vector<std::int32_t
       case Op::CapClose:
       case Op::BackRef:
       case Op::NegEnd:
-        break;  // never reached: such programs are not threadable, and negated items are checked in place
+        // Never reached: such programs are not threadable, and negated items are checked in place.
+        CALVIX_ASSERT(!"an instruction the thread matcher never enters");
+        break;
     }
   }
   return false;
@@ -344,26 +409,29 @@ bool ThreadMatcher::Close(State from, std::int32_t pos, std::vector<std::int32_t
 // Moves one waiting thread over the byte; pos is the offset after it.
 bool ThreadMatcher::Advance(std::int32_t node, unsigned char byte, std::int32_t pos) {
   const Program& program = *program_;
-  if (node >= 2 * instructions_) {
-    const auto at = static_cast<std::size_t>(node - 2 * instructions_);
-    if (Byte(program.bytes[at]) != byte) return false;
-    const Inst& literal = program.code[static_cast<std::size_t>(program.literalPc[at])];
-    if (static_cast<std::int32_t>(at) + 1 < literal.a + literal.b) {
-      AddConsumer(node + 1, next_);
+  const NodeKind kind = KindOf(node);
+  if (kind == NodeKind::LiteralByte) {
+    const std::int32_t at = PoolOffsetOf(node);
+    if (Byte(program.bytes[static_cast<std::size_t>(at)]) != byte) return false;
+    const std::int32_t literalPc = program.literalPc[static_cast<std::size_t>(at)];
+    const Inst& literal = program.code[static_cast<std::size_t>(literalPc)];
+    if (at + 1 < literal.a + literal.b) {
+      AddConsumer(LiteralByteNode(at + 1), next_);
       return false;
     }
-    return Close({program.literalPc[at] + 1, 0}, pos, next_);
+    return Close({literalPc + 1, 0}, pos, next_);
   }
-  if (node >= instructions_) {
-    const Inst& repeat = program.code[static_cast<std::size_t>(node - instructions_)];
+  if (kind == NodeKind::SatisfiedRepeat) {
+    const Inst& repeat = program.code[static_cast<std::size_t>(RepeatPcOf(node))];
     return InClass(repeat.a, byte) && Close({node, 0}, pos, next_);
   }
   const Inst& inst = program.code[static_cast<std::size_t>(node)];
   switch (inst.op) {
     case Op::Str:
+      CALVIX_ASSERT(inst.b >= 1);
       if (Byte(program.bytes[static_cast<std::size_t>(inst.a)]) != byte) return false;
       if (inst.b > 1) {
-        AddConsumer(2 * instructions_ + inst.a + 1, next_);
+        AddConsumer(LiteralByteNode(inst.a + 1), next_);
         return false;
       }
       return Close({node + 1, 0}, pos, next_);
@@ -372,8 +440,9 @@ bool ThreadMatcher::Advance(std::int32_t node, unsigned char byte, std::int32_t 
     case Op::Class:
       return InClass(inst.a, byte) && Close({node + 1, 0}, pos, next_);
     case Op::RepeatByte:
-      return InClass(inst.a, byte) && Close({node + instructions_, 0}, pos, next_);
+      return InClass(inst.a, byte) && Close({SatisfiedRepeatNode(node), 0}, pos, next_);
     default:
+      CALVIX_ASSERT(!"a thread waiting at an instruction that takes no byte");
       return false;
   }
 }
@@ -400,7 +469,8 @@ bool ThreadMatcher::StraightItemMatches(std::int32_t pc, std::int32_t pos) const
         if (!more || !InClass(inst.a, Byte(text_[static_cast<std::size_t>(pos)]))) return false;
         ++pos;
         break;
-      default:  // End
+      default:
+        CALVIX_ASSERT(inst.op == Op::End);  // the thread matcher takes only straight negated items
         if (more) return false;
         break;
     }

@@ -27,6 +27,9 @@ namespace calvix::pattern::detail {
 // Throws std::bad_alloc.
 void PrepareThreads(Program& program);
 
+// The most repetitions of that first kind a program may have: a thread keeps one bit for each.
+inline constexpr int kThreadMaxEmptyLoops = 64;
+
 // One matcher serves one program: a new compilation needs a new matcher.
 class ThreadMatcher {
  public:
@@ -51,6 +54,18 @@ class ThreadMatcher {
     }
   };
 
+  // A thread waits at a node. With n instructions, nodes 0 to n - 1 are the instructions; node
+  // n + pc is the RepeatByte at pc once it has its one required byte, free to take more or to
+  // go on; node 2n + k waits for byte k of the literal pool, a byte after the first of its
+  // literal, whose earlier bytes have matched.
+  enum class NodeKind { Instruction, SatisfiedRepeat, LiteralByte };
+  std::int32_t NodeCount() const;
+  NodeKind KindOf(std::int32_t node) const;
+  std::int32_t SatisfiedRepeatNode(std::int32_t pc) const;
+  std::int32_t RepeatPcOf(std::int32_t node) const;
+  std::int32_t LiteralByteNode(std::int32_t poolOffset) const;
+  std::int32_t PoolOffsetOf(std::int32_t node) const;
+
   void BeginSearch(const Program& program, std::string_view text);
   void LearnStart();
   ByteSet AcceptedBytes(std::int32_t node) const;
@@ -67,7 +82,7 @@ class ThreadMatcher {
   const Program* program_ = nullptr;
   std::string_view text_;
   std::int32_t size_ = 0;
-  std::int32_t instructions_ = 0;  // nodes: instructions, then satisfied repetitions, then literal bytes
+  std::int32_t instructions_ = 0;
   std::vector<std::int32_t> current_;
   std::vector<std::int32_t> next_;
   std::vector<State> work_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/UniqueResource.h"
 
 namespace calvix {
@@ -50,11 +51,11 @@ class TypeInfoLoan {
   template <class... Args>
   HRESULT Load(Lender* info, Args... args) {
     Reset();
-    if (!info) return E_POINTER;
+    if (!info) return Fail(E_POINTER);
     Pointer loaned = nullptr;
     const HRESULT hr = Traits::Borrow(info, args..., &loaned);
     if (FAILED(hr)) return hr;
-    if (!loaned) return E_UNEXPECTED;
+    if (!loaned) return Fail(E_UNEXPECTED);
     info_ = ComPtr<Lender>(info);
     loaned_ = loaned;
     return hr;

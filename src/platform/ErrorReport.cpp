@@ -5,19 +5,22 @@
 
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 
 namespace calvix {
 
-HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status) {
-  if (!message) return E_POINTER;
+HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status,
+                    const std::source_location& where) {
+  if (!message) return RecordFailure(E_POINTER, where);
   std::wstring description;
   try {
     description = ToWide(message);
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return RecordFailure(E_OUTOFMEMORY, where);
   }
   const HRESULT result = status == S_OK ? DISP_E_EXCEPTION : status;
+  if (FAILED(result)) RecordFailure(result, where);
 
   ComPtr<ICreateErrorInfo> record;
   if (FAILED(::CreateErrorInfo(record.Put()))) return result;

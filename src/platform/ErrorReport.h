@@ -3,14 +3,17 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <source_location>
 #include <string>
 
 namespace calvix {
 
 // Sets a record with the interface, the class's registered ProgID as source and the
 // message as description. Returns status, or DISP_E_EXCEPTION when status is 0.
-// A null message gives E_POINTER and sets nothing.
-HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status);
+// A null message gives E_POINTER and sets nothing. The failure is recorded with the caller's place
+// (platform/FailureTrace.h).
+HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT status,
+                    const std::source_location& where = std::source_location::current());
 
 // A failure abandoned deep inside a member; the member reports it and returns its status.
 struct FailureRecord {

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/FailureTrace.h"
+
 namespace calvix {
 
 namespace {
@@ -43,23 +45,23 @@ HRESULT ArgumentText(BSTR text, std::string& out, std::size_t maxBytes, UINT cod
   out.clear();
   if (!text) return S_OK;
   const std::wstring_view wide(text, ::SysStringLen(text));
-  if (wide.find(L'\0') != std::wstring_view::npos) return E_INVALIDARG;
+  if (wide.find(L'\0') != std::wstring_view::npos) return Fail(E_INVALIDARG);
   // Each character converts to at least one byte: a text longer than the limit in characters
   // is refused before it is converted.
-  if (wide.size() > maxBytes) return E_INVALIDARG;
+  if (wide.size() > maxBytes) return Fail(E_INVALIDARG);
   std::string converted = Narrow(wide, codePage);
-  if (converted.size() > maxBytes) return E_INVALIDARG;
+  if (converted.size() > maxBytes) return Fail(E_INVALIDARG);
   out = std::move(converted);
   return S_OK;
 }
 
 HRESULT ToAutomationString(std::string_view text, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   const int length = static_cast<int>(text.size());
   const int wide = text.empty() ? 0 : WideLength(text.data(), length);
   BSTR result = ::SysAllocStringLen(nullptr, static_cast<UINT>(wide));
-  if (!result) return E_OUTOFMEMORY;
+  if (!result) return Fail(E_OUTOFMEMORY);
   if (wide > 0) ::MultiByteToWideChar(CP_THREAD_ACP, 0, text.data(), length, result, wide);
   *out = result;
   return S_OK;

@@ -1,5 +1,6 @@
 #include "platform/VariantArray.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 
 namespace calvix {
@@ -31,9 +32,9 @@ HRESULT VariantArrayBuilder::AppendDispatch(IDispatch* dispatch) {
 }
 
 HRESULT VariantArrayBuilder::HandOver(VARIANT* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   SAFEARRAY* array = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items_.size()));
-  if (!array) return E_OUTOFMEMORY;
+  if (!array) return Fail(E_OUTOFMEMORY);
   VARIANT* slots = nullptr;
   const HRESULT hr = ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
   if (FAILED(hr)) {

@@ -7,6 +7,7 @@
 
 #include "pattern/NamePattern.h"
 #include "platform/Bstr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Handles.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
@@ -41,7 +42,8 @@ HRESULT ParsePath(BSTR text, PathUse use, RegistryPath& path) {
   std::optional<RegistryPath> parsed =
       use == PathUse::SearchStart ? ParseSearchStart(converted) : ParseRegistryPath(converted);
   if (!parsed || (use != PathUse::AnyForm && parsed->form != RegistryPathForm::Key)) return kBadPathname;
-  if (parsed->keyPath.size() > kMaxKeyPathBytes || parsed->valueName.size() > kMaxValueNameBytes) return E_INVALIDARG;
+  if (parsed->keyPath.size() > kMaxKeyPathBytes || parsed->valueName.size() > kMaxValueNameBytes)
+    return Fail(E_INVALIDARG);
   path = std::move(*parsed);
   return S_OK;
 }
@@ -128,9 +130,9 @@ struct ValueToStore {
   }
   // A text longer than the registry stores is refused at once, before any registry call.
   HRESULT SetText(BSTR value) {
-    if (::SysStringLen(value) > kMaxStringDataBytes) return E_INVALIDARG;
+    if (::SysStringLen(value) > kMaxStringDataBytes) return Fail(E_INVALIDARG);
     text = FromAutomationString(value);
-    if (text.size() > kMaxStringDataBytes) return E_INVALIDARG;
+    if (text.size() > kMaxStringDataBytes) return Fail(E_INVALIDARG);
     form = S_OK;
     type = REG_SZ;
     return S_OK;
@@ -180,7 +182,7 @@ HRESULT ReadFullPathFlag(const VARIANT& passed, bool& fullPath) {
       fullPath = V_BOOL(&argument) == VARIANT_TRUE;
       return S_OK;
     case VT_BOOL | VT_BYREF:
-      if (!V_BOOLREF(&argument)) return E_INVALIDARG;
+      if (!V_BOOLREF(&argument)) return Fail(E_INVALIDARG);
       fullPath = *V_BOOLREF(&argument) == VARIANT_TRUE;
       return S_OK;
     default:
@@ -191,7 +193,7 @@ HRESULT ReadFullPathFlag(const VARIANT& passed, bool& fullPath) {
 
 template <class ListNamesOf>
 HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
-  if (!result) return E_POINTER;
+  if (!result) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     RegistryPath path;
     CALVIX_RETURN_IF_FAILED(ParsePath(regPath, PathUse::KeyForm, path));
@@ -214,7 +216,7 @@ HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
 }  // namespace
 
 STDMETHODIMP COrvRegUtil::ReadValue(BSTR RegPath, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     RegistryPath path;
     CALVIX_RETURN_IF_FAILED(ParsePath(RegPath, PathUse::AnyForm, path));
@@ -248,7 +250,7 @@ STDMETHODIMP COrvRegUtil::EnumSubKeys(BSTR RegPath, VARIANT* Result) {
 }
 
 STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARIANT FullPath, VARIANT* Result) {
-  if (!Result) return E_POINTER;
+  if (!Result) return Fail(E_POINTER);
   return NoThrow([&]() -> HRESULT {
     bool testFullPath = false;
     CALVIX_RETURN_IF_FAILED(ReadFullPathFlag(FullPath, testFullPath));
@@ -268,7 +270,7 @@ STDMETHODIMP COrvRegUtil::SearchSubKeysAndNames(BSTR RegPath, BSTR RegExpr, VARI
     const std::int32_t walked = SearchRegistryTree(
         path, testFullPath, [&matches](std::string_view text) { return matches(text); }, registry, found);
     const pattern::MatchResult failure = matches.Failure();
-    if (failure == pattern::MatchResult::OutOfMemory) return E_OUTOFMEMORY;
+    if (failure == pattern::MatchResult::OutOfMemory) return Fail(E_OUTOFMEMORY);
     if (failure == pattern::MatchResult::BudgetExhausted)
       return FromPatternError(static_cast<int>(pattern::PatternError::MatchBudgetExhausted));
     CALVIX_RETURN_IF_FAILED(walked);

@@ -6,6 +6,7 @@
 
 #include "calvix/Contract.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
 #include "platform/Trace.h"
@@ -21,7 +22,7 @@ HRESULT SpoolerText(BSTR text, std::string& out, std::size_t maxBytes) {
 }
 
 HRESULT NameOfPrinterObject(IDispatch* object, Bstr& name) {
-  if (!object) return E_INVALIDARG;
+  if (!object) return Fail(E_INVALIDARG);
   ComPtr<IOrvPrinterRead> printer;
   const HRESULT hr = object->QueryInterface(IID_IOrvPrinterRead, printer.PutVoid());
   if (FAILED(hr)) return hr;
@@ -50,7 +51,7 @@ HRESULT OpenPrinterNamed(SpoolerApi& spooler, std::string name, OpenedPrinter& o
   PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!spooler.OpenPrinter(name.data(), opened.Put(), &defaults)) {
     *opened.Put() = nullptr;
-    return E_FAIL;
+    return Fail(E_FAIL);
   }
   return S_OK;
 }
@@ -84,7 +85,7 @@ HRESULT PrinterTextOf(const VARIANT& printer, Bstr& text) {
     case VT_DISPATCH:
       return NameOfPrinterObject(V_DISPATCH(&printer), text);
     default:
-      return E_INVALIDARG;
+      return Fail(E_INVALIDARG);
   }
 }
 
@@ -104,7 +105,7 @@ HRESULT SetDefaultPrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
     spooler.SetDefaultPrinter(name.c_str());
   } else {
     // The profile keeps one entry a line: a line break would write entries of its own.
-    if (name.find_first_of("\r\n") != std::string::npos) return E_INVALIDARG;
+    if (name.find_first_of("\r\n") != std::string::npos) return Fail(E_INVALIDARG);
     static const char kSection[] = "Windows";
     spooler.WriteProfileString(kSection, "Device", name.c_str());
     spooler.SendNotifyMessage(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(kSection));
@@ -116,11 +117,11 @@ HRESULT SetDefaultPrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
 // S_OK; a name the spooler would misread is refused by both.
 HRESULT RemovePrinterOn(SpoolerApi& spooler, const VARIANT& printer) {
   Bstr text;
-  if (FAILED(PrinterTextOf(printer, text))) return E_FAIL;
+  if (FAILED(PrinterTextOf(printer, text))) return Fail(E_FAIL);
   std::string name;
   CALVIX_RETURN_IF_FAILED(SpoolerPrinterName(text.Get(), name));
   OpenedPrinter opened(spooler);
-  if (FAILED(OpenPrinterNamed(spooler, std::move(name), opened))) return E_FAIL;
+  if (FAILED(OpenPrinterNamed(spooler, std::move(name), opened))) return Fail(E_FAIL);
   if (!spooler.DeletePrinter(opened.Get())) TraceFormat("Delete Error = %d\r\n", static_cast<int>(::GetLastError()));
   return S_OK;
 }

@@ -7,6 +7,8 @@
 #include <span>
 
 #include "platform/Bstr.h"
+#include "platform/FailureTrace.h"
+#include "platform/Invariant.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
 #include "platform/Trace.h"
@@ -32,7 +34,9 @@ class RecordBuffer {
   std::span<const Record> Records() const {
     if (!bytes_) return {};
     const DWORD fitting = size_ / sizeof(Record);
-    return {reinterpret_cast<const Record*>(bytes_.get()), std::min(count_, fitting)};
+    const DWORD count = std::min(count_, fitting);
+    CALVIX_ASSERT(std::uint64_t{count} * sizeof(Record) <= size_);
+    return {reinterpret_cast<const Record*>(bytes_.get()), count};
   }
 
   // The bytes from text to the end of the buffer; the reading limit for text outside it.
@@ -70,6 +74,7 @@ RecordBuffer Enumerate(SpoolerKind kind, Call call) {
   }
   if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= size) return {};
   sizes.Remember(kind, needed);
+  CALVIX_ASSERT(needed > size);  // the one second call brings a larger buffer
   size = needed;
   bytes = BufferOf(size);
   if (!bytes) return {};
@@ -180,6 +185,7 @@ HRESULT BuildPrintersCollection(SpoolerApi& spooler, ComPtr<IOrvPrintersCollecti
     ComPtr<IOrvPrinterRead> item;
     if (SUCCEEDED(CreatePrinterItem(PrinterFieldsOf(record), item))) collection->AddItem(item.Get());
   }
+  CALVIX_ASSERT(census.queuesWithJobs.size() <= records.Records<PRINTER_INFO_2A>().size());
   return S_OK;
 }
 
@@ -190,7 +196,7 @@ HRESULT BuildDefaultPrinter(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out, I
     return isNtPlatform ? DefaultPrinterByQuery(spooler, out, printers) : DefaultPrinterByEnumeration(spooler, out);
   } catch (const std::bad_alloc&) {
     out.Reset();
-    return E_FAIL;
+    return Fail(E_FAIL);
   }
 }
 
@@ -199,6 +205,7 @@ HRESULT BuildJobsCollection(SpoolerApi& spooler, ComPtr<IOrvPJobsCollection>& ou
   ComPtr<com::ComObject<COrvPJobsCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   if (census.jobTotal == 0) return S_OK;
+  CALVIX_ASSERT(!census.queuesWithJobs.empty());  // a total above 0 has a printer that reported jobs
   for (const std::string& printerName : census.queuesWithJobs) {
     const PrinterQueue queue(spooler, printerName);
     if (!queue.Handle()) continue;

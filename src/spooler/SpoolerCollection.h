@@ -15,6 +15,7 @@
 #include "com/ObjectWithSite.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Trace.h"
 #include "spooler/EntryEnumerator.h"
@@ -23,8 +24,8 @@ namespace calvix::spooler {
 
 // Where Item(index) lies in a list of count entries: E_INVALIDARG below 1, E_FAIL past the end.
 inline HRESULT EntryPosition(LONG index, std::size_t count, std::size_t& position) {
-  if (index < 1) return E_INVALIDARG;
-  if (static_cast<std::size_t>(index) > count) return E_FAIL;
+  if (index < 1) return Fail(E_INVALIDARG);
+  if (static_cast<std::size_t>(index) > count) return Fail(E_FAIL);
   position = static_cast<std::size_t>(index) - 1;
   return S_OK;
 }
@@ -54,7 +55,7 @@ class ItemCollection : public com::FreeThreadedRoot,
   using Interfaces = com::InterfaceMap<com::Dual<Interface>, com::Also<IObjectWithSite>>;
 
   STDMETHODIMP get__NewEnum(IUnknown** pVal) override {
-    if (!pVal) return E_POINTER;
+    if (!pVal) return Fail(E_POINTER);
     *pVal = nullptr;
     return NoThrow([&] {
       ComPtr<com::ComObject<EntryListCopy>> copy;
@@ -70,7 +71,7 @@ class ItemCollection : public com::FreeThreadedRoot,
   }
 
   STDMETHODIMP get_Item(LONG Index, VARIANT* pVal) override {
-    if (!pVal) return E_POINTER;
+    if (!pVal) return Fail(E_POINTER);
     std::size_t position = 0;
     CALVIX_RETURN_IF_FAILED(EntryPosition(Index, entries_.size(), position));
     ::VariantInit(pVal);
@@ -78,14 +79,14 @@ class ItemCollection : public com::FreeThreadedRoot,
   }
 
   STDMETHODIMP get_Count(LONG* pVal) override {
-    if (!pVal) return E_POINTER;
+    if (!pVal) return Fail(E_POINTER);
     *pVal = static_cast<LONG>(entries_.size());
     return S_OK;
   }
 
   // Appends the item as a dispatch entry that the collection owns; the caller keeps its reference.
   HRESULT AddItem(IUnknown* item) {
-    if (!item) return E_FAIL;
+    if (!item) return Fail(E_FAIL);
     ComPtr<IDispatch> dispatch;
     CALVIX_RETURN_IF_FAILED(item->QueryInterface(IID_IDispatch, dispatch.PutVoid()));
     return NoThrow([&] {
@@ -103,7 +104,7 @@ class ItemCollection : public com::FreeThreadedRoot,
   template <class Key>
   HRESULT FindByName(BSTR name, typename Key::Item** out) const {
     using Item = typename Key::Item;
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     ComPtr<Item> found;
     const HRESULT hr = NoThrow([&] {
@@ -128,15 +129,15 @@ class ItemCollection : public com::FreeThreadedRoot,
 
   template <class Key>
   HRESULT FilterBy(const VARIANT& argument, Interface** out) const {
-    if (!out) return E_POINTER;
+    if (!out) return Fail(E_POINTER);
     *out = nullptr;
     ComPtr<com::ComObject<Derived>> result;
     CALVIX_RETURN_IF_FAILED(com::MakeObject<Derived>(result));
-    if (V_VT(&argument) != VT_BSTR && V_VT(&argument) != VT_DISPATCH) return E_INVALIDARG;
+    if (V_VT(&argument) != VT_BSTR && V_VT(&argument) != VT_DISPATCH) return Fail(E_INVALIDARG);
     std::string wanted;
     if (FAILED(NoThrow([&] { return FilterKey<Key>(argument, wanted); }))) {
       Trace("Error caught in Find (type 1)\r\n");
-      return E_FAIL;
+      return Fail(E_FAIL);
     }
     const HRESULT walk = NoThrow([&] {
       for (const Variant& entry : entries_) {
@@ -168,7 +169,7 @@ class ItemCollection : public com::FreeThreadedRoot,
       return S_OK;
     }
     IDispatch* object = V_DISPATCH(&argument);
-    if (!object) return E_FAIL;
+    if (!object) return Fail(E_FAIL);
     ComPtr<typename Key::Item> item;
     CALVIX_RETURN_IF_FAILED(object->QueryInterface(__uuidof(typename Key::Item), item.PutVoid()));
     return Key::Read(item.Get(), key);

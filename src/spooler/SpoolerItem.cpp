@@ -1,11 +1,12 @@
 #include "spooler/SpoolerItem.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 
 namespace calvix::spooler {
 
 HRESULT ReadTextField(const std::string& field, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   BSTR text = nullptr;
   const HRESULT hr = ToAutomationString(field, &text);
   if (SUCCEEDED(hr)) *out = text;

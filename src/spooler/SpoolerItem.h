@@ -13,6 +13,7 @@
 #include "com/ComObject.h"
 #include "com/ObjectWithSite.h"
 #include "platform/ComPtr.h"
+#include "platform/FailureTrace.h"
 
 namespace calvix::spooler {
 
@@ -24,7 +25,7 @@ HRESULT ReadTextField(const std::string& field, BSTR* out);
 
 // A number field: the record's unsigned bits as a signed automation integer.
 inline HRESULT ReadNumberField(std::uint32_t field, LONG* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = static_cast<LONG>(field);
   return S_OK;
 }

@@ -1,5 +1,6 @@
 #include "spooler/SpoolerRead.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/Strings.h"
 #include "platform/Trace.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 template <class Interface>
 HRESULT HandOut(const ComPtr<Interface>& field, Interface** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   if (!field) return OLE_E_BLANK;
   return field.CopyTo(out);
@@ -52,7 +53,7 @@ STDMETHODIMP CSpoolerRead::GetPrinterDriverDirectory(BSTR* pVal) {
   return ToAutomationString(snapshot_.driverDirectory, pVal);
 }
 
-STDMETHODIMP CSpoolerRead::GetDeviceCapabilities(VARIANT, VARIANT*) { return E_NOTIMPL; }
+STDMETHODIMP CSpoolerRead::GetDeviceCapabilities(VARIANT, VARIANT*) { return Fail(E_NOTIMPL); }
 
 }  // namespace calvix::spooler
 

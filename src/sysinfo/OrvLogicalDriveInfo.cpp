@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -25,7 +26,7 @@ std::string WindowsDirectory() {
 
 HRESULT QueryMainDrive(DriveSpace& space) {
   const std::string root = MainDriveRoot(WindowsDirectory());
-  if (root.empty()) return E_FAIL;
+  if (root.empty()) return Fail(E_FAIL);
   if (!::GetDiskFreeSpaceExA(root.c_str(), &space.availableToCaller, &space.total, &space.free))
     return StatusFromLastError();
   return S_OK;
@@ -33,7 +34,7 @@ HRESULT QueryMainDrive(DriveSpace& space) {
 
 template <class Pick>
 HRESULT ReadSize(double* out, Pick pick) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   DriveSpace space;
   CALVIX_RETURN_IF_FAILED(QueryMainDrive(space));
   *out = static_cast<double>(pick(space).QuadPart);
@@ -56,7 +57,7 @@ STDMETHODIMP COrvLogicalDriveInfo::get_MainDriveAvailSpace(double* pVal) {
 }
 
 STDMETHODIMP COrvLogicalDriveInfo::get_MainDrivePath(BSTR* pVal) {
-  if (!pVal) return E_POINTER;
+  if (!pVal) return Fail(E_POINTER);
   return NoThrow([&] { return ToAutomationString(MainDriveRoot(WindowsDirectory()), pVal); });
 }
 

@@ -1,5 +1,6 @@
 #include "sysinfo/OrvOperatingSystem.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
@@ -9,13 +10,13 @@ namespace calvix::sysinfo {
 namespace {
 
 HRESULT LangIdPart(LONG* out, std::int32_t (*part)(std::uint16_t)) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = part(WindowsLocaleSource().UserDefaultLangId());
   return S_OK;
 }
 
 HRESULT IsoCode(std::uint32_t item, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] {
     WindowsLocaleSource locale;
     return ToAutomationString(UserIsoCode(locale, item), out);
@@ -23,7 +24,7 @@ HRESULT IsoCode(std::uint32_t item, BSTR* out) {
 }
 
 HRESULT RegistryText(std::string (*read)(MachineRegistry&), BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] {
     WindowsMachineRegistry registry;
     return ToAutomationString(read(registry), out);
@@ -41,7 +42,7 @@ void COrvOperatingSystem::Refresh() {
 
 template <class Pick>
 HRESULT COrvOperatingSystem::VersionNumber(LONG* out, Pick pick) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] {
     Refresh();
     *out = static_cast<LONG>(pick(version_));
@@ -62,7 +63,7 @@ STDMETHODIMP COrvOperatingSystem::get_BuildNumber(LONG* pVal) {
 }
 
 STDMETHODIMP COrvOperatingSystem::get_CSDVersion(BSTR* pVal) {
-  if (!pVal) return E_POINTER;
+  if (!pVal) return Fail(E_POINTER);
   return NoThrow([&] {
     Refresh();
     return ToAutomationString(version_.info.csdVersion, pVal);
@@ -100,7 +101,7 @@ STDMETHODIMP COrvOperatingSystem::get_Iso639A(BSTR* pVal) { return IsoCode(kLoca
 STDMETHODIMP COrvOperatingSystem::get_Name(BSTR* pVal) { return RegistryText(ProductName, pVal); }
 
 STDMETHODIMP COrvOperatingSystem::get_Version(BSTR* pVal) {
-  if (!pVal) return E_POINTER;
+  if (!pVal) return Fail(E_POINTER);
   return NoThrow([&] {
     Refresh();
     return ToAutomationString(VersionText(version_.info), pVal);
@@ -112,7 +113,7 @@ STDMETHODIMP COrvOperatingSystem::get_IEVersion(BSTR* pVal) { return RegistryTex
 // The whole value, however long; a variable that does not exist gives 0x800700CB and leaves pVal
 // alone.
 STDMETHODIMP COrvOperatingSystem::GetEnvironmentVariable(BSTR Name, BSTR* pVal) {
-  if (!pVal) return E_POINTER;
+  if (!pVal) return Fail(E_POINTER);
   return NoThrow([&] {
     std::string name;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Name, name, kMaxEnvironmentNameBytes));

@@ -1,5 +1,6 @@
 #include "sysinfo/OrvSystemBoardInfo.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Strings.h"
 #include "sysinfo/SystemBoardFacts.h"
@@ -11,7 +12,7 @@ namespace {
 
 // Each read runs the whole table discovery again: nothing is kept between reads.
 HRESULT BoardText(BoardFact fact, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] {
     WindowsSmbiosSource source;
     return ToAutomationString(ReadBoardFact(source, fact), out);
@@ -19,7 +20,7 @@ HRESULT BoardText(BoardFact fact, BSTR* out) {
 }
 
 HRESULT ProcessorText(ProcessorFact fact, BSTR* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return NoThrow([&] {
     WindowsMachineRegistry registry;
     return ToAutomationString(ReadProcessorFact(registry, fact), out);

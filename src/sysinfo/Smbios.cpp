@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Invariant.h"
+
 namespace calvix::sysinfo {
 namespace {
 
@@ -63,6 +65,7 @@ SmbiosStructure SmBios::GetStructureFromMemory(std::uint8_t type) const {
   if (!isNt_) return FindStructureInTable(ReadLowMemoryTable(), type, entryPoint_);
   const std::vector<std::uint8_t> image = CopyTablePages();
   const std::size_t start = entryPoint_.tableAddress % kPageSize;
+  CALVIX_ASSERT(start < image.size());  // the table starts in the first page of the copy
   return FindStructureInTable(std::span(image).subspan(start), type, entryPoint_);
 }
 
@@ -75,6 +78,7 @@ std::vector<std::uint8_t> SmBios::CopyTablePages() const {
   for (std::uint32_t index = 0; index < kTablePageCount; ++index) {
     const auto page = source_.MapPhysicalMemory(firstPage + std::uint64_t{index} * kPageSize, kPageSize);
     if (!page) break;
+    CALVIX_ASSERT(std::size_t{index + 1} * kPageSize <= image.size());
     std::copy_n(page->begin(), std::min<std::size_t>(page->size(), kPageSize),
                 image.begin() + std::size_t{index} * kPageSize);
   }
@@ -85,7 +89,9 @@ std::vector<std::uint8_t> SmBios::CopyTablePages() const {
 std::vector<std::uint8_t> SmBios::ReadLowMemoryTable() const {
   const std::uint32_t address = entryPoint_.tableAddress;
   if (address >= kLowMemoryEnd) return {};
-  return source_.ReadLowMemory(address, std::min(kTableImageSize, kLowMemoryEnd - address));
+  const std::uint32_t length = std::min(kTableImageSize, kLowMemoryEnd - address);
+  CALVIX_ASSERT(length > 0 && address + length <= kLowMemoryEnd);  // only the low megabyte is read in place
+  return source_.ReadLowMemory(address, length);
 }
 
 SmStructureReader::SmStructureReader(SmbiosSource& source, std::uint8_t type) : SmBios(source) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/Invariant.h"
+
 namespace calvix::sysinfo {
 namespace {
 
@@ -65,6 +67,7 @@ SmbiosEntryPoint ReadDmiEntryPoint(const std::uint8_t* p) {
 
 // The first of two consecutive NULs at or after `p`, or `end` when the set is not terminated.
 const std::uint8_t* FindDoubleNul(const std::uint8_t* p, const std::uint8_t* end) {
+  CALVIX_ASSERT(p <= end);
   for (; end - p >= 2; ++p) {
     if (p[0] == 0 && p[1] == 0) return p;
   }
@@ -78,7 +81,14 @@ bool FormattedAreaFits(const std::uint8_t* p, const std::uint8_t* end) {
   return formattedLength >= kHeaderSize && formattedLength <= static_cast<std::size_t>(end - p);
 }
 
+// A walk's next structure starts after the terminator, and never past the end it was given.
+const std::uint8_t* AfterTerminator(const std::uint8_t* terminator, const std::uint8_t* end) {
+  CALVIX_ASSERT(end - terminator >= 2 && terminator[0] == 0 && terminator[1] == 0);
+  return terminator + 2;
+}
+
 SmbiosStructure Copy(const std::uint8_t* begin, const std::uint8_t* end) {
+  CALVIX_ASSERT(begin <= end);
   return SmbiosStructure(std::vector<std::uint8_t>(begin, end));
 }
 
@@ -113,6 +123,7 @@ std::vector<std::string> SmbiosStructure::Strings() const {
   // An empty string can only be the second NUL of the terminator: the set ends there, and a
   // string cut off by the end of the copy ends with it.
   while (p != end && *p != 0) {
+    CALVIX_ASSERT(p < end);
     const std::uint8_t* const nul = std::find(p, end, std::uint8_t{0});
     strings.emplace_back(p, nul);
     p = (nul == end) ? end : nul + 1;
@@ -137,9 +148,10 @@ SmbiosStructure FindStructureInFirmwareBlob(std::span<const std::uint8_t> blob, 
   const std::uint8_t* const end = p + length;
   while (FormattedAreaFits(p, end)) {
     const std::uint8_t* const terminator = FindDoubleNul(p + p[1], end);
+    CALVIX_ASSERT(terminator >= p + p[1] && terminator <= end);
     if (p[0] == type) return Copy(p, terminator);
     if (end - terminator < 2) break;
-    p = terminator + 2;
+    p = AfterTerminator(terminator, end);
   }
   return {};
 }
@@ -157,7 +169,7 @@ SmbiosStructure FindStructureInTable(std::span<const std::uint8_t> table, std::u
     const std::uint8_t* const strings = p + p[1];
     const std::uint8_t* const terminator = FindDoubleNul(strings, end);
     if (terminator == end || static_cast<std::size_t>(terminator - strings) >= maxSize) break;
-    p = terminator + 2;
+    p = AfterTerminator(terminator, end);
   }
   return {};
 }
