@@ -237,7 +237,8 @@ TEST_F(GateLockedTest, OtherMembersPassTheGate) {
   std::set<std::wstring> covered;
   for (const Member& member : members) covered.insert(member.progId);
   for (const std::wstring& progId : GatedProgIds())
-    EXPECT_TRUE(covered.contains(progId)) << progId << ", a gated class, has no row in OtherMembersPassTheGate";
+    EXPECT_TRUE(covered.contains(progId))
+        << progId << ", a gated class, has no row in OtherMembersPassTheGate (src/gate/tests/GateLockedTest.cpp)";
 }
 
 // The member lookup answers first, before the dispatcher could say DISP_E_MEMBERNOTFOUND.

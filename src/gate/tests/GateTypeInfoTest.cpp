@@ -129,7 +129,7 @@ TEST_F(GateTypeInfoTest, EveryGatedClassHasARow) {
   for (const ExpectedClass* entry : ExpectedClassesWhere([](const ExpectedClass& c) { return c.gatedDispatch; })) {
     EXPECT_TRUE(rows.contains(entry->dualInterface))
         << entry->dualInterface << " (of " << entry->coclass << ", whose Invoke runs the gate) has no row in "
-        << "GatedInterfaces()";
+        << "GatedInterfaces() (src/gate/tests/GateTypeInfoTest.cpp)";
     rows.erase(entry->dualInterface);
   }
   for (const std::string& name : rows) ADD_FAILURE() << name << " has a row in GatedInterfaces() but no gated class";

@@ -26,9 +26,7 @@ constexpr const char* kExtendedMembersFile = "src/testkit/GateTestHost.cpp";
 
 std::string Narrow(std::wstring_view text) { return std::string(text.begin(), text.end()); }
 
-std::string Describe(const CatalogueEntry& entry) {
-  return std::string(entry.progId) + " " + GuidText(entry.clsid);
-}
+std::string Describe(const CatalogueEntry& entry) { return std::string(entry.progId) + " " + GuidText(entry.clsid); }
 
 ClassObjectKind ClassObjectOf(const CatalogueEntry& entry) {
   if (!entry.classObjectCreator) return ClassObjectKind::None;
@@ -41,11 +39,22 @@ ClassObjectKind ClassObjectOf(const CatalogueEntry& entry) {
 
 const char* NameOf(ClassObjectKind kind) {
   switch (kind) {
-    case ClassObjectKind::None: return "none";
-    case ClassObjectKind::Standard: return "standard";
-    case ClassObjectKind::Gated: return "gated";
+    case ClassObjectKind::None:
+      return "none";
+    case ClassObjectKind::Standard:
+      return "standard";
+    case ClassObjectKind::Gated:
+      return "gated";
   }
   return "?";
+}
+
+// The gate tests take their classes from kExpectedClasses, so until that row is there they
+// cannot name the rows of their own that a class with the gated class object needs.
+std::string RowsTheGateTestsNeed(const CatalogueEntry& entry) {
+  if (ClassObjectOf(entry) != ClassObjectKind::Gated) return {};
+  return "; its gated class object also needs a row in OtherMembersPassTheGate (src/gate/tests/GateLockedTest.cpp)"
+         " and, when its Invoke runs the gate, one in GatedInterfaces() (src/gate/tests/GateTypeInfoTest.cpp)";
 }
 
 // ---- The type library ---------------------------------------------------------------------
@@ -91,8 +100,7 @@ std::vector<std::pair<std::string, DISPID>> ExtendedMembersOf(ITypeInfo* dual) {
   for (UINT i = 0; i < attributes->cFuncs; ++i) {
     FunctionDescription function(dual, i);
     Variant datum;
-    if (function && SUCCEEDED(view->GetFuncCustData(i, GUID_ExtendedMember, datum.Get())) &&
-        datum.Type() != VT_EMPTY)
+    if (function && SUCCEEDED(view->GetFuncCustData(i, GUID_ExtendedMember, datum.Get())) && datum.Type() != VT_EMPTY)
       members.emplace_back(Narrow(TypeName(dual, function->memid)), function->memid);
   }
   return members;
@@ -208,7 +216,7 @@ TEST_F(ClassTablesTest, EveryCatalogueClassHasItsRowInTheExpectedClasses) {
     const ExpectedClass* row = FindExpectedClass(entry.clsid);
     if (!row) {
       ADD_FAILURE() << "catalogue class " << Describe(entry) << " has no row in kExpectedClasses ("
-                    << kExpectedClassesFile << ")";
+                    << kExpectedClassesFile << ")" << RowsTheGateTestsNeed(entry);
       continue;
     }
     SCOPED_TRACE(std::string("catalogue class ") + Describe(entry) + " against its row in kExpectedClasses (" +
