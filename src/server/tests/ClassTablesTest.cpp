@@ -323,5 +323,23 @@ TEST_F(ClassTablesTest, EveryScriptThatListsExtendedMembersNamesEachOne) {
   }
 }
 
+// The guide for native host authors lists the extended members and the classes whose class
+// objects unlock the process.
+TEST_F(ClassTablesTest, TheHostGuideNamesEveryExtendedMemberAndEveryGatedClass) {
+  const char* guide = "docs/host-guide.md";
+  const std::optional<std::string> text = SourceFile(guide);
+  ASSERT_TRUE(text) << "cannot read " << guide;
+  for (const ExtendedMemberRow& row : LibraryExtendedMembers()) {
+    EXPECT_TRUE(HoldsWord(*text, row.name, 0, std::string::npos))
+        << guide << ": the extended member " << row.name << " of " << row.progId << " is not in its table";
+  }
+  for (const CatalogueEntry& entry : server::TheCatalogue().Entries()) {
+    if (ClassObjectOf(entry) != ClassObjectKind::Gated) continue;
+    const std::string name = std::string(entry.progId).substr(std::string_view(entry.progId).find('.') + 1);
+    EXPECT_TRUE(HoldsWord(*text, name, 0, std::string::npos))
+        << guide << ": " << entry.progId << ", whose class object unlocks the process, is not named";
+  }
+}
+
 }  // namespace
 }  // namespace calvix::test
