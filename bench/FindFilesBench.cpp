@@ -265,7 +265,8 @@ int MeasureThreads(const std::string& root, int count, char** numbers) {
     const unsigned threads = static_cast<unsigned>(std::atoi(numbers[i]));
     std::size_t found = 0;
     const double seconds = BestSeconds([&] {
-      calvix::files::SystemDirectoryLister lister;
+      const calvix::files::Wow64Facilities wow64;
+      calvix::files::SystemDirectoryLister lister(wow64);
       found = calvix::files::SearchFilesOnThreads(
                   lister, root, [](std::string_view) { return true; }, true, threads)
                   .paths.size();

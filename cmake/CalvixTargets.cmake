@@ -211,6 +211,7 @@ function(calvix_com64_test name)
 endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
+# It prints its plan ("plan: N") and its completion line; scripts/script-verdict.sh judges.
 function(calvix_script_test script)
   if(NOT BUILD_TESTING)
     return()

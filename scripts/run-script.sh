@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # usage: run-script.sh [--host HOST] PREFIX SCRIPT [ARGS...]
 # Runs a VBScript or JScript file with Wine's cscript.exe, or with the script host program
-# HOST (calvixhost.exe) when given. cscript exits 0 and prints nothing when a script dies, so
-# a script passes only when it printed its completion line "<n> passed, <m> failed" with
-# m = 0 and exited 0.
+# HOST (calvixhost.exe) when given. The script passes only when script-verdict.sh passes its
+# output: its plan, its completion line, every planned check run and none failed, exit code 0.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 host=""
@@ -22,11 +21,6 @@ else
   wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$script")" "$@" >"$out" 2>&1 </dev/null
 fi
 rc=$?
-tr -d '\r' <"$out"
-last="$(tr -d '\r' <"$out" | grep -E '^[0-9]+ passed, [0-9]+ failed$' | tail -n 1)"
-if [ -z "$last" ]; then
-  echo "FAIL: $(basename "$script") ended without its completion line (uncaught script error?)"
-  exit 1
-fi
-failed="$(echo "$last" | sed -E 's/.* ([0-9]+) failed$/\1/')"
-[ "$failed" = 0 ] && [ "$rc" = 0 ]
+sed -i 's/\r$//' "$out"
+cat "$out"
+"$here/script-verdict.sh" "$(basename "$script")" "$out" "$rc"

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "files/FileLimits.h"
@@ -15,6 +16,7 @@
 #include "platform/Strings.h"
 #include "platform/Handles.h"
 #include "platform/ProcAddress.h"
+#include "platform/RegistryOpen.h"
 #include "platform/SystemLibrary.h"
 
 namespace calvix::files {
@@ -54,16 +56,43 @@ HRESULT GetObjectProperty(IDispatch* object, const wchar_t* name, ComPtr<IDispat
   return S_OK;
 }
 
+bool KeyExists(HKEY root, const wchar_t* subkey) {
+  UniqueHkey key;
+  return registry_open::Open(root, subkey, 0, KEY_QUERY_VALUE, key) == ERROR_SUCCESS;
+}
+
+std::optional<SignedCodeCalls> substitutedCalls;
+
+SignedCodeCalls CurrentCalls() {
+  return substitutedCalls ? *substitutedCalls : SignedCodeCalls{&KeyExists, &::CoCreateInstance};
+}
+
+// The class's key below Software\Classes, in the registry view COM reads for this process.
+std::wstring ClassKey() {
+  wchar_t clsid[40] = {};
+  ::StringFromGUID2(kClsidSignedCode, clsid, 40);
+  return std::wstring(L"Software\\Classes\\CLSID\\") + clsid;
+}
+
+// COM takes a class entry of the user's over the machine's: the class is trusted only when the
+// machine registers an in-process server for it and the user registers nothing.
+bool RegisteredForTheMachineOnly(const SignedCodeCalls& calls) {
+  const std::wstring key = ClassKey();
+  return calls.keyExists(HKEY_LOCAL_MACHINE, (key + L"\\InprocServer32").c_str()) &&
+         !calls.keyExists(HKEY_CURRENT_USER, key.c_str());
+}
+
 class CapicomSignature {
  public:
-  // False when the component is not there; the platform's functions stand in then.
+  // False when the component is not there, or not from the machine's registration; the
+  // platform's functions stand in then.
   bool Create() {
-    ComPtr<IUnknown> unknown;
-    if (FAILED(::CoCreateInstance(kClsidSignedCode, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid())))
-      return false;
-    ::OleRun(unknown.Get());
+    const SignedCodeCalls calls = CurrentCalls();
+    if (!RegisteredForTheMachineOnly(calls)) return false;
     ComPtr<IUnknown> signedCode;
-    if (FAILED(unknown->QueryInterface(kIidSignedCode, signedCode.PutVoid()))) return false;
+    if (FAILED(calls.createInstance(kClsidSignedCode, nullptr, CLSCTX_INPROC_SERVER, kIidSignedCode,
+                                    signedCode.PutVoid())))
+      return false;
     return SUCCEEDED(signedCode->QueryInterface(IID_IDispatch, object_.PutVoid()));
   }
 
@@ -221,6 +250,13 @@ class SystemCodeSignatureSource final : public CodeSignatureSource {
 };
 
 }  // namespace
+
+void SubstituteSignedCodeCalls(const SignedCodeCalls* calls) {
+  if (calls)
+    substitutedCalls = *calls;
+  else
+    substitutedCalls.reset();
+}
 
 CodeSignatureSource& DefaultCodeSignatureSource() {
   static SystemCodeSignatureSource source;

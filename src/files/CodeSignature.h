@@ -20,8 +20,22 @@ class CodeSignatureSource {
   virtual HRESULT SignerIssuer(BSTR path, std::wstring& issuer) = 0;
 };
 
-// CAPICOM when it can be created, the platform's signature functions otherwise.
+// CAPICOM when it can be created, the platform's signature functions otherwise. CAPICOM is
+// created only in this process, and only when its class is registered for the whole machine and
+// not for the user: current Windows does not ship it, so a per-user class entry (which COM
+// prefers over the machine's) would have any process that calls the member, an elevated one
+// included, run whatever the user's entry names.
 CodeSignatureSource& DefaultCodeSignatureSource();
+
+// What creating the signed-code component asks of the system; tests substitute it.
+struct SignedCodeCalls {
+  // Whether root\subkey exists in this process's registry view.
+  bool (*keyExists)(HKEY root, const wchar_t* subkey) = nullptr;
+  HRESULT(WINAPI* createInstance)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*) = nullptr;
+};
+
+// Replaces the calls for this process until it is called again (null: the system's own).
+void SubstituteSignedCodeCalls(const SignedCodeCalls* calls);
 
 // The member's result: "File Not Signed" for an unsigned file; the issuer's name as the thread's
 // code page can hold it. *out is written only on success. A path holding a zero character or

@@ -42,4 +42,18 @@ inline constexpr std::size_t kTextFileContentMaxBytes = 0x7FFFFFFF;
 // thread also reserves a few MiB of the 32-bit address space for its stack.
 inline constexpr unsigned kMostListingThreads = 2;
 
+// FindFiles with recursion: the most the listing threads hold of directories they have read ahead
+// of the walk, each entry counted as its name's bytes and kReadAheadEntryBytes for its record. The
+// walk itself holds only its stack of directories still to list; unbounded, threads that listed
+// faster than the walk took held 38-50% of a tree's listings at once, which on a large volume
+// ran a 32-bit process out of address space. The threads read ahead only what the walk asks for
+// soon, so they seldom come near the bound: 1 MiB holds about 700 directories of 25 files, or one
+// of about 20,000 entries, and is a small part of the few MiB a search of a large tree needs. A
+// listing that does not fit in what is left is dropped, and read by the walk when it comes to it.
+inline constexpr std::size_t kReadAheadMaxBytes = std::size_t{1} << 20;
+
+// What the listing threads keep of each entry besides its name: a string and two flags (40 bytes
+// in a 64-bit build, 28 in the 32-bit one).
+inline constexpr std::size_t kReadAheadEntryBytes = 40;
+
 }  // namespace calvix::files

@@ -44,6 +44,13 @@ class DirectoryLister {
                              const std::function<void(const DirectoryEntry&)>& onEntry) = 0;
   // The directory the path leads to; nothing when the system cannot tell.
   virtual std::optional<DirectoryIdentity> Identify(const std::string& directory) = 0;
+  // Runs work, the listings of a thread that lists for the thread that made this lister, with
+  // the file system seen as that thread sees it, and gives the thread its own view back after.
+  // False, work not run, when the thread cannot be given that view.
+  virtual bool AsCallingThread(const std::function<void()>& work) {
+    work();
+    return true;
+  }
 };
 
 struct SearchOutcome {

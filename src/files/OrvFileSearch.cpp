@@ -78,7 +78,7 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
       return ReportFailure(*failure);
     std::string root;
     if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
-    SystemDirectoryLister lister;
+    SystemDirectoryLister lister(wow64_);
     pattern::SearchMatch matches(pattern);  // a failed match fails the call, whatever the walk found
     const SearchOutcome outcome = SearchFilesOnThreads(
         lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE,

@@ -11,8 +11,10 @@
 #include "platform/AutomationOwners.h"
 #include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
+#include "platform/ProcAddress.h"
 #include "platform/Status.h"
 #include "platform/Strings.h"
+#include "platform/SystemLibrary.h"
 
 namespace calvix::files {
 
@@ -29,6 +31,20 @@ UniqueHandle ReadOpen(const std::string& path) {
 
 // For the members whose result depends on the close succeeding.
 HRESULT CloseChecked(UniqueHandle& file) { return ::CloseHandle(file.Release()) ? S_OK : StatusFromLastError(); }
+
+// The version functions, looked up at each call in the library of the system folder: version.dll
+// is not one of the libraries the system always maps from there, so an import of it would be
+// looked for first beside the program that loads this library, or beside this library itself.
+struct VersionFunctions {
+  UniqueLibrary library{LoadSystemLibrary("version.dll")};
+  decltype(&::GetFileVersionInfoSizeA) infoSize =
+      ProcAddress<decltype(&::GetFileVersionInfoSizeA)>(library.Get(), "GetFileVersionInfoSizeA");
+  decltype(&::GetFileVersionInfoA) info =
+      ProcAddress<decltype(&::GetFileVersionInfoA)>(library.Get(), "GetFileVersionInfoA");
+  decltype(&::VerQueryValueA) queryValue = ProcAddress<decltype(&::VerQueryValueA)>(library.Get(), "VerQueryValueA");
+
+  bool Complete() const { return infoSize && info && queryValue; }
+};
 
 std::string SystemMessage(DWORD error) {
   UniqueLocalMem<char> text;
@@ -98,11 +114,13 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
   return NoThrow([&]() -> HRESULT {
     std::string path;
     CALVIX_RETURN_IF_FAILED(ArgumentText(Path, path, kVersionPathMaxBytes));
+    const VersionFunctions api;
+    if (!api.Complete()) return StatusFromLastError();  // the load's or the look-up's error
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const DWORD size = api.infoSize(path.c_str(), &ignored);
     if (size == 0) return StatusFromLastError();
     std::vector<char> info(size);
-    if (!::GetFileVersionInfoA(path.c_str(), 0, size, info.data())) return StatusFromLastError();
+    if (!api.info(path.c_str(), 0, size, info.data())) return StatusFromLastError();
 
     struct Translation {
       WORD language;
@@ -110,16 +128,16 @@ STDMETHODIMP COrvFileUtil::GetFileVersion(BSTR Path, BSTR* Version) {
     };
     void* value = nullptr;
     UINT length = 0;
-    if (::VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &value, &length) && value &&
+    if (api.queryValue(info.data(), "\\VarFileInfo\\Translation", &value, &length) && value &&
         length >= sizeof(Translation)) {
       const auto* first = static_cast<const Translation*>(value);
       const std::string block = FileVersionSubBlock(first->language, first->codePage);
-      if (!::VerQueryValueA(info.data(), block.c_str(), &value, &length) || !value) return StatusFromLastError();
+      if (!api.queryValue(info.data(), block.c_str(), &value, &length) || !value) return StatusFromLastError();
       // The stored text ends with its zero terminator, which is not part of the version.
       std::string_view text(static_cast<const char*>(value), length);
       return ToAutomationString(text.substr(0, text.find('\0')), Version);
     }
-    if (!::VerQueryValueA(info.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
+    if (!api.queryValue(info.data(), "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
       return StatusFromLastError();
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
     return ToAutomationString(FixedVersionText(fixed->dwFileVersionMS, fixed->dwFileVersionLS), Version);

@@ -12,6 +12,20 @@ namespace {
 std::uint32_t ErrorOrFailure(DWORD error = ::GetLastError()) { return error != 0 ? error : ERROR_GEN_FAILURE; }
 }  // namespace
 
+SystemDirectoryLister::SystemDirectoryLister(const Wow64Facilities& wow64)
+    : wow64_(wow64), redirects_(wow64.IsWow64()) {
+  if (redirects_) callersRedirection_ = wow64.ThreadRedirection();
+}
+
+bool SystemDirectoryLister::AsCallingThread(const std::function<void()>& work) {
+  // Without the 32-bit-on-64-bit subsystem every thread sees the same file system.
+  if (!redirects_) {
+    work();
+    return true;
+  }
+  return callersRedirection_ && wow64_.WithRedirection(*callersRedirection_, work);
+}
+
 std::uint32_t SystemDirectoryLister::List(const std::string& directory,
                                           const std::function<void(const DirectoryEntry&)>& onEntry) {
   const std::string pattern = directory + "\\*";

@@ -5,6 +5,22 @@
 
 namespace calvix::files {
 
+namespace {
+// Gives a thread its own redirection setting back however the work done with another one ends.
+template <class Revert>
+class OwnRedirectionBack {
+ public:
+  OwnRedirectionBack(Revert revert, PVOID own) : revert_(revert), own_(own) {}
+  ~OwnRedirectionBack() { revert_(own_); }
+  OwnRedirectionBack(const OwnRedirectionBack&) = delete;
+  OwnRedirectionBack& operator=(const OwnRedirectionBack&) = delete;
+
+ private:
+  Revert revert_;
+  PVOID own_;
+};
+}  // namespace
+
 Wow64Facilities::Wow64Facilities() : kernel32_(LoadSystemLibrary("Kernel32.dll")) {
   const HMODULE module = kernel32_.Get();
   disableRedirection_ = ProcAddress<DisableRedirection>(module, "Wow64DisableWow64FsRedirection");
@@ -22,6 +38,23 @@ void Wow64Facilities::SwitchRedirectionOffForThread() const {
 bool Wow64Facilities::IsWow64() const {
   BOOL wow64 = FALSE;
   return isWow64Process_ && isWow64Process_(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::optional<PVOID> Wow64Facilities::ThreadRedirection() const {
+  // Switching redirection off hands back the setting it had, which the revert puts back.
+  PVOID setting = nullptr;
+  if (!disableRedirection_ || !revertRedirection_ || !disableRedirection_(&setting)) return std::nullopt;
+  if (!revertRedirection_(setting)) return std::nullopt;
+  return setting;
+}
+
+bool Wow64Facilities::WithRedirection(PVOID redirection, const std::function<void()>& work) const {
+  PVOID own = nullptr;
+  if (!disableRedirection_ || !revertRedirection_ || !disableRedirection_(&own)) return false;
+  const OwnRedirectionBack restore(revertRedirection_, own);
+  if (!revertRedirection_(redirection)) return false;
+  work();
+  return true;
 }
 
 UINT Wow64Facilities::SystemWow64Directory(char* buffer, UINT size) const {

@@ -3,6 +3,9 @@
 // systems do not export them. Each address is null when the system lacks the function.
 #include <windows.h>
 
+#include <functional>
+#include <optional>
+
 #include "platform/Handles.h"
 
 namespace calvix::files {
@@ -16,6 +19,12 @@ class Wow64Facilities {
   void SwitchRedirectionOffForThread() const;
   // True only when the query exists and says this process runs under the 32-bit-on-64-bit subsystem.
   bool IsWow64() const;
+  // The calling thread's file-system redirection, as another thread can take it on; nothing when
+  // the system cannot tell it (its redirection functions fail or are missing).
+  std::optional<PVOID> ThreadRedirection() const;
+  // Runs work on the calling thread with the redirection of another thread, then gives the
+  // calling thread its own back. False, work not run, when the redirection cannot be taken on.
+  bool WithRedirection(PVOID redirection, const std::function<void()>& work) const;
   // Writes the 32-bit system folder as GetSystemWow64DirectoryA does; 0 when the system has none.
   UINT SystemWow64Directory(char* buffer, UINT size) const;
 

@@ -23,6 +23,7 @@
 #include "host/ScriptRun.h"
 #include "host/ScriptText.h"
 #include "host/ScriptTimeLimit.h"
+#include "platform/ProcAddress.h"
 
 using namespace calvix;
 using namespace calvix::host;
@@ -121,9 +122,23 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
   return run.Run(request);
 }
 
+// Libraries loaded by name from here on (by this program, the script engines, Calvix, the
+// objects a script creates) come from the system folder or from a full path, never from this
+// program's folder or the current one: both may be a user's Downloads folder, where a file named
+// like a system library could have been dropped. Where the loader lacks the switch, at least the
+// current folder leaves the search. This program imports only libraries the system always maps
+// from its own folder, so nothing was looked for beside it before this runs.
+void RestrictLibrarySearch() {
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  const auto setDefault =
+      ProcAddress<SetDefaultDllDirectoriesFn>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) ::SetDllDirectoryW(L"");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  RestrictLibrarySearch();
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return kUsageExitCode;
   int exitCode = kScriptFailedExitCode;
   {

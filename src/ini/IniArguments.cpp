@@ -23,4 +23,12 @@ bool IniFullPathFits(std::size_t fullPathLength) { return fullPathLength <= kMax
 
 bool IsOneLineProfileText(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
+bool IsPlainSectionName(std::string_view section) { return section.find(']') == std::string_view::npos; }
+
+bool IsPlainKeyName(std::string_view key) {
+  if (key.find('=') != std::string_view::npos) return false;
+  const size_t first = key.find_first_not_of(" \t\v\f");
+  return first == std::string_view::npos || (key[first] != '[' && key[first] != ';');
+}
+
 }  // namespace calvix::ini

@@ -20,4 +20,13 @@ bool IniFullPathFits(std::size_t fullPathLength);
 // of its own (a new section, another key).
 bool IsOneLineProfileText(std::string_view text);
 
+// A section name the file format reads back as written in "[section]": one holding "]" would
+// end the header early (section "x]y" is written as "[x]y]").
+bool IsPlainSectionName(std::string_view section);
+
+// A key the file format reads back as written in "key=value": one holding "=" would end the key
+// early, and one starting with "[" or ";" (after the blanks the profile functions skip) would be
+// read as a section header or a comment.
+bool IsPlainKeyName(std::string_view key);
+
 }  // namespace calvix::ini

@@ -58,5 +58,27 @@ TEST(IniArguments, AProfileTextWithALineBreakIsRefused) {
   for (const Case& c : cases) EXPECT_EQ(IsOneLineProfileText(c.text), c.oneLine) << c.text.substr(0, 40);
 }
 
+// Names the file format would read as structure once written: "x]y" as the header "[x]y]", the
+// key "a=b" as key "a", the key "[evil]" as a section and ";c" as a comment.
+TEST(IniArguments, NamesTheFileFormatReadsAsStructureAreNotPlain) {
+  struct Case {
+    std::string name;
+    bool plainSection;
+    bool plainKey;
+  };
+  const Case cases[] = {
+      {"", true, true},           {"App", true, true},   {"x]y", false, true},
+      {"]", false, true},         {"a=b", true, false},  {"=", true, false},
+      {"[evil]", false, false},   {"[x", true, false},   {" \t[evil]", false, false},
+      {";c", true, false},        {"  ;c", true, false}, {"a[b", true, true},
+      {"a;b", true, true},        {"x[y", true, true},   {" ", true, true},
+      {"My Section", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainSectionName(c.name), c.plainSection) << c.name;
+    EXPECT_EQ(IsPlainKeyName(c.name), c.plainKey) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace calvix::ini

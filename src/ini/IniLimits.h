@@ -19,4 +19,11 @@ inline constexpr std::size_t kBareIniNameSeparatorLength = 1;
 // its terminator included; a longer text crashes the call or is cut modulo 65,536.
 inline constexpr std::size_t kMaxProfileTextBytes = 32766;
 
+// The longest document text the export hands to the XML parser, in bytes (no byte converts to
+// more than one UTF-16 character). Wine's parser takes some 14 bytes of memory per character
+// loaded: the document of a 67 MB file (95 million characters) ran the 32-bit process out of
+// memory, which left an empty document or crashed the parser. At this limit the parser's share
+// stays near 250 MB. A longer text is refused with ERROR_FILE_TOO_LARGE before it is parsed.
+inline constexpr std::size_t kMaxIniXmlTextBytes = std::size_t{16} * 1024 * 1024;
+
 }  // namespace calvix::ini

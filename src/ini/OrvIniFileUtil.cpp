@@ -8,6 +8,7 @@
 #include "ini/IniLimits.h"
 #include "ini/IniXmlText.h"
 #include "ini/ProfileBuffers.h"
+#include "ini/XmlNames.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
@@ -35,12 +36,25 @@ HRESULT ProfileTextArgument(BSTR text, std::string& out) {
   return E_INVALIDARG;
 }
 
-// As ProfileTextArgument, except that a null text stays null (the profile functions' "delete").
-HRESULT NullableProfileTextArgument(BSTR text, std::optional<std::string>& out) {
+// A section or key to be written: a profile text the file format reads back as the same name.
+template <bool (*IsPlainName)(std::string_view)>
+HRESULT NameArgument(BSTR text, std::string& out) {
+  CALVIX_RETURN_IF_FAILED(ProfileTextArgument(text, out));
+  if (IsPlainName(out)) return S_OK;
+  out.clear();
+  return E_INVALIDARG;
+}
+
+using TextCheck = HRESULT (*)(BSTR text, std::string& out);
+constexpr TextCheck SectionArgument = NameArgument<IsPlainSectionName>;
+constexpr TextCheck KeyArgument = NameArgument<IsPlainKeyName>;
+
+// As the check, except that a null text stays null (the profile functions' "delete").
+HRESULT NullableArgument(BSTR text, TextCheck check, std::optional<std::string>& out) {
   out.reset();
   if (!text) return S_OK;
   std::string converted;
-  CALVIX_RETURN_IF_FAILED(ProfileTextArgument(text, converted));
+  CALVIX_RETURN_IF_FAILED(check(text, converted));
   out = std::move(converted);
   return S_OK;
 }
@@ -119,15 +133,56 @@ HRESULT PutString(const std::string& text, VARIANT* result) {
   return S_OK;
 }
 
+std::u16string ToUtf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+// The element name of a section: its own bytes when it is one, else its escaped form, whose
+// characters are the name's own and ASCII.
+std::string SectionElementName(const std::string& name) {
+  const std::u16string wide = ToUtf16(ToWide(name));
+  const std::u16string element = EncodeXmlElementName(wide);
+  if (element == wide) return name;
+  return FromWide(std::wstring(element.begin(), element.end()));
+}
+
 std::vector<IniSectionLines> ReadAllSections(const std::string& path, size_t size) {
   std::vector<IniSectionLines> sections;
   ProfileListBuffer names;
   ProfileListBuffer lines;  // one storage for every section
   for (std::string& name : ReadNameList(path, nullptr, size, names)) {
     std::vector<std::string> sectionLines = ReadSectionLines(path, name, size, lines);
-    sections.push_back({std::move(name), std::move(sectionLines)});
+    std::string element = SectionElementName(name);
+    sections.push_back({std::move(name), std::move(element), std::move(sectionLines)});
   }
   return sections;
+}
+
+HRESULT IniXmlTextStatusResult(IniXmlTextStatus status) {
+  switch (status) {
+    case IniXmlTextStatus::Built:
+      return S_OK;
+    case IniXmlTextStatus::UnwritableText:
+      return E_INVALIDARG;  // as the import would refuse the document
+    case IniXmlTextStatus::TooLong:
+      return StatusFromWin32(ERROR_FILE_TOO_LARGE);
+  }
+  return E_UNEXPECTED;
+}
+
+// The file's document text, refused when the import would refuse a text of it or the parser
+// might not hold it.
+HRESULT BuildFileXmlText(const std::string& path, size_t size, BSTR* xml) {
+  std::string text;
+  CALVIX_RETURN_IF_FAILED(
+      IniXmlTextStatusResult(BuildIniXmlText(path, ReadAllSections(path, size), kMaxIniXmlTextBytes, text)));
+  return ToAutomationString(text, xml);
+}
+
+// Why text this code made did not load: the parser's status, or E_FAIL when it gives none.
+HRESULT ParseFailure(IXMLDOMDocument* document) {
+  ComPtr<IXMLDOMParseError> error;
+  long code = 0;
+  if (SUCCEEDED(document->get_parseError(error.Put())) && error) error->get_errorCode(&code);
+  return code < 0 ? static_cast<HRESULT>(code) : E_FAIL;
 }
 
 HRESULT CreateXmlDocument(ComPtr<IXMLDOMDocument>& document) {
@@ -171,6 +226,23 @@ HRESULT ForEachChild(IXMLDOMNode* parent, Visit visit) {
   return S_OK;
 }
 
+// The section an element stands for: its name decoded (XmlNames.h).
+HRESULT SectionNameOf(IXMLDOMNode* sectionNode, std::string& section) {
+  Bstr element;
+  CALVIX_RETURN_IF_FAILED(sectionNode->get_nodeName(element.Put()));
+  const std::u16string name = DecodeXmlElementName(ToUtf16(element.View()));
+  const Bstr decoded(std::wstring(name.begin(), name.end()));
+  return SectionArgument(decoded.Get(), section);
+}
+
+// An entry the export marked as a line the import leaves as it is.
+bool IsKeptEntry(IXMLDOMNode* entryNode) {
+  static const std::wstring kAttribute = ToWide(kKeptAttribute);
+  std::optional<std::string> kept;
+  const auto any = [](BSTR text, std::string& out) { return ArgumentText(text, out); };
+  return SUCCEEDED(StringAttribute(entryNode, kAttribute.c_str(), any, kept)) && kept == kKeptValue;
+}
+
 // What a document asks to be written: the entries in document order up to the first one
 // without string attributes "key" and "value", which ends the writing with stop.
 struct IniImport {
@@ -190,15 +262,15 @@ HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
   if (!file) return StatusFromWin32(ERROR_FILE_NOT_FOUND);
   import.file = std::move(*file);
   CALVIX_RETURN_IF_FAILED(ForEachChild(root, [&](IXMLDOMNode* sectionNode) {
-    Bstr sectionName;
-    CALVIX_RETURN_IF_FAILED(sectionNode->get_nodeName(sectionName.Put()));
     std::string section;
-    CALVIX_RETURN_IF_FAILED(ProfileTextArgument(sectionName.Get(), section));
+    CALVIX_RETURN_IF_FAILED(SectionNameOf(sectionNode, section));
     return ForEachChild(sectionNode, [&](IXMLDOMNode* entryNode) {
+      // A kept entry is checked as the export checked it, and not written.
+      const bool kept = IsKeptEntry(entryNode);
       std::optional<std::string> key, value;
-      CALVIX_RETURN_IF_FAILED(StringAttribute(entryNode, L"key", ProfileTextArgument, key));
+      CALVIX_RETURN_IF_FAILED(StringAttribute(entryNode, L"key", kept ? ProfileTextArgument : KeyArgument, key));
       CALVIX_RETURN_IF_FAILED(StringAttribute(entryNode, L"value", ProfileTextArgument, value));
-      if (FAILED(import.stop)) return S_OK;
+      if (kept || FAILED(import.stop)) return S_OK;
       if (!key || !value)
         import.stop = StatusFromWin32(ERROR_INVALID_DATA);
       else
@@ -275,15 +347,14 @@ STDMETHODIMP COrvIniFileUtil::GetXmlFromIni(BSTR FilePath, IDispatch** Result) {
     CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
     size_t size = 0;
     CALVIX_RETURN_IF_FAILED(ListBufferSize(path, size));
-    const std::string text = BuildIniXmlText(path, ReadAllSections(path, size));
+    Bstr xml;
+    CALVIX_RETURN_IF_FAILED(BuildFileXmlText(path, size, xml.Put()));
 
     ComPtr<IXMLDOMDocument> document;
     CALVIX_RETURN_IF_FAILED(CreateXmlDocument(document));
-    Bstr xml;
-    CALVIX_RETURN_IF_FAILED(ToAutomationString(text, xml.Put()));
-    // Text that does not parse still gives the caller the document: its parse error says why.
     VARIANT_BOOL loaded = VARIANT_FALSE;
     CALVIX_RETURN_IF_FAILED(document->loadXML(xml.Get(), &loaded));
+    if (loaded != VARIANT_TRUE) return ParseFailure(document.Get());
     return document->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(Result));
   });
 }
@@ -301,9 +372,9 @@ STDMETHODIMP COrvIniFileUtil::WriteProfileString(BSTR FilePath, BSTR SectionName
     std::string path;
     ProfileText section, key, value;
     CALVIX_RETURN_IF_FAILED(FileArgument(FilePath, path));
-    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(SectionName, section));
-    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(KeyName, key));
-    CALVIX_RETURN_IF_FAILED(NullableProfileTextArgument(Value, value));
+    CALVIX_RETURN_IF_FAILED(NullableArgument(SectionName, SectionArgument, section));
+    CALVIX_RETURN_IF_FAILED(NullableArgument(KeyName, KeyArgument, key));
+    CALVIX_RETURN_IF_FAILED(NullableArgument(Value, ProfileTextArgument, value));
     CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
     return WriteEntry(path, section, key, value);
   });

@@ -91,13 +91,16 @@ Catalogue::~Catalogue() {
 
 std::span<CatalogueEntry> Catalogue::Entries() { return g_entries; }
 
-HRESULT Catalogue::CachedClassObject(CatalogueEntry& entry) {
+// The cache is read and filled under the lock only: a caller either makes the class object or
+// sees the one another caller stored, never a pointer read while it is being written.
+HRESULT Catalogue::CachedClassObject(CatalogueEntry& entry, ComPtr<IUnknown>& object) {
   CriticalSectionLock lock(lock_);
-  if (entry.cached) return S_OK;
-  ComPtr<IUnknown> created;
-  const HRESULT hr = entry.classObjectCreator(entry.instanceCreator, IID_IUnknown, created.PutVoid());
-  if (FAILED(hr)) return hr;
-  entry.cached = std::move(created);
+  if (!entry.cached) {
+    ComPtr<IUnknown> created;
+    CALVIX_RETURN_IF_FAILED(entry.classObjectCreator(entry.instanceCreator, IID_IUnknown, created.PutVoid()));
+    entry.cached = std::move(created);
+  }
+  object = entry.cached;
   return S_OK;
 }
 
@@ -106,8 +109,9 @@ HRESULT Catalogue::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   for (CatalogueEntry& entry : g_entries) {
     if (!entry.classObjectCreator || entry.clsid != clsid) continue;
-    if (!entry.cached) CALVIX_RETURN_IF_FAILED(CachedClassObject(entry));
-    const HRESULT hr = entry.cached->QueryInterface(iid, out);
+    ComPtr<IUnknown> object;
+    CALVIX_RETURN_IF_FAILED(CachedClassObject(entry, object));
+    const HRESULT hr = object->QueryInterface(iid, out);
     if (hr == S_OK && !*out) return CLASS_E_CLASSNOTAVAILABLE;
     return hr;
   }

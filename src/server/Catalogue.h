@@ -22,7 +22,7 @@ struct CatalogueEntry {
   ClassObjectCreator classObjectCreator;  // null: callers cannot create the class
   com::InstanceCreator instanceCreator;
   bool implementsCategory;  // the gated classes name the server's component category
-  ComPtr<IUnknown> cached;
+  ComPtr<IUnknown> cached;  // read and written under the catalogue's lock while the library serves
 };
 
 class Catalogue {
@@ -37,7 +37,7 @@ class Catalogue {
   std::span<CatalogueEntry> Entries();
 
  private:
-  HRESULT CachedClassObject(CatalogueEntry& entry);
+  HRESULT CachedClassObject(CatalogueEntry& entry, ComPtr<IUnknown>& object);
   CriticalSection lock_;
 };
 

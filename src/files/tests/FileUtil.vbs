@@ -3,6 +3,7 @@
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
+WScript.Echo "plan: 13"
 
 Sub Check(condition, what)
   If condition Then

@@ -1,5 +1,8 @@
 // Inside the file utility object: the signer result over a signature source the test controls,
 // and the run-time lookup of the 32-bit-on-64-bit functions.
+#include <string>
+#include <vector>
+
 #include "files/CodeSignature.h"
 #include "files/FileLimits.h"
 #include "files/Wow64Facilities.h"
@@ -79,6 +82,65 @@ TEST(SignerText, RefusesAPathTheSignatureFunctionsWouldReadAsAnotherBeforeAsking
     EXPECT_EQ(SignerText(source, path.Get(), &text), c.result) << c.path.size();
     Bstr owned = Bstr::Attach(text);
     EXPECT_EQ(source.askedFor, SUCCEEDED(c.result) ? c.path : L"(not asked)") << c.path.size();
+  }
+}
+
+// ---- Where the signed-code component may come from ---------------------------------------
+
+constexpr wchar_t kSignedCodeKey[] = L"Software\\Classes\\CLSID\\{8C3E4934-9FA4-4693-9253-A29A05F99186}";
+bool machineRegisters = false;
+bool userRegisters = false;
+std::vector<DWORD> creations;  // the execution context of each creation asked for
+
+bool FakeKeyExists(HKEY root, const wchar_t* subkey) {
+  if (root == HKEY_LOCAL_MACHINE)
+    return machineRegisters && subkey == std::wstring(kSignedCodeKey) + L"\\InprocServer32";
+  return root == HKEY_CURRENT_USER && userRegisters && subkey == std::wstring(kSignedCodeKey);
+}
+
+HRESULT WINAPI FakeCreate(REFCLSID, LPUNKNOWN, DWORD context, REFIID, LPVOID* object) {
+  creations.push_back(context);
+  *object = nullptr;
+  return REGDB_E_CLASSNOTREG;  // the platform's functions stand in then
+}
+
+class SubstitutedSignedCode {
+ public:
+  SubstitutedSignedCode() {
+    const SignedCodeCalls calls{&FakeKeyExists, &FakeCreate};
+    SubstituteSignedCodeCalls(&calls);
+  }
+  ~SubstitutedSignedCode() { SubstituteSignedCodeCalls(nullptr); }
+  SubstitutedSignedCode(const SubstitutedSignedCode&) = delete;
+  SubstitutedSignedCode& operator=(const SubstitutedSignedCode&) = delete;
+};
+
+std::wstring ThisProgram() {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return std::wstring(path, length < MAX_PATH ? length : 0);
+}
+
+TEST(SignedCodeComponent, IsCreatedInProcessAndOnlyFromTheMachinesRegistration) {
+  const SubstitutedSignedCode substitute;
+  const struct {
+    bool machine, user;
+    std::vector<DWORD> creations;
+  } cases[] = {
+      {true, false, {CLSCTX_INPROC_SERVER}},
+      {false, false, {}},
+      {true, true, {}},  // COM would take the user's entry
+      {false, true, {}},
+  };
+  const Bstr unsignedFile(ThisProgram());
+  for (const auto& c : cases) {
+    machineRegisters = c.machine;
+    userRegisters = c.user;
+    creations.clear();
+    std::wstring issuer;
+    EXPECT_EQ(DefaultCodeSignatureSource().SignerIssuer(unsignedFile.Get(), issuer), kNoCodeSignature)
+        << "the platform's functions answer: " << c.machine << c.user;
+    EXPECT_EQ(creations, c.creations) << "machine " << c.machine << ", user " << c.user;
   }
 }
 

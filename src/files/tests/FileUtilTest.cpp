@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/tests/TestTrees.h"
 #include "pattern/HostileExpressions.h"
 #include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
@@ -40,25 +41,6 @@ std::string ModuleFolder() {
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path);
   return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-void RemoveTree(const std::string& directory) {
-  WIN32_FIND_DATAA entry;
-  HANDLE listing = ::FindFirstFileA((directory + "\\*").c_str(), &entry);
-  if (listing != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = entry.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = directory + "\\" + name;
-      ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path);
-      else
-        ::DeleteFileA(path.c_str());
-    } while (::FindNextFileA(listing, &entry));
-    ::FindClose(listing);
-  }
-  ::RemoveDirectoryA(directory.c_str());
 }
 
 // What the dispatcher copied from the member's error record into the exception information.
@@ -249,6 +231,68 @@ TEST_F(FileUtilTest, FindFilesFailsWholeWhenMatchingANameUsesUpTheBudgetOrTheMem
 
   EXPECT_EQ(Found(L"^aaX$", true), Names{L"hostile\\aaX"});  // the folder itself is searchable
   RemoveTree(hostile);
+}
+
+// Reserves all the address space the process has left but `headroom` bytes in one piece, and
+// gives it back when it goes.
+class AddressSpaceSqueeze {
+ public:
+  explicit AddressSpaceSqueeze(SIZE_T headroom) {
+    reserved_.reserve(8192);
+    void* kept = ::VirtualAlloc(nullptr, headroom, MEM_RESERVE, PAGE_NOACCESS);
+    for (SIZE_T chunk = SIZE_T{1} << 30; chunk >= 0x10000 && reserved_.size() < reserved_.capacity();) {
+      if (void* block = ::VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS)) {
+        reserved_.push_back(block);
+      } else {
+        chunk /= 2;
+      }
+    }
+    if (kept) ::VirtualFree(kept, 0, MEM_RELEASE);
+  }
+  ~AddressSpaceSqueeze() {
+    for (void* block : reserved_) ::VirtualFree(block, 0, MEM_RELEASE);
+  }
+  AddressSpaceSqueeze(const AddressSpaceSqueeze&) = delete;
+  AddressSpaceSqueeze& operator=(const AddressSpaceSqueeze&) = delete;
+
+ private:
+  std::vector<void*> reserved_;
+};
+
+// The build makes WideTree next to this program: 100 folders of 100 files with names of about
+// 100 bytes. With less and less address space left, a recursive search of it (its listing
+// threads too) either finds every file or fails with E_OUTOFMEMORY: the process neither ends nor
+// hangs.
+TEST_F(FileUtilTest, FindFilesOutOfAddressSpaceFailsWithOutOfMemory) {
+  const Bstr rootText(Wide(ModuleFolder() + "WideTree")), everything(L"");
+  Variant unsqueezed;
+  ASSERT_EQ(direct_->FindFiles(rootText.Get(), everything.Get(), VARIANT_TRUE, unsqueezed.Put()), S_OK);
+  const std::size_t all = ArrayTexts(*unsqueezed.Get()).size();
+  ASSERT_EQ(all, 10000u);
+
+  // Finely around what the search needs here (between 6 and 8 MiB), where any of its threads
+  // may be the one that runs out.
+  const SIZE_T step = 1 << 19;
+  const SIZE_T headrooms[] = {2 * step,  8 * step,  9 * step,  10 * step, 11 * step, 12 * step, 13 * step,
+                              14 * step, 15 * step, 16 * step, 17 * step, 18 * step, 20 * step, 128 * step};
+  HRESULT outcomes[std::size(headrooms)] = {};
+  std::size_t found[std::size(headrooms)] = {};
+  for (std::size_t i = 0; i < std::size(headrooms); ++i) {
+    Variant result;
+    const AddressSpaceSqueeze squeeze(headrooms[i]);
+    outcomes[i] = direct_->FindFiles(rootText.Get(), everything.Get(), VARIANT_TRUE, result.Put());
+    LONG upper = -1;
+    if (outcomes[i] == S_OK) ::SafeArrayGetUBound(V_ARRAY(result.Get()), 1, &upper);
+    found[i] = static_cast<std::size_t>(upper + 1);
+  }
+  int outOfMemory = 0;
+  for (std::size_t i = 0; i < std::size(headrooms); ++i) {
+    const bool clean = (outcomes[i] == S_OK && found[i] == all) || outcomes[i] == E_OUTOFMEMORY;
+    EXPECT_TRUE(clean) << headrooms[i] << " bytes left: 0x" << std::hex << outcomes[i] << std::dec << ", " << found[i];
+    outOfMemory += outcomes[i] == E_OUTOFMEMORY;
+  }
+  EXPECT_GT(outOfMemory, 0);                            // the squeeze reached the search
+  EXPECT_EQ(outcomes[std::size(headrooms) - 1], S_OK);  // and with room enough it succeeds
 }
 
 // The build makes LinkTree next to this program with Unix symbolic links, which the system shows

@@ -3,6 +3,7 @@
 // 32-bit program would otherwise be sent to syswow64. The fixture puts one file name into both
 // folders, a different file in each; every case runs on a thread of its own, since the switch
 // belongs to the thread and is never turned back.
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include "files/tests/TestTrees.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -152,6 +154,59 @@ TEST_F(FileUtilWow64Test, AfterCreationTheThreadSeesTheNativeSystemFolder) {
     // The switch stays off after the object is gone.
     util.Reset();
     EXPECT_EQ(SizeOf(redirected), nativeSize);
+  });
+}
+
+// A tree under one name in both system folders, alike in its folder names and different in its
+// files, with a folder that only the native side has.
+class FileSearchWow64Test : public ComTest {
+ protected:
+  static constexpr int kFolders = 24;
+  static std::string NativeRoot() { return NativeSystemFolder() + "\\CalvixSearchFixture"; }
+  static std::string Wow64Root() { return Wow64SystemFolder() + "\\CalvixSearchFixture"; }
+
+  static void SetUpTestSuite() {
+    Unredirected([] { MakeTree(NativeRoot(), "native", true); });
+    MakeTree(Wow64Root(), "wow64", false);
+  }
+  static void TearDownTestSuite() {
+    Unredirected([] { RemoveTree(NativeRoot()); });
+    RemoveTree(Wow64Root());
+  }
+
+  static void MakeTree(const std::string& root, const std::string& side, bool withOwnFolder) {
+    ::CreateDirectoryA(root.c_str(), nullptr);
+    std::vector<std::string> folders;
+    for (int f = 0; f < kFolders; ++f) folders.push_back(root + "\\f" + std::to_string(f));
+    if (withOwnFolder) folders.push_back(root + "\\" + side + "-only");
+    for (const std::string& folder : folders) {
+      ::CreateDirectoryA(folder.c_str(), nullptr);
+      std::ofstream(folder + "\\" + side + ".txt") << side;
+    }
+  }
+};
+
+// The search lists folders on more threads than the caller's; every one of them must see the
+// native folder, as the caller does once the object is made.
+TEST_F(FileSearchWow64Test, ARecursiveSearchSeesTheNativeSystemFolderOnEveryListingThread) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: the search lists on one thread";
+  std::vector<std::wstring> expected;
+  for (int f = 0; f < kFolders; ++f)
+    expected.push_back(Wide(NativeRoot() + "\\f" + std::to_string(f) + "\\native.txt"));
+  expected.push_back(Wide(NativeRoot() + "\\native-only\\native.txt"));
+  std::sort(expected.begin(), expected.end());
+  OnFreshThread([&] {
+    ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvFileUtil");
+    ASSERT_TRUE(util);
+    const Bstr root(Wide(NativeRoot())), everything(L"");
+    VARIANT recurse;
+    V_VT(&recurse) = VT_BOOL;
+    V_BOOL(&recurse) = VARIANT_TRUE;
+    for (int run = 0; run < 3; ++run) {
+      CallResult found = Call(util.Get(), L"FindFiles", {Str(root), Str(everything), recurse});
+      ASSERT_EQ(found.hr, S_OK) << "run " << run;
+      EXPECT_EQ(ArrayTexts(*found.value.Get()), expected) << "run " << run;
+    }
   });
 }
 

@@ -126,6 +126,17 @@ ScriptRun RunUnderCscript(const std::wstring& script) {
   return run;
 }
 
+// The script's completion line counts every check its plan line ("plan: N") announced, none
+// failed: a check whose expression raised was skipped by the engine and is missing from it.
+bool RanEveryPlannedCheck(const std::string& output) {
+  const std::string planLine = "plan: ";
+  const size_t plan = output.find(planLine);
+  if (plan == std::string::npos) return false;
+  const size_t count = plan + planLine.size();
+  const std::string planned = output.substr(count, output.find_first_of("\r\n", count) - count);
+  return output.find("\n" + planned + " passed, 0 failed\r\n") != std::string::npos;
+}
+
 class GateForeignLibraryTest : public ComTest {};
 
 TEST_F(GateForeignLibraryTest, MarksComeFromTheModuleWhateverTheRegistryNames) {
@@ -154,14 +165,14 @@ TEST_F(GateForeignLibraryTest, MarksComeFromTheModuleWhateverTheRegistryNames) {
 
 // The same under the script engines, with their own flags: the locked-gate scripts pass
 // unchanged (cscript ends a script that dies with exit code 0 and no output, so the completion
-// line is required).
+// line and the plan it must match are required).
 TEST_F(GateForeignLibraryTest, LockedScriptsAreRefusedWhateverTheRegistryNames) {
   RegisteredLibraryRedirect redirect(StrippedLibraryPath());
   ASSERT_TRUE(redirect.Saved()) << "the library is not registered";
   for (const wchar_t* script : {CALVIX_GATE_LOCKED_VBS, CALVIX_GATE_LOCKED_JS}) {
     const ScriptRun run = RunUnderCscript(WindowsPath(script));
     EXPECT_EQ(run.exitCode, 0u) << "output:\n" << run.output;
-    EXPECT_NE(run.output.find(" passed, 0 failed"), std::string::npos) << "output:\n" << run.output;
+    EXPECT_TRUE(RanEveryPlannedCheck(run.output)) << "output:\n" << run.output;
   }
 }
 

@@ -2,6 +2,7 @@
 // extended member; this one shows the engine's view on a few of each class.
 // Not called here: WriteProfileString, WriteIniFromXml, DeleteRegPath, RemovePrinter, AddPrinter
 var passed = 0, failed = 0;
+WScript.Echo("plan: 6");
 
 function check(condition, what) {
   if (condition) {

@@ -1,6 +1,7 @@
 // The WScript object of calvixhost as a JScript sees it. Run with the arguments
 // "first" and "two words".
 var passed = 0, failed = 0;
+WScript.Echo("plan: 13");
 
 function check(condition, what) {
   if (condition) {

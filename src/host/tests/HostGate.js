@@ -2,6 +2,7 @@
 // HostGate.vbs runs the others; one or two of each class show the engine's view.
 // Not called here: WriteIniFromXml, WriteValue, CreateKey, SetDefaultPrinter, RemovePrinter, AddPrinter
 var passed = 0, failed = 0;
+WScript.Echo("plan: 7");
 
 function check(condition, what) {
   if (condition) {

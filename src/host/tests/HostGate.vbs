@@ -8,6 +8,7 @@
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
+WScript.Echo "plan: 15"
 
 Sub Check(condition, what)
   If condition Then

@@ -41,7 +41,8 @@ printf 'first line\r\nsecond line\r\n' >"$work/input.txt"
 input="$work/input.txt" run members "$host" "$(winpath "$scripts/CscriptMembers.vbs")" /out:file.txt /verbose plain \
   "two words"
 cat "$work/members.out"
-grep -qx "[0-9]* passed, 0 failed" "$work/members.out" || fail "CscriptMembers.vbs failed or did not run to its end"
+"$root/scripts/script-verdict.sh" CscriptMembers.vbs "$work/members.out" "$(rc members)" ||
+  fail "CscriptMembers.vbs failed, ran fewer checks than it planned or did not run to its end"
 grep -qx "out: ab" "$work/members.out" && grep -qx "out: line" "$work/members.out" ||
   fail "StdOut.Write and WriteLine did not reach the output stream"
 grep -qx "err: line" "$work/members.err" || fail "StdErr.WriteLine did not reach the error stream"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -18,6 +19,7 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002);
 constexpr HRESULT kSharingViolation = static_cast<HRESULT>(0x80070020);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070490);
 constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000D);
+constexpr HRESULT kFileTooLarge = static_cast<HRESULT>(0x800700DF);
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,6 +32,12 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string WindowsFolder() {
+  char folder[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
+  return std::string(folder, length);
+}
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -161,6 +169,15 @@ class IniFileUtilTest : public ComTest {
       V_DISPATCH(result.value.Get())->QueryInterface(IID_IXMLDOMDocument, document.PutVoid());
     EXPECT_TRUE(document);
     return document;
+  }
+  // The status of an export that must fail, and that it hands out no document.
+  HRESULT FailedExport(const std::string& path) {
+    const Bstr file(Wide(path));
+    IDispatch* document = reinterpret_cast<IDispatch*>(1);
+    const HRESULT hr = direct_->GetXmlFromIni(file.Get(), &document);
+    EXPECT_EQ(document, nullptr);
+    if (SUCCEEDED(hr) && document) document->Release();
+    return hr;
   }
   HRESULT Import(IXMLDOMDocument* document) {
     ComPtr<IDispatch> dispatch;
@@ -351,25 +368,152 @@ TEST_F(IniFileUtilTest, ExportOfAnEntryLineWithoutEqualsNamesItNull) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(Attribute(entries[0].Get(), L"key"), L"bare");
   EXPECT_EQ(Attribute(entries[0].Get(), L"value"), L"(null)");
+  EXPECT_EQ(Attribute(entries[0].Get(), L"readonly"), L"true");
   EXPECT_EQ(Attribute(entries[1].Get(), L"key"), L"k");
   EXPECT_EQ(Attribute(entries[1].Get(), L"value"), L"a=b");
+  EXPECT_EQ(Attribute(entries[1].Get(), L"readonly"), L"<missing>");
 }
 
-TEST_F(IniFileUtilTest, SectionNameThatIsNoXmlNameGivesAnEmptyDocument) {
-  const std::string path = NewFile("[My Section]\r\nk=v\r\n");
+// A line without "=", and a key the writer refuses ("[x" from "  [x=1"), are exported as lines the
+// import leaves alone: exporting and importing the unchanged document changes nothing.
+TEST_F(IniFileUtilTest, ExportThenImportLeavesLinesItCannotWriteBackAsTheyWere) {
+  const std::string original = "[S]\r\nbare\r\nk=v\r\n  [x=1\r\nanother bare line\r\n[T]\r\nalone\r\n";
+  const std::string path = NewFile(original);
+  ComPtr<IXMLDOMDocument> document = Export(path);
+  ASSERT_TRUE(document);
+  ASSERT_EQ(Import(document.Get()), S_OK);
+  EXPECT_EQ(ReadFileBytes(path), original);
+  EXPECT_EQ(ProfileString(path, L"S", L"bare"), L"");
+}
+
+struct RegistryValueData {
+  std::wstring name;
+  DWORD type;
+  std::vector<BYTE> data;
+};
+
+std::vector<RegistryValueData> ValuesOf(HKEY key) {
+  std::vector<RegistryValueData> values;
+  std::vector<wchar_t> name(16384);
+  std::vector<BYTE> data(65536);
+  for (DWORD i = 0;; ++i) {
+    DWORD nameLength = static_cast<DWORD>(name.size()), size = static_cast<DWORD>(data.size()), type = 0;
+    if (::RegEnumValueW(key, i, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS) break;
+    values.push_back(
+        {std::wstring(name.data(), nameLength), type, std::vector<BYTE>(data.begin(), data.begin() + size)});
+  }
+  return values;
+}
+
+// Wine maps [Desktop] of win.ini to HKCU\Control Panel\Desktop and hands a value that is not a
+// string over as a line without "=": the round trip must leave every value's type and data alone.
+// Values of the prefix that a failing import changed are put back.
+TEST_F(IniFileUtilTest, ExportThenImportKeepsMappedNumbersAndBinaries) {
+  const RegistryValueData created[] = {
+      {L"CalvixIniTestNumber", REG_DWORD, {7, 0, 0, 0}},
+      {L"CalvixIniTestBinary", REG_BINARY, {1, 2, 3}},
+      {L"CalvixIniTestString", REG_SZ, {'t', 0, 'x', 0, 0, 0}},
+  };
+  UniqueHkey desktop;
+  ASSERT_EQ(
+      ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, desktop.Put()),
+      ERROR_SUCCESS);
+  for (const RegistryValueData& v : created)
+    ASSERT_EQ(
+        ::RegSetValueExW(desktop.Get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size())),
+        ERROR_SUCCESS);
+  const std::vector<RegistryValueData> before = ValuesOf(desktop.Get());
+  ComPtr<IXMLDOMDocument> document = Export(WindowsFolder() + "\\win.ini");
+  const HRESULT imported = Import(document.Get());
+  const std::vector<RegistryValueData> after = ValuesOf(desktop.Get());
+  for (const RegistryValueData& v : before)
+    ::RegSetValueExW(desktop.Get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+  for (const RegistryValueData& v : created) ::RegDeleteValueW(desktop.Get(), v.name.c_str());
+
+  EXPECT_EQ(imported, S_OK);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    EXPECT_EQ(after[i].name, before[i].name);
+    EXPECT_EQ(after[i].type, before[i].type) << std::string(before[i].name.begin(), before[i].name.end());
+    EXPECT_EQ(after[i].data, before[i].data) << std::string(before[i].name.begin(), before[i].name.end());
+  }
+}
+
+// A section name that is no XML name is exported in escaped form and imported under its own name;
+// element names stay as they are, unless they hold a literal escape.
+TEST_F(IniFileUtilTest, SectionNamesThatAreNoXmlNamesRoundTrip) {
+  const std::string original =
+      "[386Enh]\r\nwoafont=dosapp.fon\r\n[My Section]\r\nk=v\r\n[a_x0041_]\r\nz=1\r\n[caf\xe9 au lait]\r\nc=2\r\n"
+      "[a:b]\r\nq=3\r\n[App]\r\nName=Demo\r\n";
+  const std::string path = NewFile(original);
   ComPtr<IXMLDOMDocument> document = Export(path);
   ASSERT_TRUE(document);
   ComPtr<IXMLDOMElement> root;
-  document->get_documentElement(root.Put());
-  EXPECT_FALSE(root);
-  ComPtr<IXMLDOMParseError> error;
-  ASSERT_EQ(document->get_parseError(error.Put()), S_OK);
-  long code = 0;
-  error->get_errorCode(&code);
-  EXPECT_NE(code, 0);
-  Bstr reason;
-  error->get_reason(reason.Put());
-  EXPECT_GT(reason.Length(), 0u);
+  ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+  ASSERT_TRUE(root);
+  std::vector<std::wstring> elements;
+  for (const auto& section : Children(root.Get())) elements.push_back(NodeName(section.Get()));
+  EXPECT_EQ(elements, (std::vector<std::wstring>{L"_x0033_86Enh", L"My_x0020_Section", L"a_x005F_x0041_",
+                                                 L"caf\u00e9_x0020_au_x0020_lait", L"a_x003A_b", L"App"}));
+  ASSERT_TRUE(::DeleteFileA(path.c_str()));
+  ASSERT_EQ(Import(document.Get()), S_OK);
+  EXPECT_EQ(ReadFileBytes(path), original);
+}
+
+// A text the parser cannot take never gives a success with an empty document: U+0001 is no XML
+// character, and a document that large is refused before it is parsed (90 values of 32,000
+// quotes, each written as "&quot;": 17 million characters).
+TEST_F(IniFileUtilTest, ExportFailsWhereTheParserCannotHoldTheText) {
+  const HRESULT unparsable = FailedExport(NewFile("[s]\r\nk=a\x01z\r\n"));
+  EXPECT_TRUE(FAILED(unparsable)) << std::hex << unparsable;
+  std::string large = "[s]\r\n";
+  for (int i = 0; i < 90; ++i) {
+    large += 'k';
+    large += std::to_string(i);
+    large += '=';
+    large.append(32000, '"');
+    large += "\r\n";
+  }
+  EXPECT_EQ(FailedExport(NewFile(large)), kFileTooLarge);
+}
+
+// Export and import refuse the same texts with the same status: a section, key or value longer
+// than the profile functions take, and a section name holding "]" (listed from "[x]y]").
+TEST_F(IniFileUtilTest, ExportAndImportAgreeOnTheTextsTheyTake) {
+  const std::string longest(32766, 'v'), tooLong(32767, 'v');
+  const std::string path = NewFile("[s]\r\nk=" + longest + "\r\n" + longest + "=1\r\n");
+  ComPtr<IXMLDOMDocument> document = Export(path);
+  ASSERT_TRUE(document);
+  ASSERT_TRUE(::DeleteFileA(path.c_str()));
+  ASSERT_EQ(Import(document.Get()), S_OK);
+  EXPECT_EQ(ReadFileBytes(path), "[s]\r\nk=" + longest + "\r\n" + longest + "=1\r\n");
+
+  const std::string refused[] = {"[s]\r\nk=" + tooLong + "\r\n", "[s]\r\n" + tooLong + "=1\r\n",
+                                 "[s]\r\n" + tooLong + "\r\n", "[" + tooLong + "]\r\nk=v\r\n", "[x]y]\r\nk=v\r\n"};
+  for (const std::string& bytes : refused) EXPECT_EQ(FailedExport(NewFile(bytes)), E_INVALIDARG) << bytes.substr(0, 12);
+}
+
+// Names the file format reads as structure would write other lines than the caller named: key
+// "a=b" the key "a", key "[evil]" a section, section "x]y" the header of section "x".
+TEST_F(IniFileUtilTest, NamesTheFileFormatReadsAsStructureAreRefused) {
+  const std::string original = "[App]\r\nName=Old\r\n";
+  const std::string path = NewFile(original);
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+  };
+  const Case cases[] = {
+      {L"App", L"a=b", L"c"}, {L"App", L"a=b", nullptr}, {L"App", L"[evil]", L"1"}, {L"App", L" [evil]", L"1"},
+      {L"App", L"[x", L"1"},  {L"App", L";c", L"1"},     {L"x]y", L"k", L"v"},      {L"x]y", nullptr, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Write(path, c.section, c.key, c.value), E_INVALIDARG)
+        << std::wstring(c.section).size() << " " << (c.key ? std::wstring(c.key).size() : 0);
+  EXPECT_EQ(ReadFileBytes(path), original);
+  // Brackets and semicolons inside a key, and "[" or "=" in a section, are plain text.
+  EXPECT_EQ(Write(path, L"a[b=c", L"k[1];x", L"v=[w]"), S_OK);
+  EXPECT_EQ(ProfileString(path, L"a[b=c", L"k[1];x"), L"v=[w]");
 }
 
 // Every value the layout can carry comes back unchanged from a file rebuilt from its export.
@@ -449,12 +593,6 @@ TEST_F(IniFileUtilTest, ImportRefusesDocumentsItCannotUse) {
   EXPECT_EQ(direct_->WriteIniFromXml(nullptr), E_NOINTERFACE);
   EXPECT_EQ(direct_->WriteIniFromXml(ini_.Get()), E_NOINTERFACE);
   EXPECT_FALSE(FileExists(path));
-}
-
-std::string WindowsFolder() {
-  char folder[MAX_PATH];
-  const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
-  return std::string(folder, length);
 }
 
 // A text of the given length, its last characters counting up so that a cut one differs.
@@ -630,6 +768,13 @@ TEST_F(IniFileUtilTest, ImportChecksTheWholeDocumentBeforeItsFirstWrite) {
       {"crashing value", Wide(path), L"<b><add key=\"k\" value=\"" + longKey + L"\"/></b>"},
       {"crashing section", Wide(path), L"<" + longSection + L"><add key=\"k\" value=\"v\"/></" + longSection + L">"},
       {"bad text after a missing value", Wide(path), L"<b><add key=\"k\"/><add key=\"j\" value=\"a&#10;b\"/></b>"},
+      {"key holding =", Wide(path), L"<b><add key=\"a=b\" value=\"c\"/></b>"},
+      {"key making a section", Wide(path), L"<b><add key=\"[evil]\" value=\"1\"/></b>"},
+      {"key making a comment", Wide(path), L"<b><add key=\";c\" value=\"1\"/></b>"},
+      {"section holding ]", Wide(path), L"<x_x005D_y><add key=\"k\" value=\"v\"/></x_x005D_y>"},
+      {"section holding ] with kept lines only", Wide(path),
+       L"<x_x005D_y><add key=\"k\" value=\"v\" readonly=\"true\"/></x_x005D_y>"},
+      {"zero character in a section", Wide(path), L"<a_x0000_><add key=\"k\" value=\"v\"/></a_x0000_>"},
       {"bare file name overrunning the stack", std::wstring(600, L'B'), L""},
       {"file name cut modulo 65,536", L"win.ini" + std::wstring(65536, L'x'), L""},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/SystemLibrary.h"
+#include "platform/tests/SubstitutedLibraryCalls.h"
 #include "testkit/ComTestKit.h"
 
 namespace calvix::test {
@@ -36,24 +37,16 @@ BOOL WINAPI FakeRevert(PVOID previous) {
   redirectionOn = previous == reinterpret_cast<PVOID>(1);
   return TRUE;
 }
-HMODULE WINAPI FakeLoad(LPCSTR name) {
+HMODULE WINAPI FakeLoad(LPCSTR name, HANDLE, DWORD) {
   calls.push_back(std::string("load ") + name + (redirectionOn ? " redirected" : " unredirected"));
   ::SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
 }
 
-class SubstitutedCalls {
- public:
-  explicit SubstitutedCalls(const LibraryLoadCalls& substitute) { SubstituteLibraryLoadCalls(&substitute); }
-  ~SubstitutedCalls() { SubstituteLibraryLoadCalls(nullptr); }
-  SubstitutedCalls(const SubstitutedCalls&) = delete;
-  SubstitutedCalls& operator=(const SubstitutedCalls&) = delete;
-};
-
 using Calls = std::vector<std::string>;
 
 TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
-  SubstitutedCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad});
+  SubstitutedLibraryCalls substitute({&FakeDisable, &FakeEnable, &FakeRevert, &FakeLoad, true});
   for (const bool before : {false, true}) {
     calls.clear();
     redirectionOn = before;
@@ -65,7 +58,7 @@ TEST(SystemLibraryTest, LoadsWithRedirectionOnAndPutsTheThreadsSettingBack) {
 }
 
 TEST(SystemLibraryTest, WithoutTheSwitchesTheLoadIsPlain) {
-  SubstitutedCalls substitute({nullptr, nullptr, nullptr, &FakeLoad});
+  SubstitutedLibraryCalls substitute({nullptr, nullptr, nullptr, &FakeLoad, true});
   calls.clear();
   redirectionOn = false;
   EXPECT_EQ(LoadSystemLibrary("crypt32.dll"), nullptr);
@@ -99,9 +92,9 @@ class RedirectionProbe {
 const RedirectionProbe* probe = nullptr;
 bool redirectedDuringLoad = false;
 
-HMODULE WINAPI WatchedLoad(LPCSTR name) {
+HMODULE WINAPI WatchedLoad(LPCSTR name, HANDLE reserved, DWORD flags) {
   redirectedDuringLoad = probe->ThreadRedirected();
-  return ::LoadLibraryA(name);
+  return ::LoadLibraryExA(name, reserved, flags);
 }
 
 TEST(SystemLibraryWow64Test, OnAThreadWithRedirectionOffTheRealLoadRunsRedirected) {
@@ -113,7 +106,7 @@ TEST(SystemLibraryWow64Test, OnAThreadWithRedirectionOffTheRealLoadRunsRedirecte
   LibraryLoadCalls watched = SystemLibraryLoadCalls();
   ASSERT_TRUE(watched.disableRedirection && watched.enableRedirection && watched.revertRedirection);
   watched.loadLibrary = &WatchedLoad;
-  SubstitutedCalls substitute(watched);
+  SubstitutedLibraryCalls substitute(watched);
 
   std::thread([&] {
     ASSERT_TRUE(redirection.ThreadRedirected()) << "a new thread starts redirected";

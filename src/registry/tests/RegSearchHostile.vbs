@@ -7,6 +7,7 @@
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
+WScript.Echo "plan: 12"
 
 Sub Check(condition, what)
   If condition Then

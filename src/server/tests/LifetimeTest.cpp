@@ -3,8 +3,10 @@
 #include "testkit/ComTestKit.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Handles.h"
 #include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
@@ -287,6 +289,55 @@ TEST_F(ReloadTest, AReloadedLibraryServesAgain) {
   EXPECT_EQ(DriveMemberAfterFreshLoad(), 4);
   EXPECT_EQ(::GetModuleHandleA("Calvix.dll"), nullptr) << "the library stayed loaded";
   EXPECT_EQ(DriveMemberAfterFreshLoad(), 4);
+}
+
+// Threads that ask at once for a class object not made yet: each class object is made once,
+// and every thread gets that one. A fresh load, so that no earlier test has made them.
+class ConcurrentRequestTest : public ComTest {
+ protected:
+  static constexpr int kThreads = 16;
+
+  // Every thread waits for one start signal, then asks; the identities answered, null where
+  // the call failed.
+  static std::vector<IUnknown*> IdentitiesAnsweredAtOnce(const CalvixLibrary& library, REFCLSID clsid,
+                                                         std::vector<ComPtr<IUnknown>>& held) {
+    UniqueHandle start(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    held.assign(kThreads, nullptr);
+    std::vector<HRESULT> results(kThreads, E_UNEXPECTED);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        ::WaitForSingleObject(start.Get(), INFINITE);
+        results[i] = library.GetClassObject(clsid, IID_IUnknown, held[i].PutVoid());
+      });
+    }
+    ::SetEvent(start.Get());
+    for (std::thread& thread : threads) thread.join();
+    std::vector<IUnknown*> identities;
+    for (int i = 0; i < kThreads; ++i) {
+      EXPECT_EQ(results[i], S_OK) << "thread " << i;
+      identities.push_back(SUCCEEDED(results[i]) ? held[i].Get() : nullptr);
+    }
+    return identities;
+  }
+};
+
+TEST_F(ConcurrentRequestTest, ThreadsAskingAtOnceAllGetTheOneClassObject) {
+  ASSERT_EQ(::GetModuleHandleA("Calvix.dll"), nullptr) << "loaded already: its class objects may be made";
+  CalvixLibrary library;
+  ASSERT_TRUE(library.Loaded()) << "Calvix.dll is not registered";
+  for (const ExpectedClass* entry : CreatableClasses()) {
+    SCOPED_TRACE(entry->coclass);
+    std::vector<ComPtr<IUnknown>> held;
+    const std::vector<IUnknown*> identities = IdentitiesAnsweredAtOnce(library, entry->clsid, held);
+    ASSERT_NE(identities.front(), nullptr);
+    for (IUnknown* identity : identities) EXPECT_EQ(identity, identities.front());
+    // The one a later request gets is the same: the one made at once was the one kept.
+    ComPtr<IUnknown> later;
+    ASSERT_HRESULT_SUCCEEDED(library.GetClassObject(entry->clsid, IID_IUnknown, later.PutVoid()));
+    EXPECT_EQ(later.Get(), identities.front());
+  }
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
 }
 
 class ObjectWithSiteTest : public LifetimeTest {

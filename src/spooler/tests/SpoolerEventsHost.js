@@ -2,6 +2,7 @@
 // the prefix given to WScript.CreateObject. Every event comes as oncomplete: a number is
 // progress, an object the finished snapshot.
 var passed = 0, failed = 0;
+WScript.Echo("plan: 6");
 
 function check(condition, what) {
   if (condition) {

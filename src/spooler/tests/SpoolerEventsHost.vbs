@@ -5,6 +5,7 @@ Option Explicit
 Dim passed, failed
 passed = 0
 failed = 0
+WScript.Echo "plan: 5"
 
 Sub Check(ok, label)
   If ok Then

@@ -30,6 +30,7 @@ Set snapshot = spooler.GetSnapshot()
 Dim printers, ports, i
 Set printers = snapshot.Printers
 Set ports = snapshot.Ports
+WScript.Echo "plan: " & (4 + printers.Count + ports.Count)
 For i = 1 To printers.Count
   Check VarType(printers.Item(i).NumberOfJobs) = vbLong, "printer " & i & " job count is a Long"
 Next

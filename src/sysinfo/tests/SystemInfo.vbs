@@ -5,6 +5,7 @@
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
+WScript.Echo "plan: 89"
 
 Sub Check(condition, what)
   If condition Then
@@ -134,26 +135,31 @@ Function CimDate(smbiosDate)
 End Function
 
 ' When the tables hold the string, WMI reads the same one; when they lack it, WMI shows a
-' placeholder of its own, and the difference is only reported.
+' placeholder of its own, and the difference is only reported. Each comparison is one check
+' whether or not both sides have a value, so the plan does not depend on the machine.
 Sub CompareWithTables(ours, className, propertyName, label)
-  Dim theirs
+  Dim theirs, agrees
   theirs = WmiValue(className, propertyName)
   WScript.Echo "  " & label & " | " & Shown(values(ours)) & " | " & className & "." & propertyName & " = " & Shown(theirs)
+  agrees = True
   If values(ours) <> "" And Not IsNull(theirs) Then
     If ours <> "BIOSDate" Then
-      Check Trim(values(ours)) = Trim(theirs), label & " agrees with WMI"
+      agrees = (Trim(values(ours)) = Trim(theirs))
     ElseIf CimDate(values(ours)) <> "" Then
-      Check CimDate(values(ours)) = Left(theirs, 8), label & " agrees with WMI"
+      agrees = (CimDate(values(ours)) = Left(theirs, 8))
     End If
   End If
+  Check agrees, label & " agrees with WMI where both have it"
 End Sub
 
 ' Values that WMI takes from the same platform query as the object: they must agree.
 Sub CompareExactly(ours, className, propertyName, expected)
-  Dim theirs
+  Dim theirs, agrees
   theirs = WmiValue(className, propertyName)
   WScript.Echo "  " & ours & " | " & Shown(values(ours)) & " | " & className & "." & propertyName & " = " & Shown(theirs)
-  If Not IsNull(theirs) Then Check CStr(expected) = CStr(theirs), ours & " agrees with WMI"
+  agrees = IsNull(theirs)
+  If Not agrees Then agrees = (CStr(expected) = CStr(theirs))
+  Check agrees, ours & " agrees with WMI where WMI has it"
 End Sub
 
 ' Values from a different source than WMI's: reported only.
@@ -180,7 +186,7 @@ Dim speed
 speed = WmiValue("Win32_Processor", "MaxClockSpeed")
 If Not IsNull(speed) Then speed = speed & "MHz"
 WScript.Echo "  CPUSpeed | " & Shown(values("CPUSpeed")) & " | Win32_Processor.MaxClockSpeed & ""MHz"" = " & Shown(speed)
-If Not IsNull(speed) Then Check values("CPUSpeed") = speed, "CPUSpeed agrees with WMI"
+Check IsNull(speed) Or values("CPUSpeed") = speed, "CPUSpeed agrees with WMI where WMI has it"
 CompareExactly "Version", "Win32_OperatingSystem", "Version", _
                values("MajorVersion") & "." & values("MinorVersion") & "." & values("BuildNumber")
 CompareExactly "BuildNumber", "Win32_OperatingSystem", "BuildNumber", values("BuildNumber")

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# usage: check-register.sh SCRATCH FAKE_ICACLS CALVIX_DLL
+# register.cmd and unregister.cmd as the zip ships them (CRLF), in a throwaway prefix made in
+# SCRATCH whose icacls.exe is FAKE_ICACLS, printing the access listings of listings/ (Wine's own
+# icacls prints nothing, so what Windows would list is written down here). register.cmd refuses
+# a folder or a Calvix.dll that others can change, and one whose listing it cannot read; it
+# reports regsvr32's real failure; it registers CALVIX_DLL from a folder only administrators
+# can change, and unregister.cmd removes that registration.
+set -uo pipefail
+here="$(dirname "$(realpath "$0")")"
+root="$(realpath "$here/../..")"
+scratch="$(realpath -m "$1")"
+fake_icacls="$(realpath "$2")"
+calvix_dll="$(realpath "$3")"
+. "$root/scripts/wine-env.sh" "$scratch/prefix"
+log="$scratch/register.log"
+
+stop_prefix() { "${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true; }
+if [ -d "$scratch" ]; then
+  stop_prefix
+  rm -rf "$scratch"
+fi
+mkdir -p "$WINEPREFIX"
+trap stop_prefix EXIT
+problems=0
+fail() {
+  echo "FAIL: $*"
+  problems=$((problems + 1))
+}
+# The first Wine process starts the prefix's services, which keep its output open: never a pipe.
+wine wineboot -i >"$log" 2>&1 </dev/null || { echo "FAIL: wineboot failed (see $log)"; exit 1; }
+cp "$fake_icacls" "$WINEPREFIX/drive_c/windows/system32/icacls.exe"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;icacls.exe=n"
+
+# A folder as the zip unpacks: the two scripts, and Calvix.dll as KIND says (none, bogus, real).
+unpack() {  # unpack FOLDER KIND
+  mkdir -p "$1"
+  for script in register.cmd unregister.cmd; do sed 's/$/\r/' "$root/dist/$script" >"$1/$script"; done
+  case "$2" in
+    bogus) echo "not a library" >"$1/Calvix.dll" ;;
+    real) cp "$calvix_dll" "$1/Calvix.dll" ;;
+  esac
+}
+# run SCRIPT FOLDER LISTING [ARGS]: the output in $out, the exit code in $rc.
+run() {
+  local script="$1" folder="$2" listing="$3"
+  shift 3
+  CALVIX_ACCESS_LISTING="$(winpath "$here/listings/$listing")" wine cmd /c "$(winpath "$folder/$script")" "$@" \
+    >"$scratch/out" 2>&1 </dev/null
+  rc=$?
+  out="$(tr -d '\r' <"$scratch/out")"
+  echo "--- $script $* in a $(basename "$folder") folder listed as $listing: exit code $rc" >>"$log"
+  echo "$out" >>"$log"
+}
+expect() {  # expect WHAT CODE TEXT [NOT-TEXT]
+  [ "$rc" = "$2" ] || fail "$1: exit code $rc, expected $2: $out"
+  grep -qF -- "$3" <<<"$out" || fail "$1: the output does not say \"$3\": $out"
+  if [ -n "${4:-}" ] && grep -qiF -- "$4" <<<"$out"; then fail "$1: the output says \"$4\": $out"; fi
+}
+
+# Before any regsvr32: the DLL must be there, and the folder and the DLL changeable by
+# administrators only (an account the script does not know counts as another's).
+unpack "$scratch/empty" none
+run register.cmd "$scratch/empty" program-files.txt
+expect "no Calvix.dll" 2 "Calvix.dll is not in"
+unpack "$scratch/bogus" bogus
+while read -r listing writer; do
+  run register.cmd "$scratch/bogus" "$listing"
+  expect "a folder listed as $listing" 3 "can be changed by $writer, not only by administrators" regsvr32
+done <<'CASES'
+public-downloads.txt NT AUTHORITY\INTERACTIVE
+user-downloads.txt VM\alice
+users-add-folders.txt BUILTIN\Users
+another-language.txt VORDEFINIERT\Administratoren
+CASES
+run register.cmd "$scratch/bogus" dll-writable.txt
+expect "a Calvix.dll that users may change" 3 "Calvix.dll (" regsvr32
+grep -qF "can be changed by BUILTIN\\Users" <<<"$out" || fail "the Calvix.dll refusal does not name who: $out"
+run register.cmd "$scratch/bogus" empty.txt
+expect "an access list that cannot be read" 3 "cannot be read" regsvr32
+
+# regsvr32's own failure, told as it is: a Calvix.dll that cannot be loaded is no matter of
+# elevation. A folder that only administrators change, or that denies the others writing,
+# passes the check; /anyfolder skips it.
+for listing in program-files.txt everyone-denied.txt; do
+  run register.cmd "$scratch/bogus" "$listing"
+  expect "a bogus Calvix.dll in a folder listed as $listing" 1 "could not be loaded (regsvr32 exit code 3)" elevated
+done
+run register.cmd "$scratch/bogus" public-downloads.txt /anyfolder
+expect "/anyfolder" 1 "regsvr32 exit code 3" "not only by administrators"
+run unregister.cmd "$scratch/bogus" program-files.txt
+expect "unregistering a bogus Calvix.dll" 1 "could not be loaded (regsvr32 exit code 3)" elevated
+run unregister.cmd "$scratch/empty" program-files.txt
+expect "unregistering without Calvix.dll" 2 "Calvix.dll is not in"
+
+# The real server from a folder that only administrators change: registered, then removed.
+unpack "$scratch/real" real
+clsid_key='HKLM\Software\Classes\Vandrel.OrvFileUtil'
+run register.cmd "$scratch/real" program-files.txt
+expect "registering" 0 "Calvix.dll registered from"
+wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null || fail "after register.cmd there is no $clsid_key"
+run unregister.cmd "$scratch/real" program-files.txt
+expect "unregistering" 0 "Calvix.dll unregistered."
+wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null && fail "after unregister.cmd $clsid_key is still there"
+
+echo "$problems problems (the outputs are in $log)"
+[ "$problems" -eq 0 ]
