@@ -4,7 +4,7 @@
 #             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
 # make test   build, then run every test lane through ctest
 # make check  the quick loop: build, then run some tests of both builds, chosen by
-#             ROOM=files (a folder of src/, or examples, dist), LANE=native|wine|com|script|com64|script64
+#             ROOM=files (a folder of src/, or examples, dist, scripts), LANE=native|wine|com|script|com64|script64
 #             and TEST=regex (on test names); it leaves out the fuzz targets and the tests
 #             labelled slow unless SLOW=1
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
