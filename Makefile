@@ -3,6 +3,10 @@
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 #             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
 # make test   build, then run every test lane through ctest
+# make check  the quick loop: build, then run some tests of both builds, chosen by
+#             ROOM=files (a folder of src/, or examples, dist, scripts), LANE=native|wine|com|script|com64|script64
+#             and TEST=regex (on test names); it leaves out the fuzz targets and the tests
+#             labelled slow unless SLOW=1
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
@@ -16,13 +20,17 @@ FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= 32
 DIST   := $(BUILD)/dist
+ROOM   ?=
+LANE   ?=
+TEST   ?=
+SLOW   ?=
 # The builds made here (and so the tests and CI) fail on warnings; cmake alone only reports them.
 WERROR ?= ON
 # Plain make only checks the Debian packages (a packager's machine brings its own); the targets
 # that set up a fresh machine install what is missing.
 DEPS_MODE := --check
 
-.PHONY: all deps native cross demo test bench docs dist fuzz format clean
+.PHONY: all deps native cross demo test check bench docs dist fuzz format clean
 all: native cross
 
 deps:
@@ -48,6 +56,13 @@ demo: cross
 test: native cross
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
+
+# ctest's -L and -LE options must all hold (labels: the room; slow; fuzz); -R takes the lane and the name.
+CHECK_NAMES := $(if $(LANE)$(TEST),-R '$(if $(LANE),^$(LANE)\..*)$(TEST)')
+CHECK_TESTS := $(if $(ROOM),-L '^$(ROOM)$$') $(if $(SLOW),,-LE '^(slow|fuzz)$$') $(CHECK_NAMES)
+check: native cross
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
+	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
 
 bench: native cross
 	bench/run.sh $(CROSS) $(NATIVE)

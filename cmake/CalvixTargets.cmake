@@ -111,15 +111,25 @@ function(calvix_windows_library name)
   target_compile_definitions(${name} PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 endfunction()
 
+# Every test carries the name of its room as a label: ctest -L '^files$' (make check ROOM=files)
+# runs one room's tests of every lane.
+function(calvix_room_label)
+  calvix_current_room(dir)
+  get_filename_component(room ${dir} NAME)
+  set_property(TEST ${ARGN} APPEND PROPERTY LABELS ${room})
+endfunction()
+
 # A GoogleTest program over the portable logic of the room it sits in: native (with
-# sanitizers) and under Wine.
+# sanitizers) and under Wine. calvix_unit_test(name sources... [LABELS labels...]); the label
+# slow keeps a long program out of make check's quick runs.
 function(calvix_unit_test name)
   if(NOT BUILD_TESTING)
     return()
   endif()
+  cmake_parse_arguments(PARSE_ARGV 1 UNIT "" "" "LABELS")
   calvix_current_room(dir)
   get_filename_component(room ${dir} NAME)
-  add_executable(${name} ${ARGN})
+  add_executable(${name} ${UNIT_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${CALVIX_WARNINGS} ${CALVIX_SANITIZE})
   if(WIN32)
     # mingw g++ 12 at -O2 reports false overruns inside std::vector and std::string copies.
@@ -129,12 +139,16 @@ function(calvix_unit_test name)
   if(WIN32)
     target_link_libraries(${name} PRIVATE calvix_${room}_logic gtest gtest_main)
     add_test(NAME wine.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX} $<TARGET_FILE:${name}>)
+    set(test wine.${name})
     set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
                          FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
   else()
     target_link_libraries(${name} PRIVATE calvix_${room}_logic GTest::gtest GTest::gtest_main)
     add_test(NAME native.${name} COMMAND ${name})
+    set(test native.${name})
   endif()
+  calvix_room_label(${test})
+  set_property(TEST ${test} APPEND PROPERTY LABELS ${UNIT_LABELS})
 endfunction()
 
 # The GoogleTest program of a COM test, linked with the test kit.
@@ -171,6 +185,7 @@ function(calvix_wine_test lane name)
   add_test(NAME ${lane}64.${name} COMMAND ${command64})
   set_tests_properties(${lane}.${name} ${lane}64.${name} PROPERTIES TIMEOUT ${CALVIX_WINE_TIMEOUT})
   set_tests_properties(${lane}.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
+  calvix_room_label(${lane}.${name} ${lane}64.${name})
   cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix64_twin [[${lane}.${name}]] [[${lane}64.${name}]])")
 endfunction()
 
@@ -200,6 +215,7 @@ function(calvix_com64_test name)
   add_test(NAME com64.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64} $<TARGET_FILE:${name}>)
   set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64 TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+  calvix_room_label(com64.${name})
 endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
@@ -290,4 +306,5 @@ function(calvix_fuzz_target name)
              COMMAND ${name} --runs ${CALVIX_FUZZ_RUNS} --seconds ${CALVIX_FUZZ_SECONDS} ${FUZZ_SEEDS})
   endif()
   set_tests_properties(native.fuzz.${name} PROPERTIES LABELS fuzz)
+  calvix_room_label(native.fuzz.${name})
 endfunction()

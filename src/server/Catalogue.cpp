@@ -26,7 +26,8 @@ constexpr ClassObjectCreator kNoClassObject = nullptr;
 
 // Registration order. OrvDevice is registered but has no class object: only the device
 // inventory makes device objects.
-// One class a row, kept as written.
+// One class a row, kept as written. Each row has its counterpart in the tests' expected
+// classes (src/testkit/ExpectedClasses.h); com.ClassTablesTest names a row one side lacks.
 // clang-format off
 CatalogueEntry g_entries[] = {
     {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", kNoClassObject,

@@ -2,16 +2,17 @@
 
 #include <winspool.h>
 
+#include <cwchar>
+
 #include "platform/AutomationOwners.h"
 #include "platform/Handles.h"
+#include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
 
-const wchar_t* const kGatedProgIds[8] = {
-    L"Vandrel.OrvDeviceUtil",       L"Vandrel.OrvFileUtil",    L"Vandrel.OrvIniFileUtil",
-    L"Vandrel.OrvLogicalDriveInfo", L"Vandrel.OrvRegUtil",     L"Vandrel.OrvSystemBoardInfo",
-    L"Vandrel.OrvOperatingSystem",  L"Vandrel.OrvSpoolerEnum",
-};
+std::vector<std::wstring> GatedProgIds() {
+  return ProgIdsWhere([](const ExpectedClass& entry) { return entry.classObject == ClassObjectKind::Gated; });
+}
 
 ComPtr<ICalvixObjClassFactory> GatedClassObject(const wchar_t* progId) {
   CLSID clsid;
@@ -112,6 +113,13 @@ std::vector<ExtendedMember> ExtendedMembers() {
        {Text(kPrinterW), Text(L"FILE:"), Text(L"Calvix Gate Test Driver"), Text(L"winprint")}},
       {L"Vandrel.OrvSpoolerEnum", L"ClearPrintQueue", 7, {Text(kPrinterW)}},
   };
+}
+
+ExtendedMember ExtendedMemberNamed(const wchar_t* name) {
+  for (ExtendedMember& member : ExtendedMembers())
+    if (std::wstring_view(member.name) == name) return member;
+  ADD_FAILURE() << "no extended member named " << std::string(name, name + std::wcslen(name));
+  return {L"", name, DISPID_UNKNOWN, {}};
 }
 
 HRESULT InvokeWith(IDispatch* object, DISPID id, WORD flags, const std::vector<Arg>& args, VARIANT* result,

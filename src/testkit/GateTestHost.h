@@ -14,8 +14,8 @@
 
 namespace calvix::test {
 
-// The eight classes served by the gated class object.
-extern const wchar_t* const kGatedProgIds[8];
+// The ProgIDs of the classes served by the gated class object.
+std::vector<std::wstring> GatedProgIds();
 
 ComPtr<ICalvixObjClassFactory> GatedClassObject(const wchar_t* progId);
 
@@ -52,6 +52,9 @@ struct ExtendedMember {
 // The ten extended members, each with arguments that touch only the test's own file, INI file,
 // registry key and printer name (see TestSideEffects).
 std::vector<ExtendedMember> ExtendedMembers();
+// One of them by name (its row in ExtendedMembers()); a name without a row fails the test
+// and gives a member without arguments.
+ExtendedMember ExtendedMemberNamed(const wchar_t* name);
 
 // Invoke with the arguments in natural order. result and exception are the caller's.
 HRESULT InvokeWith(IDispatch* object, DISPID id, WORD flags, const std::vector<Arg>& args, VARIANT* result,

@@ -2,6 +2,7 @@
 // objects answer from it.
 #include "platform/AutomationOwners.h"
 #include "testkit/ComTestKit.h"
+#include "testkit/ExpectedClasses.h"
 
 #include <map>
 #include <ostream>
@@ -419,6 +420,24 @@ TEST_F(ContractTest, CoclassesAreCreatableAndNameTheirDefaultInterfaces) {
   }
 }
 
+// The coclass rows and the classes the other tests walk name the same classes.
+TEST(ExpectedTablesTest, EveryExpectedClassHasItsCoclassRow) {
+  std::map<std::string, std::string> coclasses;  // coclass -> default interface
+  for (const ExpectedCoclass& row : kExpectedCoclasses) coclasses[Narrow(row.name)] = Narrow(row.defaultInterface);
+  for (const ExpectedClass& entry : kExpectedClasses) {
+    const auto row = coclasses.find(entry.coclass);
+    if (row == coclasses.end()) {
+      ADD_FAILURE() << "class " << entry.coclass << " (" << entry.progId
+                    << ") has no row in kExpectedCoclasses (src/contract/tests/ExpectedContract.inc)";
+      continue;
+    }
+    EXPECT_EQ(row->second, entry.dualInterface) << "default interface of " << entry.coclass;
+    coclasses.erase(row);
+  }
+  for (const auto& [coclass, dual] : coclasses)
+    ADD_FAILURE() << "coclass " << coclass << " has no row in kExpectedClasses (src/testkit/ExpectedClasses.h)";
+}
+
 // ---- Dispatch answered from the library ---------------------------------------------------
 
 class DispatchTest : public ComTest {};
@@ -435,34 +454,12 @@ TEST_F(DispatchTest, GetIDsOfNamesFindsAMemberWhateverItsCase) {
   EXPECT_EQ(util->GetIDsOfNames(IID_NULL, unknown, 1, LOCALE_USER_DEFAULT, &id), DISP_E_UNKNOWNNAME);
 }
 
-// Every class that has a class object (OrvDevice is made only by its utility).
-const wchar_t* const kCreatableProgIds[] = {L"Vandrel.OrvDeviceUtil",
-                                            L"Vandrel.OrvFileUtil",
-                                            L"Vandrel.OrvIniFileUtil",
-                                            L"Vandrel.OrvLogicalDriveInfo",
-                                            L"Vandrel.OrvRegUtil",
-                                            L"Vandrel.OrvSystemBoardInfo",
-                                            L"Vandrel.OrvOperatingSystem",
-                                            L"Vandrel.OrvSpoolerEnum",
-                                            L"Vandrel.OrvSpoolerRead",
-                                            L"Vandrel.OrvPrinterRead",
-                                            L"Vandrel.OrvPrintersCollection",
-                                            L"Vandrel.OrvPJobRead",
-                                            L"Vandrel.OrvPJobsCollection",
-                                            L"Vandrel.OrvPDriverRead",
-                                            L"Vandrel.OrvPDriversCollection",
-                                            L"Vandrel.OrvPMonitorRead",
-                                            L"Vandrel.OrvPMonitorsCollection",
-                                            L"Vandrel.OrvPPortRead",
-                                            L"Vandrel.OrvPPortsCollection",
-                                            L"Vandrel.OrvPProcessorsCollection"};
-
 // Every object answers names through one lookup, the plain and the gated dispatch alike: a
 // missing array is refused before the lookup could read it, an empty request reads nothing.
 TEST_F(DispatchTest, GetIDsOfNamesRefusesMissingArrays) {
-  for (const wchar_t* progId : kCreatableProgIds) {
+  for (const std::wstring& progId : ProgIdsWhere(&Creatable)) {
     SCOPED_TRACE(Narrow(progId));
-    ComPtr<IDispatch> object = CreateByProgId(progId);
+    ComPtr<IDispatch> object = CreateByProgId(progId.c_str());
     ASSERT_TRUE(object);
     LPOLESTR names[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
     LPOLESTR nullName[] = {nullptr};
@@ -510,11 +507,9 @@ HRESULT RawInvoke(IDispatch* object, DISPID id, WORD flags) {
 // The collections publish _NewEnum at DISPID 1 and have no default member; script engines
 // walk them through DISPID_NEWENUM all the same.
 TEST_F(DispatchTest, CollectionsHaveNoDefaultMemberAndPublishNewEnumAtOne) {
-  for (const wchar_t* progId :
-       {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriversCollection",
-        L"Vandrel.OrvPMonitorsCollection", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
+  for (const std::wstring& progId : ProgIdsWhere(&IsCollection)) {
     SCOPED_TRACE(Narrow(progId));
-    ComPtr<IDispatch> collection = CreateByProgId(progId);
+    ComPtr<IDispatch> collection = CreateByProgId(progId.c_str());
     ASSERT_TRUE(collection);
     EXPECT_EQ(RawInvoke(collection.Get(), DISPID_VALUE, DISPATCH_PROPERTYGET), DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(IdOf(collection.Get(), L"_NewEnum"), 1);
@@ -527,9 +522,9 @@ TEST_F(DispatchTest, CollectionsHaveNoDefaultMemberAndPublishNewEnumAtOne) {
 TEST_F(DispatchTest, TheEnumeratorDispidReachesNewEnumWhereAnInterfaceHasOne) {
   constexpr DISPID kNoMember = 4711;
   int walkable = 0;
-  for (const wchar_t* progId : kCreatableProgIds) {
+  for (const std::wstring& progId : ProgIdsWhere(&Creatable)) {
     SCOPED_TRACE(Narrow(progId));
-    ComPtr<IDispatch> object = CreateByProgId(progId);
+    ComPtr<IDispatch> object = CreateByProgId(progId.c_str());
     ASSERT_TRUE(object);
     const HRESULT lacking = RawInvoke(object.Get(), kNoMember, DISPATCH_METHOD | DISPATCH_PROPERTYGET);
     EXPECT_TRUE(FAILED(lacking));

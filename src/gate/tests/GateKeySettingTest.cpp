@@ -106,16 +106,16 @@ TEST_F(GateKeySettingTest, ConfiguredKeyDecidesTheAcceptedAnswer) {
   configured.answerConstant = RightAnswer(pad, configured);  // the key code itself
   ASSERT_EQ(RightAnswer(pad, configured), 0);
   setting.Dword("AnswerConstant", configured.answerConstant);
-  const std::vector<ExtendedMember> members = ExtendedMembers();
+  const ExtendedMember writeValue = ExtendedMemberNamed(L"WriteValue");
 
   Bstr defaultAnswer = AnswerText(RightAnswer(pad));
   ComPtr<IDispatch> registry = CreateWithAnswer(factory.Get(), defaultAnswer.Get());
   ASSERT_TRUE(registry);
-  EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args), E_ACCESSDENIED);
+  EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, writeValue.args), E_ACCESSDENIED);
 
   registry = CreateWithAnswer(factory.Get(), nullptr);
   ASSERT_TRUE(registry);
-  EXPECT_TRUE(MemberRan(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args)));
+  EXPECT_TRUE(MemberRan(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, writeValue.args)));
   CleanSideEffects();
 }
 

@@ -1,4 +1,6 @@
-// JScript sees the gate's refusal as the status itself, 0x80070005.
+// JScript sees the gate's refusal as the status itself, 0x80070005. GateLocked.vbs calls every
+// extended member; this one shows the engine's view on a few of each class.
+// Not called here: WriteProfileString, WriteIniFromXml, DeleteRegPath, RemovePrinter, AddPrinter
 var passed = 0, failed = 0;
 WScript.Echo("plan: 6");
 

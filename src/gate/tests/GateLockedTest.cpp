@@ -4,6 +4,8 @@
 #include "testkit/GateTestHost.h"
 
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace calvix::test {
@@ -17,13 +19,14 @@ TEST_F(GateLockedTest, FirstCallByDispidIsChecked) {
   ComPtr<IDispatch> registry = CreateByProgId(L"Vandrel.OrvRegUtil");
   ASSERT_TRUE(registry);
   Variant result;
-  const std::vector<ExtendedMember> members = ExtendedMembers();
-  EXPECT_EQ(InvokeWith(registry.Get(), 5, DISPATCH_METHOD, members[3].args, result.Get(), nullptr), E_ACCESSDENIED);
+  EXPECT_EQ(
+      InvokeWith(registry.Get(), 5, DISPATCH_METHOD, ExtendedMemberNamed(L"WriteValue").args, result.Get(), nullptr),
+      E_ACCESSDENIED);
 }
 
 TEST_F(GateLockedTest, ClassObjectAnswersItsThreeInterfacesWithOnePointer) {
-  for (const wchar_t* progId : kGatedProgIds) {
-    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId);
+  for (const std::wstring& progId : GatedProgIds()) {
+    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId.c_str());
     ASSERT_TRUE(factory) << progId;
     ComPtr<IUnknown> unknown;
     ComPtr<IClassFactory> classFactory;
@@ -40,9 +43,9 @@ TEST_F(GateLockedTest, ClassObjectAnswersItsThreeInterfacesWithOnePointer) {
 }
 
 TEST_F(GateLockedTest, PadHas255CodesFrom1To127) {
-  for (const wchar_t* progId : kGatedProgIds) {
-    if (std::wstring_view(progId) == L"Vandrel.OrvDeviceUtil") continue;  // kept without a pad, see below
-    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId);
+  for (const std::wstring& progId : GatedProgIds()) {
+    if (progId == L"Vandrel.OrvDeviceUtil") continue;  // kept without a pad, see below
+    ComPtr<ICalvixObjClassFactory> factory = GatedClassObject(progId.c_str());
     ASSERT_TRUE(factory) << progId;
     const std::wstring pad = TakePad(factory.Get());
     ASSERT_EQ(pad.size(), 255u) << progId;
@@ -102,8 +105,9 @@ TEST_F(GateLockedTest, AnswerToAnotherClassObjectsPadIsRejected) {
     Bstr answer = AnswerText(registryAnswer);
     ComPtr<IDispatch> fileUtil = CreateWithAnswer(files.Get(), answer.Get());
     ASSERT_TRUE(fileUtil);
-    const std::vector<ExtendedMember> members = ExtendedMembers();
-    EXPECT_EQ(InvokeByName(fileUtil.Get(), L"WriteTextFile", DISPATCH_METHOD, members[0].args), E_ACCESSDENIED);
+    EXPECT_EQ(
+        InvokeByName(fileUtil.Get(), L"WriteTextFile", DISPATCH_METHOD, ExtendedMemberNamed(L"WriteTextFile").args),
+        E_ACCESSDENIED);
     return;
   }
   FAIL() << "no two pads with different answers";
@@ -120,9 +124,12 @@ TEST_F(GateLockedTest, RejectedAnswerStillCreatesAnObjectThatStaysLocked) {
   Bstr answer = AnswerText(wrong, rightText.c_str());
   ComPtr<IDispatch> spooler = CreateWithAnswer(factory.Get(), answer.Get());
   ASSERT_TRUE(spooler);
-  const std::vector<ExtendedMember> members = ExtendedMembers();
-  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD, members[6].args), E_ACCESSDENIED);
-  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD, members[6].args), E_ACCESSDENIED);
+  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD,
+                         ExtendedMemberNamed(L"SetDefaultPrinter").args),
+            E_ACCESSDENIED);
+  EXPECT_EQ(InvokeByName(spooler.Get(), L"SetDefaultPrinter", DISPATCH_METHOD,
+                         ExtendedMemberNamed(L"SetDefaultPrinter").args),
+            E_ACCESSDENIED);
 }
 
 TEST_F(GateLockedTest, EmptyAndNullAnswersCountAsByteZero) {
@@ -135,8 +142,9 @@ TEST_F(GateLockedTest, EmptyAndNullAnswersCountAsByteZero) {
   for (BSTR answer : {empty.Get(), static_cast<BSTR>(nullptr)}) {
     ComPtr<IDispatch> ini = CreateWithAnswer(factory.Get(), answer);
     ASSERT_TRUE(ini);
-    const std::vector<ExtendedMember> members = ExtendedMembers();
-    EXPECT_EQ(InvokeByName(ini.Get(), L"WriteProfileString", DISPATCH_METHOD, members[1].args), E_ACCESSDENIED);
+    EXPECT_EQ(InvokeByName(ini.Get(), L"WriteProfileString", DISPATCH_METHOD,
+                           ExtendedMemberNamed(L"WriteProfileString").args),
+              E_ACCESSDENIED);
   }
 }
 
@@ -153,8 +161,8 @@ TEST_F(GateLockedTest, ClassObjectWithoutAPadAcceptsNothing) {
   }
   ComPtr<IDispatch> registry = CreateByProgId(L"Vandrel.OrvRegUtil");
   ASSERT_TRUE(registry);
-  const std::vector<ExtendedMember> members = ExtendedMembers();
-  EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, members[3].args), E_ACCESSDENIED);
+  EXPECT_EQ(InvokeByName(registry.Get(), L"WriteValue", DISPATCH_METHOD, ExtendedMemberNamed(L"WriteValue").args),
+            E_ACCESSDENIED);
 }
 
 TEST_F(GateLockedTest, RefusedAggregationCreatesNothing) {
@@ -226,6 +234,11 @@ TEST_F(GateLockedTest, OtherMembersPassTheGate) {
     EXPECT_TRUE(MemberRan(InvokeWith(object.Get(), member.id, member.flags, member.args, result.Get(), &exception)))
         << member.progId << " DISPID " << member.id;
   }
+  std::set<std::wstring> covered;
+  for (const Member& member : members) covered.insert(member.progId);
+  for (const std::wstring& progId : GatedProgIds())
+    EXPECT_TRUE(covered.contains(progId))
+        << progId << ", a gated class, has no row in OtherMembersPassTheGate (src/gate/tests/GateLockedTest.cpp)";
 }
 
 // The member lookup answers first, before the dispatcher could say DISP_E_MEMBERNOTFOUND.

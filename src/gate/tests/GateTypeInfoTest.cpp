@@ -10,6 +10,7 @@
 #include "calvix/Contract.h"
 #include "com/TypeInfoHolder.h"
 #include "gate/GatedDispatch.h"
+#include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
 using namespace calvix::gate;
@@ -119,6 +120,19 @@ TEST_F(GateTypeInfoTest, InterfaceViewNumbersBothLookupsAlike) {
     EXPECT_EQ(offset, 0u) << gated.name;
     EXPECT_EQ(CheckEveryMemberLands(view.Get(), offset, gated.name), gated.extended) << gated.name;
   }
+}
+
+// Every class whose Invoke runs the gate has its interface in the table above.
+TEST_F(GateTypeInfoTest, EveryGatedClassHasARow) {
+  std::set<std::string> rows;
+  for (const GatedInterface& gated : GatedInterfaces()) rows.insert(gated.name);
+  for (const ExpectedClass* entry : ExpectedClassesWhere([](const ExpectedClass& c) { return c.gatedDispatch; })) {
+    EXPECT_TRUE(rows.contains(entry->dualInterface))
+        << entry->dualInterface << " (of " << entry->coclass << ", whose Invoke runs the gate) has no row in "
+        << "GatedInterfaces() (src/gate/tests/GateTypeInfoTest.cpp)";
+    rows.erase(entry->dualInterface);
+  }
+  for (const std::string& name : rows) ADD_FAILURE() << name << " has a row in GatedInterfaces() but no gated class";
 }
 
 // Why the offset matters: without it the datum lookup reads another function and answers

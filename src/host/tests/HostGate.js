@@ -1,4 +1,6 @@
 // Under calvixhost JScript sees each extended member's own status, never the gate's 0x80070005.
+// HostGate.vbs runs the others; one or two of each class show the engine's view.
+// Not called here: WriteIniFromXml, WriteValue, CreateKey, SetDefaultPrinter, RemovePrinter, AddPrinter
 var passed = 0, failed = 0;
 WScript.Echo("plan: 7");
 

@@ -2,6 +2,9 @@
 ' error 70 run and answer with their own status, and change what they were asked to change.
 ' What a member answered and what it changed are checked apart, each whatever the other was:
 ' a member that fails without refusing, or succeeds without doing anything, is caught.
+' WriteIniFromXml needs an XML document (examples/trusted/IniFile.vbs runs it under the host);
+' AddPrinter would add a printer to the prefix that every test shares.
+' Not called here: WriteIniFromXml, AddPrinter
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
 namespace {
@@ -42,37 +43,8 @@ class CountingUnknown final : public IUnknown {
   ComPtr<IUnknown> inner_;
 };
 
-struct CatalogueClass {
-  const char* name;
-  const CLSID& clsid;
-  const IID& dual;
-  bool objectWithSite;
-  bool supportErrorInfo;
-};
-
 // Every class with a class object; OrvDevice has none.
-const CatalogueClass kCreatableClasses[] = {
-    {"OrvDeviceUtil", CLSID_OrvDeviceUtil, IID_IOrvDeviceUtil, false, false},
-    {"OrvFileUtil", CLSID_OrvFileUtil, IID_IOrvFileUtil, false, false},
-    {"OrvIniFileUtil", CLSID_OrvIniFileUtil, IID_IOrvIniFileUtil, false, true},
-    {"OrvLogicalDriveInfo", CLSID_OrvLogicalDriveInfo, IID_IOrvLogicalDriveInfo, false, false},
-    {"OrvPDriverRead", CLSID_OrvPDriverRead, IID_IOrvPDriverRead, true, false},
-    {"OrvPDriversCollection", CLSID_OrvPDriversCollection, IID_IOrvPDriversCollection, true, false},
-    {"OrvPJobRead", CLSID_OrvPJobRead, IID_IOrvPJobRead, true, false},
-    {"OrvPJobsCollection", CLSID_OrvPJobsCollection, IID_IOrvPJobsCollection, true, false},
-    {"OrvPMonitorRead", CLSID_OrvPMonitorRead, IID_IOrvPMonitorRead, true, false},
-    {"OrvPMonitorsCollection", CLSID_OrvPMonitorsCollection, IID_IOrvPMonitorsCollection, true, false},
-    {"OrvPPortRead", CLSID_OrvPPortRead, IID_IOrvPPortRead, true, false},
-    {"OrvPPortsCollection", CLSID_OrvPPortsCollection, IID_IOrvPPortsCollection, true, false},
-    {"OrvPProcessorsCollection", CLSID_OrvPProcessorsCollection, IID_IOrvPProcessorsCollection, true, false},
-    {"OrvPrinterRead", CLSID_OrvPrinterRead, IID_IOrvPrinterRead, true, false},
-    {"OrvPrintersCollection", CLSID_OrvPrintersCollection, IID_IOrvPrintersCollection, true, false},
-    {"OrvRegUtil", CLSID_OrvRegUtil, IID_IOrvRegUtil, false, true},
-    {"OrvSystemBoardInfo", CLSID_OrvSystemBoardInfo, IID_IOrvSystemBoardInfo2, false, false},
-    {"OrvOperatingSystem", CLSID_OrvOperatingSystem, IID_IOrvOperatingSystem, false, false},
-    {"SpoolerEnum", CLSID_SpoolerEnum, IID_IOrvSpoolerEnum, true, false},
-    {"SpoolerRead", CLSID_SpoolerRead, IID_IOrvSpoolerRead, true, false},
-};
+std::vector<const ExpectedClass*> CreatableClasses() { return ExpectedClassesWhere(&Creatable); }
 
 // {6F1B0E52-2C57-4C1D-9E43-7A0B51D3C2AA}: in no catalogue and no registry.
 constexpr GUID kUnknownGuid = {0x6F1B0E52, 0x2C57, 0x4C1D, {0x9E, 0x43, 0x7A, 0x0B, 0x51, 0xD3, 0xC2, 0xAA}};
@@ -153,9 +125,9 @@ TEST_F(LifetimeTest, StandardClassObjectRefusesInterfacesItDoesNotHave) {
 }
 
 TEST_F(LifetimeTest, ALiveInstanceOfAnyClassKeepsTheLibraryLoaded) {
-  for (const CatalogueClass& entry : kCreatableClasses) {
-    SCOPED_TRACE(entry.name);
-    ComPtr<IUnknown> object = Instance(entry.clsid);
+  for (const ExpectedClass* entry : CreatableClasses()) {
+    SCOPED_TRACE(entry->coclass);
+    ComPtr<IUnknown> object = Instance(entry->clsid);
     ASSERT_TRUE(object);
     EXPECT_EQ(library_.CanUnloadNow(), S_FALSE);
     object.Reset();
@@ -255,16 +227,16 @@ TEST_F(LifetimeTest, AnAggregatedObjectDelegatesItsIdentityAndCountToTheOuterObj
 }
 
 TEST_F(LifetimeTest, EveryClassAnswersItsDualInterfaceAndExactlyItsExtras) {
-  for (const CatalogueClass& entry : kCreatableClasses) {
-    SCOPED_TRACE(entry.name);
-    ComPtr<IUnknown> object = Instance(entry.clsid);
+  for (const ExpectedClass* entry : CreatableClasses()) {
+    SCOPED_TRACE(entry->coclass);
+    ComPtr<IUnknown> object = Instance(entry->clsid);
     ASSERT_TRUE(object);
-    void* dual = Answer(object.Get(), entry.dual);
+    void* dual = Answer(object.Get(), entry->dual);
     ASSERT_NE(dual, nullptr);
     EXPECT_EQ(Answer(object.Get(), IID_IDispatch), dual);
     EXPECT_EQ(Answer(object.Get(), IID_IUnknown), static_cast<void*>(object.Get()));
-    EXPECT_EQ(Answer(object.Get(), IID_IObjectWithSite) != nullptr, entry.objectWithSite);
-    EXPECT_EQ(Answer(object.Get(), IID_ISupportErrorInfo) != nullptr, entry.supportErrorInfo);
+    EXPECT_EQ(Answer(object.Get(), IID_IObjectWithSite) != nullptr, entry->objectWithSite);
+    EXPECT_EQ(Answer(object.Get(), IID_ISupportErrorInfo) != nullptr, entry->supportErrorInfo);
     EXPECT_EQ(Answer(object.Get(), IID_IClassFactory), nullptr);
   }
 }
@@ -280,14 +252,14 @@ TEST_F(LifetimeTest, SystemBoardInfoAnswersBothInterfacesWithOnePointer) {
 }
 
 TEST_F(LifetimeTest, SupportErrorInfoNamesOnlyTheClassesOwnInterface) {
-  for (const CatalogueClass& entry : kCreatableClasses) {
-    if (!entry.supportErrorInfo) continue;
-    SCOPED_TRACE(entry.name);
-    ComPtr<IUnknown> object = Instance(entry.clsid);
+  for (const ExpectedClass* entry : CreatableClasses()) {
+    if (!entry->supportErrorInfo) continue;
+    SCOPED_TRACE(entry->coclass);
+    ComPtr<IUnknown> object = Instance(entry->clsid);
     ASSERT_TRUE(object);
     ComPtr<ISupportErrorInfo> support;
     ASSERT_HRESULT_SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, support.PutVoid()));
-    EXPECT_EQ(support->InterfaceSupportsErrorInfo(entry.dual), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(entry->dual), S_OK);
     for (const IID* other : {&IID_IDispatch, &IID_IUnknown, &IID_IOrvDeviceUtil, &kUnknownGuid}) {
       EXPECT_EQ(support->InterfaceSupportsErrorInfo(*other), S_FALSE) << GuidText(*other);
     }
@@ -354,15 +326,15 @@ TEST_F(ConcurrentRequestTest, ThreadsAskingAtOnceAllGetTheOneClassObject) {
   ASSERT_EQ(::GetModuleHandleA("Calvix.dll"), nullptr) << "loaded already: its class objects may be made";
   CalvixLibrary library;
   ASSERT_TRUE(library.Loaded()) << "Calvix.dll is not registered";
-  for (const CatalogueClass& entry : kCreatableClasses) {
-    SCOPED_TRACE(entry.name);
+  for (const ExpectedClass* entry : CreatableClasses()) {
+    SCOPED_TRACE(entry->coclass);
     std::vector<ComPtr<IUnknown>> held;
-    const std::vector<IUnknown*> identities = IdentitiesAnsweredAtOnce(library, entry.clsid, held);
+    const std::vector<IUnknown*> identities = IdentitiesAnsweredAtOnce(library, entry->clsid, held);
     ASSERT_NE(identities.front(), nullptr);
     for (IUnknown* identity : identities) EXPECT_EQ(identity, identities.front());
     // The one a later request gets is the same: the one made at once was the one kept.
     ComPtr<IUnknown> later;
-    ASSERT_HRESULT_SUCCEEDED(library.GetClassObject(entry.clsid, IID_IUnknown, later.PutVoid()));
+    ASSERT_HRESULT_SUCCEEDED(library.GetClassObject(entry->clsid, IID_IUnknown, later.PutVoid()));
     EXPECT_EQ(later.Get(), identities.front());
   }
   EXPECT_EQ(library.CanUnloadNow(), S_OK);

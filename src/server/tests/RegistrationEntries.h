@@ -1,5 +1,5 @@
 #pragma once
-// What the library registers, and snapshots of registry trees, for the registration tests.
+// What the library registers (the expected classes), and snapshots of registry trees, for the registration tests.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -11,54 +11,14 @@
 #include "platform/Handles.h"
 #include "server/Identifiers.h"
 #include "testkit/ComTestKit.h"
+#include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
 using namespace calvix::server;
 
-struct RegisteredClass {
-  const CLSID& clsid;
-  const char* versionedProgId;
-  const char* progId;
-  const char* description;
-  bool gated;  // implements the server's component category
-};
+inline std::string ClassKey(const ExpectedClass& entry) { return "CLSID\\" + GuidText(entry.clsid); }
 
-inline const RegisteredClass kClasses[] = {
-    {CLSID_OrvDevice, "Vandrel.OrvDevice.1", "Vandrel.OrvDevice", "OrvDevice Class", false},
-    {CLSID_OrvDeviceUtil, "Vandrel.OrvDeviceUtil.1", "Vandrel.OrvDeviceUtil", "OrvDeviceUtil Class", true},
-    {CLSID_OrvFileUtil, "Vandrel.OrvFileUtil.1", "Vandrel.OrvFileUtil", "OrvFileUtil Class", true},
-    {CLSID_OrvIniFileUtil, "Vandrel.OrvIniFileUtil.1", "Vandrel.OrvIniFileUtil", "OrvIniFileUtil Class", true},
-    {CLSID_OrvLogicalDriveInfo, "Vandrel.OrvLogicalDriveInfo.1", "Vandrel.OrvLogicalDriveInfo",
-     "OrvLogicalDriveInfo Class", true},
-    {CLSID_OrvPDriverRead, "Vandrel.OrvPDriverRead.1", "Vandrel.OrvPDriverRead", "OrvPDriverRead Class", false},
-    {CLSID_OrvPDriversCollection, "Vandrel.OrvPDriversCollection.1", "Vandrel.OrvPDriversCollection",
-     "OrvPDriversCollection Class", false},
-    {CLSID_OrvPJobRead, "Vandrel.OrvPJobRead.1", "Vandrel.OrvPJobRead", "OrvPJobRead Class", false},
-    {CLSID_OrvPJobsCollection, "Vandrel.OrvPJobsCollection.1", "Vandrel.OrvPJobsCollection", "OrvPJobsCollection Class",
-     false},
-    {CLSID_OrvPMonitorRead, "Vandrel.OrvPMonitorRead.1", "Vandrel.OrvPMonitorRead", "OrvPMonitorRead Class", false},
-    {CLSID_OrvPMonitorsCollection, "Vandrel.OrvPMonitorsCollection.1", "Vandrel.OrvPMonitorsCollection",
-     "OrvPMonitorsCollection Class", false},
-    {CLSID_OrvPPortRead, "Vandrel.OrvPPortRead.1", "Vandrel.OrvPPortRead", "OrvPPortRead Class", false},
-    {CLSID_OrvPPortsCollection, "Vandrel.OrvPPortsCollection.1", "Vandrel.OrvPPortsCollection",
-     "OrvPPortsCollection Class", false},
-    {CLSID_OrvPProcessorsCollection, "Vandrel.OrvPProcessorsCollectio.1", "Vandrel.OrvPProcessorsCollection",
-     "OrvPProcessorsCollection Class", false},
-    {CLSID_OrvPrinterRead, "Vandrel.OrvPrinterRead.1", "Vandrel.OrvPrinterRead", "OrvPrinterRead Class", false},
-    {CLSID_OrvPrintersCollection, "Vandrel.OrvPrintersCollection.1", "Vandrel.OrvPrintersCollection",
-     "OrvPrintersCollection Class", false},
-    {CLSID_OrvRegUtil, "Vandrel.OrvRegUtil.1", "Vandrel.OrvRegUtil", "OrvRegUtil Class", true},
-    {CLSID_OrvSystemBoardInfo, "Vandrel.OrvSystemBoardInfo.1", "Vandrel.OrvSystemBoardInfo", "OrvSystemBoardInfo Class",
-     true},
-    {CLSID_OrvOperatingSystem, "Vandrel.OrvOperatingSystem.1", "Vandrel.OrvOperatingSystem", "OrvOperatingSystem Class",
-     true},
-    {CLSID_SpoolerEnum, "Vandrel.OrvSpoolerEnum.1", "Vandrel.OrvSpoolerEnum", "OrvSpoolerEnum Class", true},
-    {CLSID_SpoolerRead, "Vandrel.OrvSpoolerRead.1", "Vandrel.OrvSpoolerRead", "OrvSpoolerRead Class", false},
-};
-
-inline std::string ClassKey(const RegisteredClass& entry) { return "CLSID\\" + GuidText(entry.clsid); }
-
-inline std::string CategoryKey(const RegisteredClass& entry) {
+inline std::string CategoryKey(const ExpectedClass& entry) {
   return ClassKey(entry) + "\\Implemented Categories\\" + GuidText(kCalvixCategory);
 }
 
@@ -113,7 +73,7 @@ inline std::vector<std::string> InterfaceKeys() {
 // All that the library writes: its classes, ProgIDs, AppID, type library and interfaces.
 inline std::vector<std::string> LibraryKeys() {
   std::vector<std::string> keys{"AppID\\" + GuidText(kAppId), "AppID\\Calvix.DLL", TypeLibKey()};
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     keys.push_back(ClassKey(entry));
     keys.push_back(entry.versionedProgId);
     keys.push_back(entry.progId);

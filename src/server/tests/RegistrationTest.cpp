@@ -139,7 +139,7 @@ class RegistrationTest : public ComTest {
 };
 
 TEST_F(RegistrationTest, ClassKeysNameTheModuleAndTheirProgIds) {
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     SCOPED_TRACE(entry.progId);
     const std::string key = ClassKey(entry);
     EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, key), entry.description);
@@ -155,7 +155,7 @@ TEST_F(RegistrationTest, ClassKeysNameTheModuleAndTheirProgIds) {
 }
 
 TEST_F(RegistrationTest, BothProgIdsResolveToTheClass) {
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     SCOPED_TRACE(entry.progId);
     const std::string clsid = GuidText(entry.clsid);
     EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, entry.versionedProgId), entry.description);
@@ -168,7 +168,7 @@ TEST_F(RegistrationTest, BothProgIdsResolveToTheClass) {
 }
 
 TEST_F(RegistrationTest, EveryCurVerNamesARegisteredProgIdOfTheSameClass) {
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     SCOPED_TRACE(entry.progId);
     const std::optional<std::string> current =
         RegistryDefault(HKEY_CLASSES_ROOT, std::string(entry.progId) + "\\CurVer");
@@ -191,10 +191,10 @@ TEST_F(RegistrationTest, AppIdKeysNameTheServer) {
 }
 
 TEST_F(RegistrationTest, OnlyTheGatedClassesImplementTheCategory) {
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     SCOPED_TRACE(entry.progId);
-    EXPECT_EQ(RegistryKeyExists(HKEY_CLASSES_ROOT, CategoryKey(entry)), entry.gated);
-    if (!entry.gated) {
+    EXPECT_EQ(RegistryKeyExists(HKEY_CLASSES_ROOT, CategoryKey(entry)), ImplementsCategory(entry));
+    if (!ImplementsCategory(entry)) {
       EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry) + "\\Implemented Categories"));
     }
   }
@@ -216,7 +216,7 @@ TEST_F(RegistrationTest, TypeLibraryIsRegisteredFromTheModule) {
 TEST_F(RegistrationTest, RegisteringAgainChangesNothing) {
   const std::vector<std::string> keys = LibraryKeys();
   const RegistrySnapshot once = Snapshot(keys);
-  ASSERT_GT(once.size(), 21u * 10);
+  ASSERT_GT(once.size(), std::size(kExpectedClasses) * 10);
   ASSERT_EQ(library_.Register(), S_OK);
   EXPECT_EQ(Snapshot(keys), once);
 }
@@ -267,7 +267,9 @@ void SetForeignValue(const std::string& path, const char* name) {
 }
 
 TEST_F(RegistrationTest, RegisteringReplacesClassKeysWholeAndKeepsOthersValues) {
-  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  const ExpectedClass* regUtil = FindExpectedClass(CLSID_OrvRegUtil);
+  ASSERT_NE(regUtil, nullptr);
+  const ExpectedClass& entry = *regUtil;
   CreateForeignKey(ClassKey(entry) + "\\Foreign");
   CreateForeignKey(ClassKey(entry) + "\\Programmable\\Foreign");
   SetForeignValue(entry.progId, "Foreign");
@@ -280,7 +282,9 @@ TEST_F(RegistrationTest, RegisteringReplacesClassKeysWholeAndKeepsOthersValues) 
 
 // A key that someone else added to is left in place; values alone do not keep a key.
 TEST_F(RegistrationTest, UnregisteringKeepsKeysOthersAddedTo) {
-  const RegisteredClass& entry = kClasses[16];  // OrvRegUtil
+  const ExpectedClass* regUtil = FindExpectedClass(CLSID_OrvRegUtil);
+  ASSERT_NE(regUtil, nullptr);
+  const ExpectedClass& entry = *regUtil;
   CreateForeignKey(ClassKey(entry) + "\\Foreign");
   SetForeignValue(entry.progId, "Foreign");
   ASSERT_EQ(library_.Unregister(), S_OK);
@@ -334,10 +338,16 @@ TEST_F(RegistrationTest, DispatchAnswersFromTheModuleWhetherOrNotTheLibraryIsReg
 
 // Every place registration names the module: the class keys and the type library.
 void ExpectRegisteredFrom(const std::wstring& path) {
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     EXPECT_EQ(WideRegistryDefault(ClassKey(entry) + "\\InprocServer32"), path) << entry.progId;
   }
   EXPECT_EQ(WideRegistryDefault(TypeLibKey() + "\\1.0\\0\\win32"), path);
+}
+
+void ExpectNoClassKeyLeft() {
+  for (const ExpectedClass& entry : kExpectedClasses) {
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(entry))) << entry.progId;
+  }
 }
 
 // Written into a registrar script, a quote in the path must come out as one quote.
@@ -347,7 +357,7 @@ TEST_F(RegistrationTest, AModulePathWithASingleQuoteIsWrittenExactly) {
   ASSERT_EQ(copy.Register(), S_OK);
   ExpectRegisteredFrom(copy.Path());
   EXPECT_EQ(copy.Unregister(), S_OK);
-  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(kClasses[0])));
+  ExpectNoClassKeyLeft();
 }
 
 // A folder a user may install to, whose name has no form in the ANSI code page: the keys
@@ -368,7 +378,7 @@ TEST_F(RegistrationTest, RegistersFromAFolderTheAnsiCodePageCannotName) {
   ::CoFreeUnusedLibraries();
 
   EXPECT_EQ(copy.Unregister(), S_OK);
-  EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ClassKey(kClasses[0])));
+  ExpectNoClassKeyLeft();
   EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, TypeLibKey()));
 }
 

@@ -42,7 +42,7 @@ class RegistrationWow64Test : public ComTest {
     ASSERT_TRUE(library_.Loaded()) << "Calvix.dll is not registered";
     ASSERT_EQ(library_.Register(), S_OK);
     keys_ = LibraryKeys();
-    ASSERT_GT(RedirectedKeys(keys_).size(), std::size(kClasses));  // the classes and the interfaces
+    ASSERT_GT(RedirectedKeys(keys_).size(), std::size(kExpectedClasses));  // the classes and the interfaces
   }
   void TearDown() override {
     if (library_.Loaded()) {
@@ -58,7 +58,7 @@ class RegistrationWow64Test : public ComTest {
 TEST_F(RegistrationWow64Test, ClassKeysLandInTheThirtyTwoBitViewOnly) {
   BOOL wow64 = FALSE;
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64);
-  for (const RegisteredClass& entry : kClasses) {
+  for (const ExpectedClass& entry : kExpectedClasses) {
     UniqueHkey key;
     EXPECT_EQ(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kClasses64 + ClassKey(entry)).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
                               key.Put()),

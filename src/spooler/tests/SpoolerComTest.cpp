@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testkit/ComTestKit.h"
+#include "testkit/ExpectedClasses.h"
 
 namespace calvix::test {
 namespace {
@@ -86,10 +87,8 @@ TEST_F(SpoolerComTest, ThePrintersDriverVersionIsNotInTheTypeLibrary) {
 }
 
 TEST_F(SpoolerComTest, CollectionsMadeThroughTheirProgIdsAreEmpty) {
-  for (const wchar_t* progId :
-       {L"Vandrel.OrvPrintersCollection", L"Vandrel.OrvPJobsCollection", L"Vandrel.OrvPDriversCollection",
-        L"Vandrel.OrvPMonitorsCollection", L"Vandrel.OrvPPortsCollection", L"Vandrel.OrvPProcessorsCollection"}) {
-    ComPtr<IDispatch> collection = CreateByProgId(progId);
+  for (const std::wstring& progId : ProgIdsWhere(&IsCollection)) {
+    ComPtr<IDispatch> collection = CreateByProgId(progId.c_str());
     ASSERT_TRUE(collection) << progId;
     EXPECT_EQ(CountOf(collection.Get()), 0) << progId;
     EXPECT_EQ(Call(collection.Get(), L"Item", {I4(1)}).hr, E_FAIL) << progId;
