@@ -137,15 +137,23 @@ struct ValueToStore {
   }
 };
 
+// A signed integer keeps its value whatever its width: VBScript passes a small number such as -1
+// in 16 bits where JScript passes it in 32, and both store 0xFFFFFFFF.
+DWORD FromSigned(std::int32_t value) { return static_cast<DWORD>(value); }
+
 // By-reference variants get no form, like every other type the registry has none for.
 HRESULT PrepareValue(const VARIANT& value, ValueToStore& stored) {
   switch (V_VT(&value)) {
+    case VT_I1:
+      return stored.SetNumber(FromSigned(static_cast<signed char>(V_I1(&value))));
+    case VT_UI1:
+      return stored.SetNumber(V_UI1(&value));
     case VT_I2:
-      return stored.SetNumber(static_cast<std::uint16_t>(V_I2(&value)));  // zero-extended
+      return stored.SetNumber(FromSigned(V_I2(&value)));
     case VT_UI2:
       return stored.SetNumber(V_UI2(&value));
     case VT_I4:
-      return stored.SetNumber(static_cast<DWORD>(V_I4(&value)));
+      return stored.SetNumber(FromSigned(V_I4(&value)));
     case VT_UI4:
       return stored.SetNumber(V_UI4(&value));
     case VT_BSTR:

@@ -51,6 +51,27 @@ VARIANT I2(SHORT value) {
   return v;
 }
 
+VARIANT I1(signed char value) {
+  VARIANT v;
+  V_VT(&v) = VT_I1;
+  V_I1(&v) = static_cast<CHAR>(value);
+  return v;
+}
+
+VARIANT UI1(BYTE value) {
+  VARIANT v;
+  V_VT(&v) = VT_UI1;
+  V_UI1(&v) = value;
+  return v;
+}
+
+VARIANT UI2(USHORT value) {
+  VARIANT v;
+  V_VT(&v) = VT_UI2;
+  V_UI2(&v) = value;
+  return v;
+}
+
 VARIANT R8(double value) {
   VARIANT v;
   V_VT(&v) = VT_R8;
@@ -242,9 +263,6 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
   VARIANT inner = I2(5);
   V_VT(&byReference) = VT_BYREF | VT_VARIANT;
   V_VARIANTREF(&byReference) = &inner;
-  VARIANT unsigned16;
-  V_VT(&unsigned16) = VT_UI2;
-  V_UI2(&unsigned16) = 0xFFFF;
   VARIANT unsigned32;
   V_VT(&unsigned32) = VT_UI4;
   V_UI4(&unsigned32) = 0xFFFFFFFFu;
@@ -257,8 +275,6 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
     DWORD number;  // for REG_DWORD results
   } numbers[] = {
       {L"Five", I2(5), 5},
-      {L"Minus one", I2(-1), 65535},  // 16 bits are zero-extended
-      {L"Unsigned 16", unsigned16, 65535},
       {L"Minus two", I4(-2), 0xFFFFFFFEu},
       {L"Unsigned 32", unsigned32, 0xFFFFFFFFu},
   };
@@ -298,6 +314,29 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
   EXPECT_EQ(Write(L"HKCU\\", I2(1)), kBadPathname);
 }
 
+// Signed integers are sign-extended, unsigned ones zero-extended: a number stores the same 32 bits
+// whichever width the script engine passed it in (VBScript: 16 bits for -1, JScript: 32).
+TEST_F(RegUtilTest, NarrowIntegersKeepTheirValueInThirtyTwoBits) {
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+    DWORD number;
+  } cases[] = {
+      {L"I2 -1", I2(-1), 0xFFFFFFFFu},        {L"I2 lowest", I2(-32768), 0xFFFF8000u},
+      {L"I2 highest", I2(32767), 0x7FFFu},    {L"I1 -1", I1(-1), 0xFFFFFFFFu},
+      {L"I1 lowest", I1(-128), 0xFFFFFF80u},  {L"I1 highest", I1(127), 0x7Fu},
+      {L"UI1 highest", UI1(0xFF), 0xFFu},     {L"UI1 zero", UI1(0), 0u},
+      {L"UI2 highest", UI2(0xFFFF), 0xFFFFu}, {L"UI2 high bit", UI2(0x8000), 0x8000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\") + c.name, c.value));
+    const ScratchKey::Stored stored = scratch_.Read(L"", c.name);
+    ASSERT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(*reinterpret_cast<const DWORD*>(stored.data.data()), c.number);
+  }
+}
+
 TEST_F(RegUtilTest, CreatesKeysWithAndWithoutADefaultValue) {
   Bstr text(L"default");
   ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\B\\")));
@@ -310,8 +349,8 @@ TEST_F(RegUtilTest, CreatesKeysWithAndWithoutADefaultValue) {
   EXPECT_EQ(scratch_.Read(L"A", L"Kept").error, ERROR_SUCCESS);
   EXPECT_TRUE(scratch_.HasKey(L"A\\B"));
 
-  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), I2(-1)));
-  EXPECT_EQ(*reinterpret_cast<const DWORD*>(scratch_.Read(L"A", L"").data.data()), 65535u);
+  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), I2(-1)));  // stored as WriteValue stores it
+  EXPECT_EQ(*reinterpret_cast<const DWORD*>(scratch_.Read(L"A", L"").data.data()), 0xFFFFFFFFu);
 
   EXPECT_EQ(Create(scratch_.Path(L"\\C\\"), R8(5.5)), kInvalidData);
   EXPECT_TRUE(scratch_.HasKey(L"C"));  // the key stays created
