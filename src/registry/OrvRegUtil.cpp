@@ -204,12 +204,10 @@ HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
     RegistryPath path;
     CALVIX_RETURN_IF_FAILED(ParsePath(regPath, PathUse::KeyForm, path));
     UniqueHkey key;
-    KeyCounts counts;
     std::vector<std::string> names;
-    LONG error = OpenForReading(path.root, path.keyPath, key);
-    if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
-    if (error == ERROR_SUCCESS) error = listNames(key.Get(), counts, names);
+    const LONG error = OpenForReading(path.root, path.keyPath, key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    CALVIX_RETURN_IF_FAILED(listNames(key.Get(), names));
 
     VariantArrayBuilder list;
     for (const std::string& name : names) CALVIX_RETURN_IF_FAILED(list.AppendString(name));

@@ -1,11 +1,13 @@
 #include "registry/RegistryKeys.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/ProcAddress.h"
 #include "platform/RegistryOpen.h"
 #include "platform/Status.h"
+#include "registry/RegistryListing.h"
 
 namespace calvix::registry {
 
@@ -46,6 +48,53 @@ LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Cha
     names.emplace_back(buffer.data(), length);
     ++index;
   }
+}
+
+std::uint64_t FromFileTime(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The clock that stamps registry keys; it moves in ticks, as the stamps do.
+std::uint64_t SystemClock() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return FromFileTime(now);
+}
+
+// A few ticks of the system clock (15.6 ms each unless a program asks for finer): the clock has
+// moved on well before, unless it was set back meanwhile.
+constexpr ULONGLONG kLongestClockWaitMs = 100;
+
+void WaitForClockAfter(std::uint64_t time) {
+  const ULONGLONG giveUp = ::GetTickCount64() + kLongestClockWaitMs;
+  while (SystemClock() <= time && ::GetTickCount64() < giveUp) ::Sleep(1);
+}
+
+// One key listed by listAll (LONG(const KeyCounts&)) until the key shows no change while listed.
+// Each stamp is read with the key's counts, which size the next attempt's name buffers.
+template <class ListAll>
+class LiveKeyListing final : public KeyListingSteps {
+ public:
+  LiveKeyListing(HKEY key, ListAll& listAll) : key_(key), listAll_(listAll) {}
+  std::uint64_t Now() override { return SystemClock(); }
+  std::int32_t ReadLastWrite(std::uint64_t& lastWrite) override {
+    const LONG error = QueryKeyCounts(key_, counts_);
+    lastWrite = counts_.lastWrite;
+    return StatusFromWin32(error);
+  }
+  std::int32_t List() override { return StatusFromWin32(listAll_(std::as_const(counts_))); }
+  void WaitUntilAfter(std::uint64_t time) override { WaitForClockAfter(time); }
+
+ private:
+  HKEY key_;
+  ListAll& listAll_;
+  KeyCounts counts_;
+};
+
+template <class ListAll>
+std::int32_t ListKeyUnchanged(HKEY key, const std::optional<KeyStamp>& known, ListAll listAll) {
+  LiveKeyListing<ListAll> steps(key, listAll);
+  return ListUnchanged(steps, known);
 }
 
 // The default value's name is empty; the utilities show it as "@".
@@ -112,16 +161,24 @@ class LiveSearchedKey : public SearchedKey {
  public:
   LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers)
       : key_(std::move(key)), buffers_(std::move(buffers)) {}
-  // A subkey opened as itself, with what opens it again through a link.
-  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers, HKEY parent, std::wstring name)
-      : key_(std::move(key)), buffers_(std::move(buffers)), parent_(parent), name_(std::move(name)) {}
+  // A subkey opened as itself, with what opens it again through a link, and its stamp as its
+  // parent's listing read it.
+  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers, HKEY parent, std::wstring name,
+                  KeyStamp stamp)
+      : key_(std::move(key)), buffers_(std::move(buffers)), parent_(parent), name_(std::move(name)), stamp_(stamp) {}
 
+  // The stamp the parent read saves reading one before the first attempt: one registry call per
+  // key beyond the names, the stamp read after them.
   std::int32_t List(KeyListing& listing) override {
     wideSubkeyNames_.clear();
     if (IsPerformanceHandle(key_.Get())) return 0;
-    LONG error = valuesListed_ ? ERROR_SUCCESS : ListValues();
-    if (error == ERROR_SUCCESS) error = ListSubkeys();
-    if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    const std::int32_t status =
+        ListKeyUnchanged(key_.Get(), std::exchange(stamp_, std::nullopt), [this](const KeyCounts&) {
+          const LONG error =
+              std::exchange(valuesListed_, false) ? ERROR_SUCCESS : ListValues();  // listed by FollowLink
+          return error == ERROR_SUCCESS ? ListSubkeys() : error;
+        });
+    if (status != 0) return status;
     listing.valueNames = std::move(valueNames_);
     for (const std::wstring& name : wideSubkeyNames_) listing.subkeyNames.push_back(AnsiListingName(name));
     return 0;
@@ -132,7 +189,8 @@ class LiveSearchedKey : public SearchedKey {
     UniqueHkey key;
     const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key, 0, REG_OPTION_OPEN_LINK);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_, key_.Get(), wideSubkeyNames_[index]);
+    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_, key_.Get(), wideSubkeyNames_[index],
+                                               KeyStamp{subkeyStamps_[index], subkeysReadAfter_});
     return 0;
   }
 
@@ -141,10 +199,11 @@ class LiveSearchedKey : public SearchedKey {
     const HKEY parent = std::exchange(parent_, nullptr);  // asked once, while the parent is open
     if (!parent || IsPerformanceHandle(key_.Get())) return 0;
     LONG error = ListValues();
+    valuesListed_ = error == ERROR_SUCCESS;
     if (error == ERROR_SUCCESS && isLink_) {
       wasLink = true;
       valuesListed_ = false;
-      valueNames_.clear();
+      stamp_.reset();  // the link's, not that of the key it leads to
       error = OpenKeyForReading(parent, name_.c_str(), key_);
     }
     return error == ERROR_SUCCESS ? 0 : StatusFromWin32(error);
@@ -158,26 +217,33 @@ class LiveSearchedKey : public SearchedKey {
 
  private:
   LONG ListValues() {
-    valuesListed_ = true;
+    valueNames_.clear();
     isLink_ = false;
     const HKEY key = key_.Get();
-    const LONG error = ListNames(kLongestValueName, 1, valueNames_, buffers_->valueName,
-                                 [this, key](DWORD index, char* name, DWORD* length) {
-                                   DWORD type = REG_NONE;
-                                   const LONG result =
-                                       ::RegEnumValueA(key, index, name, length, nullptr, &type, nullptr, nullptr);
-                                   if (result == ERROR_SUCCESS && IsLinkValue(name, *length, type)) isLink_ = true;
-                                   return result;
-                                 });
+    const LONG error = ListNames(
+        kLongestValueName, 1, valueNames_, buffers_->valueName, [this, key](DWORD index, char* name, DWORD* length) {
+          DWORD type = REG_NONE;
+          const LONG result = ::RegEnumValueA(key, index, name, length, nullptr, &type, nullptr, nullptr);
+          if (result == ERROR_SUCCESS && IsLinkValue(name, *length, type)) isLink_ = true;
+          return result;
+        });
     NameTheDefaultValue(valueNames_);
     return error;
   }
 
+  // Each subkey's stamp comes with its name, in the same call.
   LONG ListSubkeys() {
+    wideSubkeyNames_.clear();
+    subkeyStamps_.clear();
+    subkeysReadAfter_ = SystemClock();
     const HKEY key = key_.Get();
     return ListNames(kLongestSubkeyName, 0, wideSubkeyNames_, buffers_->subkeyName,
-                     [key](DWORD index, wchar_t* name, DWORD* length) {
-                       return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+                     [this, key](DWORD index, wchar_t* name, DWORD* length) {
+                       FILETIME lastWrite{};
+                       const LONG result =
+                           ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, &lastWrite);
+                       if (result == ERROR_SUCCESS) subkeyStamps_.push_back(FromFileTime(lastWrite));
+                       return result;
                      });
   }
 
@@ -185,10 +251,13 @@ class LiveSearchedKey : public SearchedKey {
   std::shared_ptr<SearchBuffers> buffers_;  // one for every key of the search
   HKEY parent_ = nullptr;                   // until FollowLink: the open parent, and the name in it
   std::wstring name_;
-  bool valuesListed_ = false;
+  std::optional<KeyStamp> stamp_;  // until List
+  bool valuesListed_ = false;      // by FollowLink, for the first attempt of List
   bool isLink_ = false;
   std::vector<std::string> valueNames_;
   std::vector<std::wstring> wideSubkeyNames_;
+  std::vector<std::uint64_t> subkeyStamps_;
+  std::uint64_t subkeysReadAfter_ = 0;
 };
 
 }  // namespace
@@ -216,24 +285,33 @@ LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath, REGSAM view)
 }
 
 LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
-  return ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &counts.subkeys, &counts.longestSubkeyName, nullptr,
-                            &counts.values, &counts.longestValueName, nullptr, nullptr, nullptr);
-}
-
-LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
-  std::vector<char> buffer;
+  FILETIME lastWrite{};
   const LONG error =
-      ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
-        return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-      });
-  if (error == ERROR_SUCCESS) NameTheDefaultValue(names);
+      ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &counts.subkeys, &counts.longestSubkeyName, nullptr,
+                         &counts.values, &counts.longestValueName, nullptr, nullptr, &lastWrite);
+  counts.lastWrite = FromFileTime(lastWrite);
   return error;
 }
 
-LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
+std::int32_t ListValueNames(HKEY key, std::vector<std::string>& names) {
   std::vector<char> buffer;
-  return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
-    return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+  const std::int32_t status = ListKeyUnchanged(key, std::nullopt, [&](const KeyCounts& counts) {
+    names.clear();
+    return ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
+      return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  });
+  if (status == 0) NameTheDefaultValue(names);
+  return status;
+}
+
+std::int32_t ListSubkeyNames(HKEY key, std::vector<std::string>& names) {
+  std::vector<char> buffer;
+  return ListKeyUnchanged(key, std::nullopt, [&](const KeyCounts& counts) {
+    names.clear();
+    return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
+      return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
   });
 }
 

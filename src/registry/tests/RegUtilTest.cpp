@@ -2,6 +2,9 @@
 // (IDispatch) for reading and listing, and through its interface for the extended members,
 // which are tested apart from the state of the gate that guards them in IDispatch.
 #include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000Du);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
 constexpr HRESULT kDirNotEmpty = static_cast<HRESULT>(0x80070091u);
 constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
+constexpr HRESULT kKeyChangedWhileListed = static_cast<HRESULT>(0x800704D5u);
 
 using Texts = std::vector<std::wstring>;
 
@@ -770,6 +774,107 @@ TEST_F(RegUtilSearchTest, LinkBackToAKeyTheWalkIsInsideIsNotEnteredAgain) {
   EXPECT_EQ(Found(at + L"\\", L""),
             (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\", at + L"\\B\\C\\CB",
                    at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\", at + L"\\D\\C\\CB"}));
+}
+
+// RegChurn.exe (beside this program) changing names of a key until it is told to stop.
+class ChurningProcess {
+ public:
+  ChurningProcess(const std::wstring& keyBelowCurrentUser, int pauseMs) {
+    const std::string event = "CalvixRegChurn-" + std::to_string(::GetCurrentProcessId());
+    stop_.Reset(::CreateEventA(nullptr, TRUE, FALSE, event.c_str()));
+    ready_.Reset(::CreateEventA(nullptr, TRUE, FALSE, (event + "-ready").c_str()));
+    char program[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string command(program);
+    command.erase(command.find_last_of('\\') + 1);
+    command = "\"" + command + "RegChurn.exe\" \"" +
+              std::string(keyBelowCurrentUser.begin(), keyBelowCurrentUser.end()) + "\" " + event + " " +
+              std::to_string(pauseMs);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+      process_.Reset(started.hProcess);
+      UniqueHandle thread(started.hThread);
+    }
+  }
+  ~ChurningProcess() {
+    ::SetEvent(stop_.Get());
+    if (process_.Valid() && ::WaitForSingleObject(process_.Get(), 10000) != WAIT_OBJECT_0)
+      ::TerminateProcess(process_.Get(), 1);
+  }
+  ChurningProcess(const ChurningProcess&) = delete;
+  ChurningProcess& operator=(const ChurningProcess&) = delete;
+
+  // After its first round of changes.
+  bool Churning() const { return process_.Valid() && ::WaitForSingleObject(ready_.Get(), 10000) == WAIT_OBJECT_0; }
+
+ private:
+  UniqueHandle stop_, ready_, process_;
+};
+
+// The names of list that begin with prefix, sorted: each listed once, or not.
+Texts SortedStartingWith(const Texts& list, const std::wstring& prefix) {
+  Texts kept;
+  for (const std::wstring& name : list)
+    if (name.starts_with(prefix)) kept.push_back(name);
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// The registry lists names by position: while another program deletes and re-creates names, a
+// listing would go past names that were there all along. Every listing that succeeds holds each
+// of those exactly once; one that cannot be made complete fails.
+TEST_F(RegUtilTest, ListingsWhileAnotherProgramChangesTheKeyHoldEveryNameThatStayedOrFail) {
+  Texts values, subkeys, found;
+  const std::wstring listed = scratch_.Path(L"\\Listing\\");
+  for (int i = 0; i < 1000; ++i) {
+    wchar_t name[16];
+    std::swprintf(name, 16, L"Stable%04d", i);
+    ASSERT_EQ(scratch_.SetNumber(L"Listing", name, static_cast<DWORD>(i)), ERROR_SUCCESS);
+    values.push_back(name);
+    found.push_back(listed + name);
+    if (i % 10 != 0) continue;
+    ASSERT_EQ(scratch_.AddKey(std::wstring(L"Listing\\") + name), ERROR_SUCCESS);
+    subkeys.push_back(name);
+    found.push_back(listed + name + L"\\");
+  }
+  std::sort(found.begin(), found.end());
+  // Rounds of changes a few milliseconds long with pauses between them, which a listing may
+  // fall into or not.
+  ChurningProcess churn(scratch_.Relative() + L"\\Listing", 40);
+  ASSERT_TRUE(churn.Churning());
+
+  Bstr searched(scratch_.Path(L"\\")), stable(L"^Stable");
+  int complete = 0, refused = 0;
+  for (int call = 0; call < 15; ++call) {
+    const struct {
+      const wchar_t* member;
+      CallResult result;
+      const Texts& expected;
+      std::wstring prefix;
+    } listings[] = {
+        {L"EnumValueNames", Invoke(L"EnumValueNames", listed), values, L"Stable"},
+        {L"EnumSubKeys", Invoke(L"EnumSubKeys", listed), subkeys, L"Stable"},
+        {L"SearchSubKeysAndNames", Call(util_.Get(), L"SearchSubKeysAndNames", {Str(searched), Str(stable)}), found,
+         listed + L"Stable"},
+    };
+    for (const auto& l : listings) {
+      SCOPED_TRACE(testing::Message() << l.member << ", call " << call);
+      if (l.result.hr == kKeyChangedWhileListed) {
+        ++refused;
+        continue;
+      }
+      ASSERT_HRESULT_SUCCEEDED(l.result.hr);
+      ++complete;
+      const Texts got = SortedStartingWith(Elements(*l.result.value.Get()), l.prefix);
+      Texts missing;
+      std::set_difference(l.expected.begin(), l.expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+      EXPECT_TRUE(missing.empty() && got.size() == l.expected.size())
+          << missing.size() << " of " << l.expected.size() << " missing, " << got.size() << " listed";
+    }
+  }
+  std::printf("while churned: %d complete listings, %d refused\n", complete, refused);
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {
