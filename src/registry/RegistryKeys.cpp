@@ -70,30 +70,73 @@ void WaitForClockAfter(std::uint64_t time) {
   while (SystemClock() <= time && ::GetTickCount64() < giveUp) ::Sleep(1);
 }
 
+// The native layer's key query, which the registry functions are built on.
+using NativeQueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
+
+NativeQueryKey NativeKeyQuery() {
+  static const NativeQueryKey query = ProcAddress<NativeQueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  return query;
+}
+
+// The key's last-write time alone, from its basic information: one round trip that, unlike the
+// full information RegQueryInfoKey asks for, does not have the registry go through every name of
+// the key for the longest lengths. A handle the native layer does not take (a predefined root)
+// and every failure are asked again of RegQueryInfoKeyW, which gives the error.
+LONG QueryLastWrite(HKEY key, std::uint64_t& lastWrite) {
+  constexpr int kKeyBasicInformation = 0;
+  struct {
+    LARGE_INTEGER lastWrite;
+    ULONG titleIndex;
+    ULONG nameLength;
+    WCHAR name[256];  // a key's own name holds at most 255 characters
+  } basic{};
+  ULONG size = 0;
+  const NativeQueryKey query = NativeKeyQuery();
+  if (query && query(key, kKeyBasicInformation, &basic, sizeof basic, &size) == 0) {
+    lastWrite = static_cast<std::uint64_t>(basic.lastWrite.QuadPart);
+    return ERROR_SUCCESS;
+  }
+  FILETIME time{};
+  const LONG error = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &time);
+  lastWrite = FromFileTime(time);
+  return error;
+}
+
+enum class Counts { Wanted, NotWanted };
+
 // One key listed by listAll (LONG(const KeyCounts&)) until the key shows no change while listed.
-// Each stamp is read with the key's counts, which size the next attempt's name buffers.
+// The stamp before each attempt comes with the key's counts where they size the name buffers;
+// the stamp after it, alone.
 template <class ListAll>
 class LiveKeyListing final : public KeyListingSteps {
  public:
-  LiveKeyListing(HKEY key, ListAll& listAll) : key_(key), listAll_(listAll) {}
+  LiveKeyListing(HKEY key, Counts counts, ListAll& listAll)
+      : key_(key), countsWanted_(counts == Counts::Wanted), listAll_(listAll) {}
   std::uint64_t Now() override { return SystemClock(); }
   std::int32_t ReadLastWrite(std::uint64_t& lastWrite) override {
+    if (!countsWanted_ || std::exchange(listed_, false)) return StatusFromWin32(QueryLastWrite(key_, lastWrite));
     const LONG error = QueryKeyCounts(key_, counts_);
     lastWrite = counts_.lastWrite;
     return StatusFromWin32(error);
   }
-  std::int32_t List() override { return StatusFromWin32(listAll_(std::as_const(counts_))); }
+  std::int32_t List() override {
+    listed_ = true;
+    return StatusFromWin32(listAll_(std::as_const(counts_)));
+  }
   void WaitUntilAfter(std::uint64_t time) override { WaitForClockAfter(time); }
 
  private:
   HKEY key_;
+  bool countsWanted_;
+  bool listed_ = false;  // the next stamp is the one after a listing
   ListAll& listAll_;
   KeyCounts counts_;
 };
 
 template <class ListAll>
-std::int32_t ListKeyUnchanged(HKEY key, const std::optional<KeyStamp>& known, ListAll listAll) {
-  LiveKeyListing<ListAll> steps(key, listAll);
+std::int32_t ListKeyUnchanged(HKEY key, Counts counts, const std::optional<KeyStamp>& known, ListAll listAll) {
+  LiveKeyListing<ListAll> steps(key, counts, listAll);
   return ListUnchanged(steps, known);
 }
 
@@ -125,9 +168,8 @@ bool IsPerformanceHandle(HKEY key) {
 // gives the name of the key the link leads to. Asked of the native layer, which the registry
 // functions are built on; empty when it cannot answer.
 std::string KernelKeyName(HKEY key) {
-  using QueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
   constexpr int kKeyNameInformation = 3;
-  static const QueryKey query = ProcAddress<QueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  const NativeQueryKey query = NativeKeyQuery();
   if (!query) return std::string();
   std::vector<ULONG> buffer(1024);  // a length, then the name in UTF-16
   for (;;) {
@@ -173,7 +215,7 @@ class LiveSearchedKey : public SearchedKey {
     wideSubkeyNames_.clear();
     if (IsPerformanceHandle(key_.Get())) return 0;
     const std::int32_t status =
-        ListKeyUnchanged(key_.Get(), std::exchange(stamp_, std::nullopt), [this](const KeyCounts&) {
+        ListKeyUnchanged(key_.Get(), Counts::NotWanted, std::exchange(stamp_, std::nullopt), [this](const KeyCounts&) {
           const LONG error =
               std::exchange(valuesListed_, false) ? ERROR_SUCCESS : ListValues();  // listed by FollowLink
           return error == ERROR_SUCCESS ? ListSubkeys() : error;
@@ -295,7 +337,7 @@ LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
 
 std::int32_t ListValueNames(HKEY key, std::vector<std::string>& names) {
   std::vector<char> buffer;
-  const std::int32_t status = ListKeyUnchanged(key, std::nullopt, [&](const KeyCounts& counts) {
+  const std::int32_t status = ListKeyUnchanged(key, Counts::Wanted, std::nullopt, [&](const KeyCounts& counts) {
     names.clear();
     return ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
       return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
@@ -307,7 +349,7 @@ std::int32_t ListValueNames(HKEY key, std::vector<std::string>& names) {
 
 std::int32_t ListSubkeyNames(HKEY key, std::vector<std::string>& names) {
   std::vector<char> buffer;
-  return ListKeyUnchanged(key, std::nullopt, [&](const KeyCounts& counts) {
+  return ListKeyUnchanged(key, Counts::Wanted, std::nullopt, [&](const KeyCounts& counts) {
     names.clear();
     return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
       return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);

@@ -11,6 +11,7 @@ constexpr std::int32_t kInvalidData = static_cast<std::int32_t>(0x8007000Du);  /
 constexpr std::int32_t kDirNotEmpty = static_cast<std::int32_t>(0x80070091u);  // key has subkeys
 constexpr std::int32_t kInvalidArg = static_cast<std::int32_t>(0x80070057u);
 constexpr std::int32_t kFileNotFound = static_cast<std::int32_t>(0x80070002u);
+constexpr std::int32_t kKeyDeleted = static_cast<std::int32_t>(0x800703FAu);  // a key deleted while open
 // An expanded string that does not fit the expansion buffer; refused rather than cut.
 constexpr std::int32_t kInsufficientBuffer = static_cast<std::int32_t>(0x8007007Au);
 // A key whose names another program changed during every listing the call made (the system's
