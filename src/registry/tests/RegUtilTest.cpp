@@ -55,24 +55,10 @@ VARIANT I2(SHORT value) {
   return v;
 }
 
-VARIANT I1(signed char value) {
-  VARIANT v;
-  V_VT(&v) = VT_I1;
-  V_I1(&v) = static_cast<CHAR>(value);
-  return v;
-}
-
-VARIANT UI1(BYTE value) {
-  VARIANT v;
-  V_VT(&v) = VT_UI1;
-  V_UI1(&v) = value;
-  return v;
-}
-
-VARIANT UI2(USHORT value) {
-  VARIANT v;
-  V_VT(&v) = VT_UI2;
-  V_UI2(&v) = value;
+// A number in a narrower integer type, converted by the system (VT_EMPTY should it not fit).
+VARIANT Narrow(VARTYPE type, LONG value) {
+  VARIANT v = I4(value);
+  if (FAILED(::VariantChangeType(&v, &v, 0, type))) V_VT(&v) = VT_EMPTY;
   return v;
 }
 
@@ -326,14 +312,20 @@ TEST_F(RegUtilTest, NarrowIntegersKeepTheirValueInThirtyTwoBits) {
     VARIANT value;
     DWORD number;
   } cases[] = {
-      {L"I2 -1", I2(-1), 0xFFFFFFFFu},        {L"I2 lowest", I2(-32768), 0xFFFF8000u},
-      {L"I2 highest", I2(32767), 0x7FFFu},    {L"I1 -1", I1(-1), 0xFFFFFFFFu},
-      {L"I1 lowest", I1(-128), 0xFFFFFF80u},  {L"I1 highest", I1(127), 0x7Fu},
-      {L"UI1 highest", UI1(0xFF), 0xFFu},     {L"UI1 zero", UI1(0), 0u},
-      {L"UI2 highest", UI2(0xFFFF), 0xFFFFu}, {L"UI2 high bit", UI2(0x8000), 0x8000u},
+      {L"I2 -1", I2(-1), 0xFFFFFFFFu},
+      {L"I2 lowest", I2(-32768), 0xFFFF8000u},
+      {L"I2 highest", I2(32767), 0x7FFFu},
+      {L"I1 -1", Narrow(VT_I1, -1), 0xFFFFFFFFu},
+      {L"I1 lowest", Narrow(VT_I1, -128), 0xFFFFFF80u},
+      {L"I1 highest", Narrow(VT_I1, 127), 0x7Fu},
+      {L"UI1 highest", Narrow(VT_UI1, 0xFF), 0xFFu},
+      {L"UI1 zero", Narrow(VT_UI1, 0), 0u},
+      {L"UI2 highest", Narrow(VT_UI2, 0xFFFF), 0xFFFFu},
+      {L"UI2 high bit", Narrow(VT_UI2, 0x8000), 0x8000u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ASSERT_NE(V_VT(&c.value), VT_EMPTY);
     ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\") + c.name, c.value));
     const ScratchKey::Stored stored = scratch_.Read(L"", c.name);
     ASSERT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
