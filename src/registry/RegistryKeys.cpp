@@ -80,10 +80,12 @@ NativeQueryKey NativeKeyQuery() {
 
 // The key's last-write time alone, from its basic information: one round trip that, unlike the
 // full information RegQueryInfoKey asks for, does not have the registry go through every name of
-// the key for the longest lengths. A handle the native layer does not take (a predefined root)
-// and every failure are asked again of RegQueryInfoKeyW, which gives the error.
+// the key for the longest lengths. The time comes before the name, so a name that does not fit
+// leaves it filled in (buffer overflow). A handle the native layer does not take (a predefined
+// root) and every failure are asked again of RegQueryInfoKeyW, which gives the error.
 LONG QueryLastWrite(HKEY key, std::uint64_t& lastWrite) {
   constexpr int kKeyBasicInformation = 0;
+  constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005u);
   struct {
     LARGE_INTEGER lastWrite;
     ULONG titleIndex;
@@ -92,9 +94,12 @@ LONG QueryLastWrite(HKEY key, std::uint64_t& lastWrite) {
   } basic{};
   ULONG size = 0;
   const NativeQueryKey query = NativeKeyQuery();
-  if (query && query(key, kKeyBasicInformation, &basic, sizeof basic, &size) == 0) {
-    lastWrite = static_cast<std::uint64_t>(basic.lastWrite.QuadPart);
-    return ERROR_SUCCESS;
+  if (query) {
+    const LONG status = query(key, kKeyBasicInformation, &basic, sizeof basic, &size);
+    if (status == 0 || status == kBufferOverflow) {
+      lastWrite = static_cast<std::uint64_t>(basic.lastWrite.QuadPart);
+      return ERROR_SUCCESS;
+    }
   }
   FILETIME time{};
   const LONG error = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
