@@ -87,7 +87,9 @@ size_t PlainWalk(const std::string& keyPath) {
 // listed by RegEnumValueA and subkeys by RegEnumKeyExW, as the search lists them; with or
 // without the two calls a walk could add per key (RegQueryInfoKeyA for the name lengths,
 // NtQueryKey for the key's system name, against link loops), to measure what each would cost;
-// the search makes neither outside links.
+// the search makes neither outside links. It does read each key's last-write time once after
+// listing it (NtQueryKey's basic information), to tell a key another program changed meanwhile:
+// its cost is in the call costs.
 struct ExtraCalls {
   bool queryInfo;
   bool queryName;
@@ -95,14 +97,17 @@ struct ExtraCalls {
 
 using QueryKeyFunction = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
 
-void QueryKernelName(HKEY key) {
+void QueryKey(HKEY key, int informationClass) {
   static const auto query = reinterpret_cast<QueryKeyFunction>(
       reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
   ULONG buffer[1024];
   ULONG size = 0;
-  constexpr int kKeyNameInformation = 3;
-  if (query) query(key, kKeyNameInformation, buffer, sizeof buffer, &size);
+  if (query) query(key, informationClass, buffer, sizeof buffer, &size);
 }
+
+void QueryKernelName(HKEY key) { QueryKey(key, 3); }  // KeyNameInformation
+// KeyBasicInformation: what the search reads after listing each key, to tell whether it changed.
+void QueryLastWrite(HKEY key) { QueryKey(key, 0); }
 
 size_t WalkFromParents(HKEY start, ExtraCalls extra) {
   size_t entries = 0;
@@ -176,14 +181,16 @@ void MeasureCallCosts(HKEY base) {
     ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestValue,
                        nullptr, nullptr, nullptr);
   });
+  const double stamp = MicrosecondsPerCall([&] { QueryLastWrite(key.Get()); });
   const double name = MicrosecondsPerCall([&] { QueryKernelName(key.Get()); });
   // Per key of the fixture (20,000 keys, 60,000 values): one open, 3 values and the end of the
   // list, and one subkey name (each key is listed once by its parent) plus the end of the list.
   const double floorPerKey = open + 4 * enumValue + 2 * enumKey;
   std::printf(
-      "call costs (us): open %.1f, RegEnumValueA %.1f, RegEnumKeyExW %.1f, RegQueryInfoKeyA %.1f, NtQueryKey %.1f; "
-      "per key: floor's calls %.1f, both extra calls %.1f (%.0f%%)\n",
-      open, enumValue, enumKey, info, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
+      "call costs (us): open %.1f, RegEnumValueA %.1f, RegEnumKeyExW %.1f, RegQueryInfoKeyA %.1f, "
+      "NtQueryKey for the last-write time %.1f, NtQueryKey for the name %.1f; per key: floor's calls %.1f, both extra "
+      "calls %.1f (%.0f%%)\n",
+      open, enumValue, enumKey, info, stamp, name, floorPerKey, info + name, (info + name) / floorPerKey * 100);
 }
 
 std::function<void()> WalkingFromParents(HKEY start, ExtraCalls extra) {

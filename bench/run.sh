@@ -165,13 +165,14 @@ if [ -f "$regbench" ]; then
         "Calvix/floor $(calc %.2f "$t_all / $t_floor"); reg.exe/Calvix $(calc %.2f "$t_reg / $t_all")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$t_all / $t_floor")" 1.05); $(goal ">= 2.5x faster than reg.exe" "$(calc %.4f "$t_reg / $t_all")" 2.5 ge)"
     # Per key the search makes the floor's round trips (opened from its parent, as itself; no
-    # length or identity query outside links): what it spends beyond them is its own work, shown by
-    # the same walk returning almost nothing.
+    # length or identity query outside links) and one more, the key's last-write time read after
+    # listing it, which tells a key another program changed meanwhile: what it spends beyond them
+    # is its own work, shown by the same walk returning almost nothing.
     if awk -v a="$t_all" -v f="$t_floor" 'BEGIN { exit !(a / f > 1.05) }'; then
       row "what limits the registry search" \
           "all $t_all s ($n_all found), ^M9\\d\$ $t_some s ($n_some found)" "-" "RegEnum walk $t_floor s" \
           "Calvix/floor: all $(calc %.2f "$t_all / $t_floor"), ^M9\\d\$ $(calc %.2f "$t_some / $t_floor")" \
-          "limit of <= 1.05x floor: the search makes the floor's registry calls per key and no others; the walk that returns $n_some paths takes $(calc %.2f "$t_some / $t_floor")x the floor, so the rest is building and handing over $n_all paths, which the floor does not do"
+          "limit of <= 1.05x floor: the search makes the floor's registry calls per key and one more (the last-write time after each listing, without which a key changed meanwhile would be listed short); the walk that returns $n_some paths takes $(calc %.2f "$t_some / $t_floor")x the floor, so the rest is building and handing over $n_all paths, which the floor does not do"
     fi
   else
     row "registry search" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"

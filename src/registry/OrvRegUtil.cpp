@@ -139,15 +139,23 @@ struct ValueToStore {
   }
 };
 
+// A signed integer keeps its value whatever its width: VBScript passes a small number such as -1
+// in 16 bits where JScript passes it in 32, and both store 0xFFFFFFFF.
+DWORD FromSigned(std::int32_t value) { return static_cast<DWORD>(value); }
+
 // By-reference variants get no form, like every other type the registry has none for.
 HRESULT PrepareValue(const VARIANT& value, ValueToStore& stored) {
   switch (V_VT(&value)) {
+    case VT_I1:
+      return stored.SetNumber(FromSigned(static_cast<signed char>(V_I1(&value))));
+    case VT_UI1:
+      return stored.SetNumber(V_UI1(&value));
     case VT_I2:
-      return stored.SetNumber(static_cast<std::uint16_t>(V_I2(&value)));  // zero-extended
+      return stored.SetNumber(FromSigned(V_I2(&value)));
     case VT_UI2:
       return stored.SetNumber(V_UI2(&value));
     case VT_I4:
-      return stored.SetNumber(static_cast<DWORD>(V_I4(&value)));
+      return stored.SetNumber(FromSigned(V_I4(&value)));
     case VT_UI4:
       return stored.SetNumber(V_UI4(&value));
     case VT_BSTR:
@@ -198,12 +206,10 @@ HRESULT ListKeyNames(BSTR regPath, VARIANT* result, ListNamesOf listNames) {
     RegistryPath path;
     CALVIX_RETURN_IF_FAILED(ParsePath(regPath, PathUse::KeyForm, path));
     UniqueHkey key;
-    KeyCounts counts;
     std::vector<std::string> names;
-    LONG error = OpenForReading(path.root, path.keyPath, key);
-    if (error == ERROR_SUCCESS) error = QueryKeyCounts(key.Get(), counts);
-    if (error == ERROR_SUCCESS) error = listNames(key.Get(), counts, names);
+    const LONG error = OpenForReading(path.root, path.keyPath, key);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    CALVIX_RETURN_IF_FAILED(listNames(key.Get(), names));
 
     VariantArrayBuilder list;
     for (const std::string& name : names) CALVIX_RETURN_IF_FAILED(list.AppendString(name));

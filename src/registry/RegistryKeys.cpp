@@ -1,11 +1,13 @@
 #include "registry/RegistryKeys.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/ProcAddress.h"
 #include "platform/RegistryOpen.h"
 #include "platform/Status.h"
+#include "registry/RegistryListing.h"
 
 namespace calvix::registry {
 
@@ -48,6 +50,101 @@ LONG ListNames(DWORD longestName, DWORD spare, std::vector<std::basic_string<Cha
   }
 }
 
+std::uint64_t FromFileTime(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// The clock that stamps registry keys; it moves in ticks, as the stamps do.
+std::uint64_t SystemClock() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  return FromFileTime(now);
+}
+
+// A few ticks of the system clock (15.6 ms each unless a program asks for finer): the clock has
+// moved on well before, unless it was set back meanwhile.
+constexpr ULONGLONG kLongestClockWaitMs = 100;
+
+void WaitForClockAfter(std::uint64_t time) {
+  const ULONGLONG giveUp = ::GetTickCount64() + kLongestClockWaitMs;
+  while (SystemClock() <= time && ::GetTickCount64() < giveUp) ::Sleep(1);
+}
+
+// The native layer's key query, which the registry functions are built on.
+using NativeQueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
+
+NativeQueryKey NativeKeyQuery() {
+  static const NativeQueryKey query = ProcAddress<NativeQueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  return query;
+}
+
+// The key's last-write time alone, from its basic information: one round trip that, unlike the
+// full information RegQueryInfoKey asks for, does not have the registry go through every name of
+// the key for the longest lengths. The time comes before the name, so a name that does not fit
+// leaves it filled in (buffer overflow). A handle the native layer does not take (a predefined
+// root) and every failure are asked again of RegQueryInfoKeyW, which gives the error.
+LONG QueryLastWrite(HKEY key, std::uint64_t& lastWrite) {
+  constexpr int kKeyBasicInformation = 0;
+  constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005u);
+  struct {
+    LARGE_INTEGER lastWrite;
+    ULONG titleIndex;
+    ULONG nameLength;
+    WCHAR name[256];  // a key's own name holds at most 255 characters
+  } basic{};
+  ULONG size = 0;
+  const NativeQueryKey query = NativeKeyQuery();
+  if (query) {
+    const LONG status = query(key, kKeyBasicInformation, &basic, sizeof basic, &size);
+    if (status == 0 || status == kBufferOverflow) {
+      lastWrite = static_cast<std::uint64_t>(basic.lastWrite.QuadPart);
+      return ERROR_SUCCESS;
+    }
+  }
+  FILETIME time{};
+  const LONG error = ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr, &time);
+  lastWrite = FromFileTime(time);
+  return error;
+}
+
+enum class Counts { Wanted, NotWanted };
+
+// One key listed by listAll (LONG(const KeyCounts&)) until the key shows no change while listed.
+// The stamp before each attempt comes with the key's counts where they size the name buffers;
+// the stamp after it, alone.
+template <class ListAll>
+class LiveKeyListing final : public KeyListingSteps {
+ public:
+  LiveKeyListing(HKEY key, Counts counts, ListAll& listAll)
+      : key_(key), countsWanted_(counts == Counts::Wanted), listAll_(listAll) {}
+  std::uint64_t Now() override { return SystemClock(); }
+  std::int32_t ReadLastWrite(std::uint64_t& lastWrite) override {
+    if (!countsWanted_ || std::exchange(listed_, false)) return StatusFromWin32(QueryLastWrite(key_, lastWrite));
+    const LONG error = QueryKeyCounts(key_, counts_);
+    lastWrite = counts_.lastWrite;
+    return StatusFromWin32(error);
+  }
+  std::int32_t List() override {
+    listed_ = true;
+    return StatusFromWin32(listAll_(std::as_const(counts_)));
+  }
+  void WaitUntilAfter(std::uint64_t time) override { WaitForClockAfter(time); }
+
+ private:
+  HKEY key_;
+  bool countsWanted_;
+  bool listed_ = false;  // the next stamp is the one after a listing
+  ListAll& listAll_;
+  KeyCounts counts_;
+};
+
+template <class ListAll>
+std::int32_t ListKeyUnchanged(HKEY key, Counts counts, const std::optional<KeyStamp>& known, ListAll listAll) {
+  LiveKeyListing<ListAll> steps(key, counts, listAll);
+  return ListUnchanged(steps, known);
+}
+
 // The default value's name is empty; the utilities show it as "@".
 void NameTheDefaultValue(std::vector<std::string>& names) {
   for (std::string& name : names)
@@ -76,9 +173,8 @@ bool IsPerformanceHandle(HKEY key) {
 // gives the name of the key the link leads to. Asked of the native layer, which the registry
 // functions are built on; empty when it cannot answer.
 std::string KernelKeyName(HKEY key) {
-  using QueryKey = LONG(WINAPI*)(HANDLE key, int informationClass, void* information, ULONG length, ULONG* size);
   constexpr int kKeyNameInformation = 3;
-  static const QueryKey query = ProcAddress<QueryKey>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey");
+  const NativeQueryKey query = NativeKeyQuery();
   if (!query) return std::string();
   std::vector<ULONG> buffer(1024);  // a length, then the name in UTF-16
   for (;;) {
@@ -112,16 +208,24 @@ class LiveSearchedKey : public SearchedKey {
  public:
   LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers)
       : key_(std::move(key)), buffers_(std::move(buffers)) {}
-  // A subkey opened as itself, with what opens it again through a link.
-  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers, HKEY parent, std::wstring name)
-      : key_(std::move(key)), buffers_(std::move(buffers)), parent_(parent), name_(std::move(name)) {}
+  // A subkey opened as itself, with what opens it again through a link, and its stamp as its
+  // parent's listing read it.
+  LiveSearchedKey(UniqueHkey key, std::shared_ptr<SearchBuffers> buffers, HKEY parent, std::wstring name,
+                  KeyStamp stamp)
+      : key_(std::move(key)), buffers_(std::move(buffers)), parent_(parent), name_(std::move(name)), stamp_(stamp) {}
 
+  // The stamp the parent read saves reading one before the first attempt: one registry call per
+  // key beyond the names, the stamp read after them.
   std::int32_t List(KeyListing& listing) override {
     wideSubkeyNames_.clear();
     if (IsPerformanceHandle(key_.Get())) return 0;
-    LONG error = valuesListed_ ? ERROR_SUCCESS : ListValues();
-    if (error == ERROR_SUCCESS) error = ListSubkeys();
-    if (error != ERROR_SUCCESS) return StatusFromWin32(error);
+    const std::int32_t status =
+        ListKeyUnchanged(key_.Get(), Counts::NotWanted, std::exchange(stamp_, std::nullopt), [this](const KeyCounts&) {
+          const LONG error =
+              std::exchange(valuesListed_, false) ? ERROR_SUCCESS : ListValues();  // listed by FollowLink
+          return error == ERROR_SUCCESS ? ListSubkeys() : error;
+        });
+    if (status != 0) return status;
     listing.valueNames = std::move(valueNames_);
     for (const std::wstring& name : wideSubkeyNames_) listing.subkeyNames.push_back(AnsiListingName(name));
     return 0;
@@ -132,7 +236,8 @@ class LiveSearchedKey : public SearchedKey {
     UniqueHkey key;
     const LONG error = OpenKeyForReading(key_.Get(), wideSubkeyNames_[index].c_str(), key, 0, REG_OPTION_OPEN_LINK);
     if (error != ERROR_SUCCESS) return StatusFromWin32(error);
-    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_, key_.Get(), wideSubkeyNames_[index]);
+    subkey = std::make_unique<LiveSearchedKey>(std::move(key), buffers_, key_.Get(), wideSubkeyNames_[index],
+                                               KeyStamp{subkeyStamps_[index], subkeysReadAfter_});
     return 0;
   }
 
@@ -141,10 +246,11 @@ class LiveSearchedKey : public SearchedKey {
     const HKEY parent = std::exchange(parent_, nullptr);  // asked once, while the parent is open
     if (!parent || IsPerformanceHandle(key_.Get())) return 0;
     LONG error = ListValues();
+    valuesListed_ = error == ERROR_SUCCESS;
     if (error == ERROR_SUCCESS && isLink_) {
       wasLink = true;
       valuesListed_ = false;
-      valueNames_.clear();
+      stamp_.reset();  // the link's, not that of the key it leads to
       error = OpenKeyForReading(parent, name_.c_str(), key_);
     }
     return error == ERROR_SUCCESS ? 0 : StatusFromWin32(error);
@@ -158,26 +264,33 @@ class LiveSearchedKey : public SearchedKey {
 
  private:
   LONG ListValues() {
-    valuesListed_ = true;
+    valueNames_.clear();
     isLink_ = false;
     const HKEY key = key_.Get();
-    const LONG error = ListNames(kLongestValueName, 1, valueNames_, buffers_->valueName,
-                                 [this, key](DWORD index, char* name, DWORD* length) {
-                                   DWORD type = REG_NONE;
-                                   const LONG result =
-                                       ::RegEnumValueA(key, index, name, length, nullptr, &type, nullptr, nullptr);
-                                   if (result == ERROR_SUCCESS && IsLinkValue(name, *length, type)) isLink_ = true;
-                                   return result;
-                                 });
+    const LONG error = ListNames(
+        kLongestValueName, 1, valueNames_, buffers_->valueName, [this, key](DWORD index, char* name, DWORD* length) {
+          DWORD type = REG_NONE;
+          const LONG result = ::RegEnumValueA(key, index, name, length, nullptr, &type, nullptr, nullptr);
+          if (result == ERROR_SUCCESS && IsLinkValue(name, *length, type)) isLink_ = true;
+          return result;
+        });
     NameTheDefaultValue(valueNames_);
     return error;
   }
 
+  // Each subkey's stamp comes with its name, in the same call.
   LONG ListSubkeys() {
+    wideSubkeyNames_.clear();
+    subkeyStamps_.clear();
+    subkeysReadAfter_ = SystemClock();
     const HKEY key = key_.Get();
     return ListNames(kLongestSubkeyName, 0, wideSubkeyNames_, buffers_->subkeyName,
-                     [key](DWORD index, wchar_t* name, DWORD* length) {
-                       return ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+                     [this, key](DWORD index, wchar_t* name, DWORD* length) {
+                       FILETIME lastWrite{};
+                       const LONG result =
+                           ::RegEnumKeyExW(key, index, name, length, nullptr, nullptr, nullptr, &lastWrite);
+                       if (result == ERROR_SUCCESS) subkeyStamps_.push_back(FromFileTime(lastWrite));
+                       return result;
                      });
   }
 
@@ -185,10 +298,13 @@ class LiveSearchedKey : public SearchedKey {
   std::shared_ptr<SearchBuffers> buffers_;  // one for every key of the search
   HKEY parent_ = nullptr;                   // until FollowLink: the open parent, and the name in it
   std::wstring name_;
-  bool valuesListed_ = false;
+  std::optional<KeyStamp> stamp_;  // until List
+  bool valuesListed_ = false;      // by FollowLink, for the first attempt of List
   bool isLink_ = false;
   std::vector<std::string> valueNames_;
   std::vector<std::wstring> wideSubkeyNames_;
+  std::vector<std::uint64_t> subkeyStamps_;
+  std::uint64_t subkeysReadAfter_ = 0;
 };
 
 }  // namespace
@@ -216,24 +332,33 @@ LONG DeleteKeyItself(RegistryRoot root, const std::string& keyPath, REGSAM view)
 }
 
 LONG QueryKeyCounts(HKEY key, KeyCounts& counts) {
-  return ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &counts.subkeys, &counts.longestSubkeyName, nullptr,
-                            &counts.values, &counts.longestValueName, nullptr, nullptr, nullptr);
-}
-
-LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
-  std::vector<char> buffer;
+  FILETIME lastWrite{};
   const LONG error =
-      ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
-        return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
-      });
-  if (error == ERROR_SUCCESS) NameTheDefaultValue(names);
+      ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &counts.subkeys, &counts.longestSubkeyName, nullptr,
+                         &counts.values, &counts.longestValueName, nullptr, nullptr, &lastWrite);
+  counts.lastWrite = FromFileTime(lastWrite);
   return error;
 }
 
-LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names) {
+std::int32_t ListValueNames(HKEY key, std::vector<std::string>& names) {
   std::vector<char> buffer;
-  return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
-    return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+  const std::int32_t status = ListKeyUnchanged(key, Counts::Wanted, std::nullopt, [&](const KeyCounts& counts) {
+    names.clear();
+    return ListNames(counts.longestValueName, 1, names, buffer, [key](DWORD index, char* name, DWORD* length) {
+      return ::RegEnumValueA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
+  });
+  if (status == 0) NameTheDefaultValue(names);
+  return status;
+}
+
+std::int32_t ListSubkeyNames(HKEY key, std::vector<std::string>& names) {
+  std::vector<char> buffer;
+  return ListKeyUnchanged(key, Counts::Wanted, std::nullopt, [&](const KeyCounts& counts) {
+    names.clear();
+    return ListNames(counts.longestSubkeyName, 0, names, buffer, [key](DWORD index, char* name, DWORD* length) {
+      return ::RegEnumKeyExA(key, index, name, length, nullptr, nullptr, nullptr, nullptr);
+    });
   });
 }
 

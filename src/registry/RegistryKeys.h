@@ -3,6 +3,7 @@
 // listing the names in a key. Every function returns a system error number (0 for success).
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,12 +29,15 @@ struct KeyCounts {
   DWORD longestSubkeyName = 0;  // as the registry reports it: in characters, not bytes
   DWORD values = 0;
   DWORD longestValueName = 0;
+  std::uint64_t lastWrite = 0;  // set by every name added or removed
 };
 LONG QueryKeyCounts(HKEY key, KeyCounts& counts);
 
-// Names in the registry's enumeration order. The default value, whose name is empty, is "@".
-LONG ListValueNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
-LONG ListSubkeyNames(HKEY key, const KeyCounts& counts, std::vector<std::string>& names);
+// Names in the registry's enumeration order, each name that was in the key throughout the listing
+// exactly once: a key another program changes meanwhile is listed again (RegistryListing.h). The
+// default value, whose name is empty, is "@". Returns 0 or a failure status.
+std::int32_t ListValueNames(HKEY key, std::vector<std::string>& names);
+std::int32_t ListSubkeyNames(HKEY key, std::vector<std::string>& names);
 
 // Deletes the key at keyPath itself: a link is removed as the link, the key it points at stays.
 // As RegDeleteKeyA, only when the key has no subkeys, in the given view (the flag OpenForReading

@@ -35,4 +35,10 @@ constexpr std::size_t kMaxSearchExpressionBytes = 32766;
 // expands a cut text, or none, and still reports success.
 constexpr std::size_t kMaxExpansionSourceBytes = 32766;
 
+// The listings of one key (EnumValueNames, EnumSubKeys and each key of a search) made before the
+// call fails because another program changed the key's names during every one of them. A key
+// changed while listed that often is being rewritten without pause: further listings would race
+// the same writer, and each lists the whole key again.
+constexpr std::size_t kMaxListingAttempts = 5;
+
 }  // namespace calvix::registry

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "registry/RegistryStatus.h"
+
 namespace calvix::registry {
 
 namespace {
@@ -11,11 +13,18 @@ namespace {
 struct OpenLevel {
   std::unique_ptr<SearchedKey> key;
   std::optional<std::string> identity;  // asked once a link is met
-  bool belowLink = false;  // this key or one above it was reached through a link
-  std::string pathText;  // the key's path as reported, without a final "\"
+  bool belowLink = false;               // this key or one above it was reached through a link
+  std::string pathText;                 // the key's path as reported, without a final "\"
   std::vector<std::string> subkeyNames;
   std::size_t next = 0;
 };
+
+// Another program may delete a subkey between its parent's listing and its own: the key cannot
+// be opened (a link whose key is missing fails as it always does), or it was opened and is gone.
+// Such a key was not there throughout the search, so the walk goes on without what was below it.
+bool WasDeletedSinceListed(std::int32_t status, bool opened) {
+  return status == (opened ? registry_status::kKeyDeleted : registry_status::kFileNotFound);
+}
 
 class TreeWalk {
  public:
@@ -41,6 +50,10 @@ class TreeWalk {
       status = level.key->OpenSubkey(index, subkey);
       bool wasLink = false;
       if (status == 0) status = subkey->FollowLink(wasLink);
+      if (WasDeletedSinceListed(status, subkey != nullptr)) {
+        status = 0;
+        continue;
+      }
       if (status != 0) break;
       // Below the start the keys form a tree, so a key met without a link can be one the walk is
       // inside only when a link was followed above it.
@@ -50,7 +63,9 @@ class TreeWalk {
         identity = subkey->Identity();
         if (IsOpenLevel(*identity)) continue;
       }
-      status = Enter(std::move(subkey), std::move(identity), belowLink, std::move(pathText));  // level is not used after this
+      status = Enter(std::move(subkey), std::move(identity), belowLink,
+                     std::move(pathText));  // level is not used after this
+      if (WasDeletedSinceListed(status, true)) status = 0;
     }
     return status;
   }

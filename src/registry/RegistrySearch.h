@@ -54,7 +54,9 @@ using NameTest = std::function<bool(std::string_view)>;
 // candidate "<key>\<name>\", where <key> begins with the root name as the caller wrote it.
 // A subkey that is a key the walk is already inside (reached through a link) is a candidate
 // like any other but is not entered again; keys are told apart by identity only below a link.
-// The first failure of the lister ends the walk with its status; found is then incomplete.
+// The first failure of the lister ends the walk with its status; found is then incomplete. A
+// subkey deleted since its parent was listed (kFileNotFound from OpenSubkey, kKeyDeleted once
+// opened) is no failure: it stays a candidate, and the walk goes on without what was below it.
 // The walk keeps its open keys on a heap stack, one per level, so the depth of the tree is not
 // bounded by the thread's stack.
 std::int32_t SearchRegistryTree(const RegistryPath& start, bool testFullPath, const NameTest& matches,

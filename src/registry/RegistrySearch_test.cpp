@@ -25,6 +25,8 @@ class FakeTree : public RegistryKeyLister {
   void Deny(const std::string& keyPath) { denied_.push_back(keyPath); }
   void ShowAs(const std::string& keyPath, std::string shown) { shown_[keyPath] = std::move(shown); }
   void LinkTo(const std::string& keyPath, std::string target) { links_[keyPath] = std::move(target); }
+  // Deleted by another program once opened: listing it fails.
+  void DeleteWhenOpened(const std::string& keyPath) { deletedWhenOpened_.push_back(keyPath); }
 
   // The start is opened by its path, through any link on the way, as the registry opens paths.
   std::int32_t Open(RegistryRoot root, std::string_view keyPath, std::unique_ptr<SearchedKey>& key) override {
@@ -43,6 +45,8 @@ class FakeTree : public RegistryKeyLister {
    public:
     FakeKey(FakeTree& tree, std::string path) : tree_(tree), path_(std::move(path)) {}
     std::int32_t List(KeyListing& listing) override {
+      for (const std::string& d : tree_.deletedWhenOpened_)
+        if (d == path_) return registry_status::kKeyDeleted;
       listing = tree_.keys_.at(path_);
       for (std::string& name : listing.subkeyNames) {
         const auto shown = tree_.shown_.find(ChildPath(name));
@@ -86,6 +90,7 @@ class FakeTree : public RegistryKeyLister {
   std::map<std::string, std::string> links_;
   std::map<std::string, std::string> shown_;
   Names denied_;
+  Names deletedWhenOpened_;
 };
 
 // Software\A holds values V1 and @, and subkeys B (with value BV and subkey C) and D.
@@ -165,6 +170,21 @@ TEST(RegistrySearchTest, FirstFailureEndsTheWalk) {
   FakeTree empty;
   EXPECT_EQ(SearchRegistryTree(Start("HKCU\\Software\\Missing\\"), false, Contains(""), empty, found),
             registry_status::kFileNotFound);
+}
+
+// Keys another program deletes after their parent was listed: one before the walk opens it, one
+// after. Neither was there throughout, so the walk passes over them and goes on.
+TEST(RegistrySearchTest, SubkeysDeletedSinceTheirParentWasListedArePassedOver) {
+  FakeTree tree;
+  tree.Add("A", {}, {"Before", "Gone", "Opened", "After"});
+  tree.Add("A\\Before", {"V"}, {});
+  tree.Add("A\\Opened", {"W"}, {});
+  tree.DeleteWhenOpened("A\\Opened");
+  tree.Add("A\\After", {"X"}, {});
+  Names found;
+  ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
+  EXPECT_EQ(found, (Names{"HKCU\\A\\Before\\", "HKCU\\A\\Before\\V", "HKCU\\A\\Gone\\", "HKCU\\A\\Opened\\",
+                          "HKCU\\A\\After\\", "HKCU\\A\\After\\X"}));
 }
 
 // A chain far deeper than any native recursion could follow on a thread's stack.
@@ -254,8 +274,8 @@ TEST(RegistrySearchTest, BelowALinkPlainSubkeysAreToldApartToo) {
   tree.LinkTo("A\\B\\C\\M", "A\\B");
   Names found;
   ASSERT_EQ(SearchRegistryTree(Start("HKCU\\A\\"), false, Contains(""), tree, found), 0);
-  EXPECT_EQ(found, (Names{"HKCU\\A\\B\\", "HKCU\\A\\B\\C\\", "HKCU\\A\\B\\C\\CV", "HKCU\\A\\B\\C\\M\\",
-                          "HKCU\\A\\L\\", "HKCU\\A\\L\\CV", "HKCU\\A\\L\\M\\", "HKCU\\A\\L\\M\\C\\"}));
+  EXPECT_EQ(found, (Names{"HKCU\\A\\B\\", "HKCU\\A\\B\\C\\", "HKCU\\A\\B\\C\\CV", "HKCU\\A\\B\\C\\M\\", "HKCU\\A\\L\\",
+                          "HKCU\\A\\L\\CV", "HKCU\\A\\L\\M\\", "HKCU\\A\\L\\M\\C\\"}));
 }
 
 // A link whose key is gone fails the walk with the status of opening it, as a missing key does.

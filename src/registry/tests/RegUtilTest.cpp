@@ -2,6 +2,9 @@
 // (IDispatch) for reading and listing, and through its interface for the extended members,
 // which are tested apart from the state of the gate that guards them in IDispatch.
 #include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ constexpr HRESULT kInvalidData = static_cast<HRESULT>(0x8007000Du);
 constexpr HRESULT kNotFound = static_cast<HRESULT>(0x80070002u);
 constexpr HRESULT kDirNotEmpty = static_cast<HRESULT>(0x80070091u);
 constexpr HRESULT kInsufficientBuffer = static_cast<HRESULT>(0x8007007Au);
+constexpr HRESULT kKeyChangedWhileListed = static_cast<HRESULT>(0x800704D5u);
 
 using Texts = std::vector<std::wstring>;
 
@@ -48,6 +52,13 @@ VARIANT I2(SHORT value) {
   VARIANT v;
   V_VT(&v) = VT_I2;
   V_I2(&v) = value;
+  return v;
+}
+
+// A number in a narrower integer type, converted by the system (VT_EMPTY should it not fit).
+VARIANT Narrow(VARTYPE type, LONG value) {
+  VARIANT v = I4(value);
+  if (FAILED(::VariantChangeType(&v, &v, 0, type))) V_VT(&v) = VT_EMPTY;
   return v;
 }
 
@@ -242,9 +253,6 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
   VARIANT inner = I2(5);
   V_VT(&byReference) = VT_BYREF | VT_VARIANT;
   V_VARIANTREF(&byReference) = &inner;
-  VARIANT unsigned16;
-  V_VT(&unsigned16) = VT_UI2;
-  V_UI2(&unsigned16) = 0xFFFF;
   VARIANT unsigned32;
   V_VT(&unsigned32) = VT_UI4;
   V_UI4(&unsigned32) = 0xFFFFFFFFu;
@@ -257,8 +265,6 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
     DWORD number;  // for REG_DWORD results
   } numbers[] = {
       {L"Five", I2(5), 5},
-      {L"Minus one", I2(-1), 65535},  // 16 bits are zero-extended
-      {L"Unsigned 16", unsigned16, 65535},
       {L"Minus two", I4(-2), 0xFFFFFFFEu},
       {L"Unsigned 32", unsigned32, 0xFFFFFFFFu},
   };
@@ -298,6 +304,35 @@ TEST_F(RegUtilTest, WritesNumbersAndStringsAndRefusesEverythingElse) {
   EXPECT_EQ(Write(L"HKCU\\", I2(1)), kBadPathname);
 }
 
+// Signed integers are sign-extended, unsigned ones zero-extended: a number stores the same 32 bits
+// whichever width the script engine passed it in (VBScript: 16 bits for -1, JScript: 32).
+TEST_F(RegUtilTest, NarrowIntegersKeepTheirValueInThirtyTwoBits) {
+  const struct {
+    const wchar_t* name;
+    VARIANT value;
+    DWORD number;
+  } cases[] = {
+      {L"I2 -1", I2(-1), 0xFFFFFFFFu},
+      {L"I2 lowest", I2(-32768), 0xFFFF8000u},
+      {L"I2 highest", I2(32767), 0x7FFFu},
+      {L"I1 -1", Narrow(VT_I1, -1), 0xFFFFFFFFu},
+      {L"I1 lowest", Narrow(VT_I1, -128), 0xFFFFFF80u},
+      {L"I1 highest", Narrow(VT_I1, 127), 0x7Fu},
+      {L"UI1 highest", Narrow(VT_UI1, 0xFF), 0xFFu},
+      {L"UI1 zero", Narrow(VT_UI1, 0), 0u},
+      {L"UI2 highest", Narrow(VT_UI2, 0xFFFF), 0xFFFFu},
+      {L"UI2 high bit", Narrow(VT_UI2, 0x8000), 0x8000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(V_VT(&c.value), VT_EMPTY);
+    ASSERT_HRESULT_SUCCEEDED(Write(scratch_.Path(L"\\") + c.name, c.value));
+    const ScratchKey::Stored stored = scratch_.Read(L"", c.name);
+    ASSERT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(*reinterpret_cast<const DWORD*>(stored.data.data()), c.number);
+  }
+}
+
 TEST_F(RegUtilTest, CreatesKeysWithAndWithoutADefaultValue) {
   Bstr text(L"default");
   ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\B\\")));
@@ -310,8 +345,8 @@ TEST_F(RegUtilTest, CreatesKeysWithAndWithoutADefaultValue) {
   EXPECT_EQ(scratch_.Read(L"A", L"Kept").error, ERROR_SUCCESS);
   EXPECT_TRUE(scratch_.HasKey(L"A\\B"));
 
-  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), I2(-1)));
-  EXPECT_EQ(*reinterpret_cast<const DWORD*>(scratch_.Read(L"A", L"").data.data()), 65535u);
+  ASSERT_HRESULT_SUCCEEDED(Create(scratch_.Path(L"\\A\\"), I2(-1)));  // stored as WriteValue stores it
+  EXPECT_EQ(*reinterpret_cast<const DWORD*>(scratch_.Read(L"A", L"").data.data()), 0xFFFFFFFFu);
 
   EXPECT_EQ(Create(scratch_.Path(L"\\C\\"), R8(5.5)), kInvalidData);
   EXPECT_TRUE(scratch_.HasKey(L"C"));  // the key stays created
@@ -731,6 +766,107 @@ TEST_F(RegUtilSearchTest, LinkBackToAKeyTheWalkIsInsideIsNotEnteredAgain) {
   EXPECT_EQ(Found(at + L"\\", L""),
             (Texts{at + L"\\@", at + L"\\V1", at + L"\\B\\", at + L"\\B\\BV", at + L"\\B\\C\\", at + L"\\B\\C\\CB",
                    at + L"\\B\\Loop\\", at + L"\\D\\", at + L"\\D\\C\\", at + L"\\D\\C\\CB"}));
+}
+
+// RegChurn.exe (beside this program) changing names of a key until it is told to stop.
+class ChurningProcess {
+ public:
+  ChurningProcess(const std::wstring& keyBelowCurrentUser, int pauseMs) {
+    const std::string event = "CalvixRegChurn-" + std::to_string(::GetCurrentProcessId());
+    stop_.Reset(::CreateEventA(nullptr, TRUE, FALSE, event.c_str()));
+    ready_.Reset(::CreateEventA(nullptr, TRUE, FALSE, (event + "-ready").c_str()));
+    char program[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string command(program);
+    command.erase(command.find_last_of('\\') + 1);
+    command = "\"" + command + "RegChurn.exe\" \"" +
+              std::string(keyBelowCurrentUser.begin(), keyBelowCurrentUser.end()) + "\" " + event + " " +
+              std::to_string(pauseMs);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+      process_.Reset(started.hProcess);
+      UniqueHandle thread(started.hThread);
+    }
+  }
+  ~ChurningProcess() {
+    ::SetEvent(stop_.Get());
+    if (process_.Valid() && ::WaitForSingleObject(process_.Get(), 10000) != WAIT_OBJECT_0)
+      ::TerminateProcess(process_.Get(), 1);
+  }
+  ChurningProcess(const ChurningProcess&) = delete;
+  ChurningProcess& operator=(const ChurningProcess&) = delete;
+
+  // After its first round of changes.
+  bool Churning() const { return process_.Valid() && ::WaitForSingleObject(ready_.Get(), 10000) == WAIT_OBJECT_0; }
+
+ private:
+  UniqueHandle stop_, ready_, process_;
+};
+
+// The names of list that begin with prefix, sorted: each listed once, or not.
+Texts SortedStartingWith(const Texts& list, const std::wstring& prefix) {
+  Texts kept;
+  for (const std::wstring& name : list)
+    if (name.starts_with(prefix)) kept.push_back(name);
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// The registry lists names by position: while another program deletes and re-creates names, a
+// listing would go past names that were there all along. Every listing that succeeds holds each
+// of those exactly once; one that cannot be made complete fails.
+TEST_F(RegUtilTest, ListingsWhileAnotherProgramChangesTheKeyHoldEveryNameThatStayedOrFail) {
+  Texts values, subkeys, found;
+  const std::wstring listed = scratch_.Path(L"\\Listing\\");
+  for (int i = 0; i < 1000; ++i) {
+    wchar_t name[16];
+    std::swprintf(name, 16, L"Stable%04d", i);
+    ASSERT_EQ(scratch_.SetNumber(L"Listing", name, static_cast<DWORD>(i)), ERROR_SUCCESS);
+    values.push_back(name);
+    found.push_back(listed + name);
+    if (i % 10 != 0) continue;
+    ASSERT_EQ(scratch_.AddKey(std::wstring(L"Listing\\") + name), ERROR_SUCCESS);
+    subkeys.push_back(name);
+    found.push_back(listed + name + L"\\");
+  }
+  std::sort(found.begin(), found.end());
+  // Rounds of changes a few milliseconds long with pauses between them, which a listing may
+  // fall into or not.
+  ChurningProcess churn(scratch_.Relative() + L"\\Listing", 40);
+  ASSERT_TRUE(churn.Churning());
+
+  Bstr searched(scratch_.Path(L"\\")), stable(L"^Stable");
+  int complete = 0, refused = 0;
+  for (int call = 0; call < 15; ++call) {
+    const struct {
+      const wchar_t* member;
+      CallResult result;
+      const Texts& expected;
+      std::wstring prefix;
+    } listings[] = {
+        {L"EnumValueNames", Invoke(L"EnumValueNames", listed), values, L"Stable"},
+        {L"EnumSubKeys", Invoke(L"EnumSubKeys", listed), subkeys, L"Stable"},
+        {L"SearchSubKeysAndNames", Call(util_.Get(), L"SearchSubKeysAndNames", {Str(searched), Str(stable)}), found,
+         listed + L"Stable"},
+    };
+    for (const auto& l : listings) {
+      SCOPED_TRACE(testing::Message() << l.member << ", call " << call);
+      if (l.result.hr == kKeyChangedWhileListed) {
+        ++refused;
+        continue;
+      }
+      ASSERT_HRESULT_SUCCEEDED(l.result.hr);
+      ++complete;
+      const Texts got = SortedStartingWith(Elements(*l.result.value.Get()), l.prefix);
+      Texts missing;
+      std::set_difference(l.expected.begin(), l.expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+      EXPECT_TRUE(missing.empty() && got.size() == l.expected.size())
+          << missing.size() << " of " << l.expected.size() << " missing, " << got.size() << " listed";
+    }
+  }
+  std::printf("while churned: %d complete listings, %d refused\n", complete, refused);
 }
 
 TEST_F(RegUtilTest, NullResultIsRefused) {

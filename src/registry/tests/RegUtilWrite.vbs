@@ -36,6 +36,12 @@ On Error GoTo 0
 v = util.ReadValue(base & "Variable")
 Check VarType(v) = 19 And CLng(v) = 7, "the stored number reads back as 7, got " & v
 
+' A -1 written here arrives as VBScript's 16-bit integer and is stored as JScript's 32-bit -1.
+util.WriteValue base & "Minus one", -1
+v = util.ReadValue(base & "Minus one")
+' (VBScript cannot compare an unsigned 32-bit number; Hex reads it.)
+Check VarType(v) = 19 And Hex(v) = "FFFFFFFF", "-1 reads back as the 32-bit number FFFFFFFF, got " & Hex(v)
+
 shell.Run "reg.exe delete """ & key & """ /f", 0, True
 WScript.Echo passed & " passed, " & failed & " failed"
 WScript.Quit failed
