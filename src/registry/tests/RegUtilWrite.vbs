@@ -4,7 +4,7 @@
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
-WScript.Echo "plan: 3"
+WScript.Echo "plan: 4"
 
 Sub Check(condition, what)
   If condition Then
