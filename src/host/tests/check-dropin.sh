@@ -47,12 +47,34 @@ grep -qx "out: ab" "$work/members.out" && grep -qx "out: line" "$work/members.ou
   fail "StdOut.Write and WriteLine did not reach the output stream"
 grep -qx "err: line" "$work/members.err" || fail "StdErr.WriteLine did not reach the error stream"
 grep -q "err: line" "$work/members.out" && fail "StdErr.WriteLine reached the output stream"
+sed -n '/^usage:$/,/^:usage$/p' "$work/members.out" | grep -qvx 'usage:\|:usage' &&
+  fail "ShowUsage of a .vbs printed something: $(sed -n '/^usage:$/,/^:usage$/p' "$work/members.out")"
 
 # //T:nn ends a script that runs too long, with cscript.exe's message.
 run forever "$host" //T:1 "$(winpath "$scripts/RunsForever.vbs")"
 [ "$(rc forever)" = 1 ] || fail "//T:1 exit code $(rc forever), expected 1"
 grep -qF "Script execution time was exceeded on script" "$work/forever.err" ||
   fail "//T:1 did not say why it ended the script: $(cat "$work/forever.err")"
+
+# WScript.Timeout: reads //T's limit; 0 lifts it; a new limit counts from the start.
+run timeout "$host" //T:1 "$(winpath "$scripts/ChangesTimeout.vbs")"
+cat "$work/timeout.out" "$work/timeout.err"
+[ "$(rc timeout)" = 1 ] || fail "a script over its WScript.Timeout exits $(rc timeout), expected 1"
+grep -qx "timeout 1" "$work/timeout.out" || fail "WScript.Timeout does not read //T:1"
+grep -qx "outlived //T:1" "$work/timeout.out" || fail "WScript.Timeout = 0 did not lift //T:1"
+grep -qF "Script execution time was exceeded on script" "$work/timeout.err" ||
+  fail "WScript.Timeout = 3 did not end the script: $(cat "$work/timeout.err")"
+
+# Engine errors without a text of their own get the language's standard text for their number
+# (Wine's VBScript reports a division by zero as DISP_E_DIVBYZERO, Windows' as 11).
+for case in "DividesByZero.vbs:Microsoft VBScript runtime error: Division by zero \((0x800A000B|0x80020012)\)" \
+  "WrongArgumentCount.vbs:Microsoft VBScript runtime error: Wrong number of arguments or invalid property assignment \(0x800A01C2\)"; do
+  script="${case%%:*}"
+  run texts "$host" "$(winpath "$scripts/$script")"
+  [ "$(rc texts)" = 1 ] || fail "$script exits $(rc texts), expected 1"
+  grep -qE "[\\]$script\([0-9]+, [0-9]+\) ${case#*:}\$" "$work/texts.err" ||
+    fail "$script: the error lacks its standard text: $(cat "$work/texts.err")"
+done
 
 # An engine error without a text of its own; under //B not shown, but still the exit code 1.
 run compile "$host" "$(winpath "$scripts/FailsToCompile.vbs")"
