@@ -2,7 +2,6 @@
 // engines describe each error with (and cscript.exe prints). The two languages share most
 // runtime numbers with the same texts but name different errors by the same compilation numbers.
 #include <algorithm>
-#include <iterator>
 #include <span>
 
 #include "host/ScriptErrorMessage.h"
@@ -249,14 +248,16 @@ bool IsCompilationNumber(std::uint16_t number) { return number > 1000 && number 
 
 std::optional<StandardScriptError> StandardScriptErrorOf(ScriptLanguage language, std::uint32_t status) {
   const std::uint16_t code = LanguageNumberOf(status);
+  if (code == 0) return std::nullopt;
   const bool vbscript = language == ScriptLanguage::VBScript;
   const bool compilation = IsCompilationNumber(code);
   const wchar_t* text = nullptr;
-  if (compilation)
+  if (compilation) {
     text = Find(vbscript ? std::span<const ErrorText>(kVBScriptCompilation) : kJScriptCompilation, code);
-  else if (code != 0)
+  } else {
     text = Find(vbscript ? std::span<const ErrorText>(kVBScriptRuntime) : kJScriptRuntime, code);
-  if (!text && !compilation && code != 0) text = Find(kSharedRuntime, code);
+    if (!text) text = Find(kSharedRuntime, code);
+  }
   if (!text) return std::nullopt;
   StandardScriptError error;
   error.description = text;

@@ -88,8 +88,9 @@ constexpr wchar_t kHostName[] = L"Calvix Script Host";
 // The version of the Windows script host whose object model this host follows (what
 // WScript.Version gives under cscript.exe, Wine's included).
 constexpr wchar_t kObjectModelVersion[] = L"5.8";
-// WScript.BuildVersion: the build number that goes with that version, as the platform's
-// cscript.exe reports it.
+// WScript.BuildVersion: a build number to go with that version. The Windows script host gives
+// the build of its own program; this is the one cscript.exe gives on the platform the tests run
+// on, so that a script that prints it prints the same under both.
 constexpr LONG kObjectModelBuild = 16535;
 
 // For Each over the arguments: a copy of the texts, so the enumerator outlives nothing.

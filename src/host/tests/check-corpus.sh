@@ -4,20 +4,9 @@
 # same arguments and standard input, and prints where the two differ: the output stream, the
 # error stream and the exit code. It fails on a differing line that no entry of
 # corpus/allowed-differences.txt explains, and on an entry that explains nothing any more.
-set -uo pipefail
-here="$(dirname "$(realpath "$0")")"
-root="$(realpath "$here/../../..")"
-. "$root/scripts/wine-env.sh" "$1"
-host="$(realpath "$2")"
+. "$(dirname "$(realpath "$0")")/host-check.sh"
 corpus="$here/corpus"
 allowed="$corpus/allowed-differences.txt"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-problems=0
-fail() {
-  echo "FAIL: $*"
-  problems=$((problems + 1))
-}
 
 # The arguments of each script; every script reads the same standard input.
 declare -A arguments=(
@@ -92,7 +81,7 @@ for path in "$corpus"/*.vbs "$corpus"/*.js; do
     text="${line:1}"
     explained=""
     for i in "${!entries[@]}"; do
-      IFS='|' read -r entryScript entrySide pattern <<<"${entries[$i]}"
+      IFS='|' read -r entryScript entrySide _ <<<"${entries[$i]}"
       pattern="${entries[$i]#*|*|}"
       if [ "$entryScript" = "$script" ] && [ "$entrySide" = "$side" ] && [[ "$text" =~ ^($pattern)$ ]]; then
         explained=1

@@ -2,21 +2,11 @@
 # usage: check-dropin.sh PREFIX HOST
 # calvixhost.exe (HOST) as a drop-in for cscript.exe: a script that uses only what Wine's
 # cscript.exe has prints the same under both; the members cscript.exe lacks under Wine (the
-# streams, named arguments) work as the Windows script host documents; //nologo, //B and //T:nn
-# do what they do for cscript.exe; an engine error without a text of its own still gets one.
-set -uo pipefail
-here="$(dirname "$(realpath "$0")")"
-root="$(realpath "$here/../../..")"
-. "$root/scripts/wine-env.sh" "$1"
-host="$(realpath "$2")"
+# streams, named arguments, Timeout) work as the Windows script host documents; //nologo, //B
+# and //T:nn do what they do for cscript.exe; an engine error without a text of its own gets the
+# language's standard text.
+. "$(dirname "$(realpath "$0")")/host-check.sh"
 scripts="$here/dropin"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-problems=0
-fail() {
-  echo "FAIL: $*"
-  problems=$((problems + 1))
-}
 # run NAME PROGRAM ARGS...: output and error streams apart, without CRs, the exit code in NAME.rc.
 run() {
   local name="$1"
