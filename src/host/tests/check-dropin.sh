@@ -11,7 +11,7 @@ scripts="$here/dropin"
 run() {
   local name="$1"
   shift
-  wine "$@" >"$work/$name.out" 2>"$work/$name.err" <"${input:-/dev/null}"
+  timeout 60 "$CALVIX_WINE_LOADER" "$@" >"$work/$name.out" 2>"$work/$name.err" <"${input:-/dev/null}"
   echo $? >"$work/$name.rc"
   sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
 }
@@ -28,17 +28,21 @@ done
 
 # The members Wine's cscript.exe lacks, with two lines on standard input.
 printf 'first line\r\nsecond line\r\n' >"$work/input.txt"
-input="$work/input.txt" run members "$host" "$(winpath "$scripts/CscriptMembers.vbs")" /out:file.txt /verbose plain \
-  "two words"
-cat "$work/members.out"
-"$root/scripts/script-verdict.sh" CscriptMembers.vbs "$work/members.out" "$(rc members)" ||
-  fail "CscriptMembers.vbs failed, ran fewer checks than it planned or did not run to its end"
-grep -qx "out: ab" "$work/members.out" && grep -qx "out: line" "$work/members.out" ||
+for script in CscriptMembers.vbs CscriptMembers.js; do
+  input="$work/input.txt" run "members-$script" "$host" "$(winpath "$scripts/$script")" /out:file.txt /verbose plain \
+    "two words"
+  cat "$work/members-$script.out"
+  "$root/scripts/script-verdict.sh" "$script" "$work/members-$script.out" "$(rc "members-$script")" ||
+    fail "$script failed, ran fewer checks than it planned or did not run to its end"
+done
+# The streams of the VBScript run.
+members="$work/members-CscriptMembers.vbs"
+grep -qx "out: ab" "$members.out" && grep -qx "out: line" "$members.out" ||
   fail "StdOut.Write and WriteLine did not reach the output stream"
-grep -qx "err: line" "$work/members.err" || fail "StdErr.WriteLine did not reach the error stream"
-grep -q "err: line" "$work/members.out" && fail "StdErr.WriteLine reached the output stream"
-sed -n '/^usage:$/,/^:usage$/p' "$work/members.out" | grep -qvx 'usage:\|:usage' &&
-  fail "ShowUsage of a .vbs printed something: $(sed -n '/^usage:$/,/^:usage$/p' "$work/members.out")"
+grep -qx "err: line" "$members.err" || fail "StdErr.WriteLine did not reach the error stream"
+grep -q "err: line" "$members.out" && fail "StdErr.WriteLine reached the output stream"
+sed -n '/^usage:$/,/^:usage$/p' "$members.out" | grep -qvx 'usage:\|:usage' &&
+  fail "ShowUsage of a .vbs printed something: $(sed -n '/^usage:$/,/^:usage$/p' "$members.out")"
 
 # //T:nn ends a script that runs too long, with cscript.exe's message.
 run forever "$host" //T:1 "$(winpath "$scripts/RunsForever.vbs")"
