@@ -66,19 +66,25 @@ bool ConsoleInput::Fill() {
   return true;
 }
 
+std::wstring ConsoleInput::Take(std::size_t count) {
+  std::wstring part = buffer_.substr(next_, count);
+  next_ += part.size();
+  position_.Advance(part);
+  return part;
+}
+
 bool ConsoleInput::ReadLine(std::wstring& line) {
   line.clear();
   for (;;) {
     const std::size_t end = buffer_.find(L'\n', next_);
     if (end != std::wstring::npos) {
-      line = buffer_.substr(next_, end - next_);
-      next_ = end + 1;
+      line = Take(end + 1 - next_);
+      line.pop_back();
       break;
     }
     if (!Fill()) {
       if (next_ >= buffer_.size()) return false;
-      line = buffer_.substr(next_);
-      next_ = buffer_.size();
+      line = Take(buffer_.size() - next_);
       break;
     }
   }
@@ -88,16 +94,12 @@ bool ConsoleInput::ReadLine(std::wstring& line) {
 
 std::wstring ConsoleInput::ReadAll() {
   while (Fill()) {}
-  std::wstring rest = buffer_.substr(next_);
-  next_ = buffer_.size();
-  return rest;
+  return Take(buffer_.size() - next_);
 }
 
 std::wstring ConsoleInput::Read(std::size_t count) {
   while (buffer_.size() - next_ < count && Fill()) {}
-  std::wstring part = buffer_.substr(next_, count);
-  next_ += part.size();
-  return part;
+  return Take(count);
 }
 
 bool ConsoleInput::AtEnd() { return next_ >= buffer_.size() && !Fill(); }

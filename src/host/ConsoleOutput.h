@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/TextPosition.h"
+
 namespace calvix::host {
 
 class ConsoleStream {
@@ -34,10 +36,15 @@ class ConsoleInput {
   std::wstring Read(std::size_t count);
   bool AtEnd();
   bool AtEndOfLine();
+  // Where the next character read stands.
+  const TextPosition& Position() const { return position_; }
 
  private:
   // Reads more into the buffer; false at the end of the input.
   bool Fill();
+  // Takes count characters from the buffer (what is there of them).
+  std::wstring Take(std::size_t count);
+  TextPosition position_;
   std::wstring buffer_;
   std::size_t next_ = 0;
   bool ended_ = false;

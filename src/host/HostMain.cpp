@@ -22,7 +22,6 @@
 #include "host/ScriptErrorMessage.h"
 #include "host/ScriptRun.h"
 #include "host/ScriptText.h"
-#include "host/ScriptTimeLimit.h"
 #include "platform/ProcAddress.h"
 
 using namespace calvix;
@@ -111,13 +110,7 @@ int RunHost(int argc, wchar_t** argv, ConsoleOutput& console) {
     return kLockedExitCode;
   }
   if (line->batch) console.QuietScriptErrors();
-  host::ScriptTimeLimit limit;
-  const HRESULT watched = limit.Start(line->timeLimitSeconds, request.identity.fullName);
-  if (FAILED(watched)) {
-    console.WriteHostError(L"calvixhost: the time limit cannot be watched (" +
-                           host::HexStatus(static_cast<std::uint32_t>(watched)) + L")");
-    return kUsageExitCode;
-  }
+  request.timeLimitSeconds = line->timeLimitSeconds;
   host::ScriptRun run(console, EarlyEnd::EndProcess);
   return run.Run(request);
 }

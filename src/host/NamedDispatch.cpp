@@ -104,11 +104,19 @@ STDMETHODIMP NamedDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, L
 
 STDMETHODIMP NamedDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT*) {
-  if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
-  if (params && params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   bool known = false;
   for (const DispatchMember& member : Members()) known = known || member.id == id;
   if (!known) return DISP_E_MEMBERNOTFOUND;
+  if (flags & DISPATCH_PROPERTYPUT) {
+    // The value comes as the one argument named DISPID_PROPERTYPUT.
+    if (!params || params->cArgs != 1 || params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
+        params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+      return DISP_E_BADPARAMCOUNT;
+    const DISPPARAMS value{params->rgvarg, nullptr, 1, 0};
+    return NoThrow([&] { return PutMember(id, *DispatchArguments(&value).At(0), exception); });
+  }
+  if (!(flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
+  if (params && params->cNamedArgs != 0) return DISP_E_NONAMEDARGS;
   if (result) ::VariantInit(result);
   return NoThrow([&] { return InvokeMember(id, DispatchArguments(params), result, exception); });
 }

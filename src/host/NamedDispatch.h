@@ -60,8 +60,11 @@ class NamedDispatch : public UntypedDispatch {
  protected:
   virtual ~NamedDispatch() = default;
   virtual std::span<const DispatchMember> Members() const = 0;
-  // Gets and method calls only: every member is read-only. result may be null.
+  // Gets and method calls. result may be null.
   virtual HRESULT InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) = 0;
+  // An assignment to a member (value with references followed); members are read-only unless
+  // the object says otherwise.
+  virtual HRESULT PutMember(DISPID, const VARIANT&, EXCEPINFO*) { return DISP_E_MEMBERNOTFOUND; }
 };
 
 }  // namespace calvix::host

@@ -9,6 +9,14 @@ std::wstring HexStatus(std::uint32_t status) {
   return text;
 }
 
+void FillStandardTexts(ScriptLanguage language, ScriptErrorFacts& facts) {
+  if (!facts.description.empty()) return;
+  const std::optional<StandardScriptError> standard = StandardScriptErrorOf(language, facts.number);
+  if (!standard) return;
+  facts.description = standard->description;
+  if (facts.source.empty()) facts.source = standard->source;
+}
+
 std::wstring ScriptErrorMessage(const ScriptErrorFacts& facts) {
   std::wstring message = facts.scriptPath;
   if (facts.hasPosition)

@@ -33,6 +33,13 @@ std::wstring_view ScriptFileName(std::wstring_view path) {
   return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
 }
 
+std::wstring_view ScriptFolderName(std::wstring_view path) {
+  std::wstring_view folder = path.substr(0, path.size() - ScriptFileName(path).size());
+  const bool driveRoot = folder.size() == 3 && folder[1] == L':';
+  if (!driveRoot && folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.remove_suffix(1);
+  return folder;
+}
+
 ScriptTextLayout LayoutOfScriptText(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xFE")) return {ScriptEncoding::Utf16, 2};
   if (bytes.starts_with("\xEF\xBB\xBF")) return {ScriptEncoding::Utf8, 3};

@@ -18,6 +18,10 @@ const wchar_t* EngineProgId(ScriptLanguage language);
 // The part of path after its last '\', '/' or drive colon.
 std::wstring_view ScriptFileName(std::wstring_view path);
 
+// The folder part of a full path, without its trailing '\' (but "C:\" for a file at the root
+// of a drive, since "C:" alone names the drive's current folder).
+std::wstring_view ScriptFolderName(std::wstring_view path);
+
 // How a script file's bytes are to be read: a byte-order mark says UTF-16 (little-endian)
 // or UTF-8; without one the text is in the ANSI code page, as Windows script hosts read it.
 enum class ScriptEncoding { Ansi, Utf8, Utf16 };

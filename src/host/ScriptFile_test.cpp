@@ -41,6 +41,13 @@ TEST(ScriptFile, NameIsWhatFollowsTheLastSeparator) {
   EXPECT_EQ(ScriptFileName(L"C:\\dir\\"), L"");
 }
 
+TEST(ScriptFolderName, FolderWithoutItsTrailingSeparator) {
+  EXPECT_EQ(ScriptFolderName(L"Z:\\work\\bin\\calvixhost.exe"), L"Z:\\work\\bin");
+  EXPECT_EQ(ScriptFolderName(L"\\\\server\\share\\calvixhost.exe"), L"\\\\server\\share");
+  EXPECT_EQ(ScriptFolderName(L"C:\\calvixhost.exe"), L"C:\\");
+  EXPECT_EQ(ScriptFolderName(L"calvixhost.exe"), L"");
+}
+
 TEST(ScriptFile, ByteOrderMarkChoosesTheEncoding) {
   struct Case {
     std::string bytes;

@@ -88,17 +88,10 @@ ScriptErrorFacts ProcedureFailureFacts(const std::wstring& path, std::wstring_vi
   return facts;
 }
 
-// The engine's standard text for an error number: its own message table for the language's
-// numbers (0x800Annnn: the engines keep the text of error n as string n), the system's
-// message for any other status. Empty when neither has one.
-std::wstring StandardErrorText(ScriptLanguage language, std::uint32_t number) {
+// The system's text for a status; empty when it has none.
+std::wstring SystemErrorText(std::uint32_t status) {
   wchar_t buffer[512] = {};
-  if ((number & 0xFFFF0000u) == 0x800A0000u) {
-    const HMODULE engine = ::GetModuleHandleW(language == ScriptLanguage::VBScript ? L"vbscript.dll" : L"jscript.dll");
-    if (engine && ::LoadStringW(engine, number & 0xFFFFu, buffer, 512) > 0) return buffer;
-    return {};
-  }
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, number, 0,
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status, 0,
                                         buffer, 512, nullptr);
   std::wstring text(buffer, length);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
@@ -141,6 +134,11 @@ HRESULT ScriptRun::Start(const ScriptRequest& request) {
   for (const NamedItem& item : items_)
     CALVIX_RETURN_IF_FAILED(engine_->AddNamedItem(item.name.c_str(), SCRIPTITEM_ISVISIBLE));
   CALVIX_RETURN_IF_FAILED(engine_->SetScriptState(SCRIPTSTATE_STARTED));
+  hr = timeLimit_.Start(request.timeLimitSeconds, scriptPath_);
+  if (FAILED(hr)) {
+    ReportEngineFailure(L"the time limit cannot be watched", hr);
+    return hr;
+  }
 
   EXCEPINFO exception{};
   hr = parser->ParseScriptText(request.text.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE, nullptr,
@@ -193,7 +191,9 @@ HRESULT ScriptRun::FindItem(std::wstring_view name, IDispatch** object) const {
 }
 
 void ScriptRun::WriteScriptError(ScriptErrorFacts facts) {
-  if (facts.description.empty()) facts.description = StandardErrorText(language_, facts.number);
+  FillStandardTexts(language_, facts);
+  if (facts.description.empty() && (facts.number & 0xFFFF0000u) != kScriptRuntimeFacility)
+    facts.description = SystemErrorText(facts.number);
   output_.WriteError(ScriptErrorMessage(facts));
 }
 

@@ -11,6 +11,7 @@
 #include "host/EventSinks.h"
 #include "host/ScriptErrorMessage.h"
 #include "host/ScriptFile.h"
+#include "host/ScriptTimeLimit.h"
 #include "host/WScriptObject.h"
 #include "platform/ComPtr.h"
 
@@ -34,6 +35,7 @@ struct ScriptRequest {
   ScriptLanguage language = ScriptLanguage::VBScript;
   std::wstring text;
   ScriptIdentity identity;
+  unsigned timeLimitSeconds = 0;  // 0 for none
   // Offered besides WScript (test programs give the script their own objects).
   std::vector<NamedItem> items;
 };
@@ -68,6 +70,8 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   void Quit(int exitCode) override;
   HRESULT ConnectObject(IUnknown* object, std::wstring_view prefix) override;
   HRESULT DisconnectObject(IUnknown* object) override { return events_.Disconnect(object); }
+  unsigned TimeLimit() const override { return timeLimit_.Seconds(); }
+  HRESULT SetTimeLimit(unsigned seconds) override { return timeLimit_.Change(seconds); }
 
   // EventProcedures.
   void CallProcedure(std::wstring_view name, DISPPARAMS* args) override;
@@ -92,6 +96,7 @@ class ScriptRun final : public ScriptHostServices, public EventProcedures {
   ComPtr<IActiveScriptSite> site_;
   ComPtr<HostObject<WScriptObject>> wscript_;
   EventConnections events_;
+  ScriptTimeLimit timeLimit_;
   bool failed_ = false;
   bool quit_ = false;
   int quitCode_ = 0;

@@ -20,6 +20,8 @@ enum StreamId : DISPID {
   kSkipLine,
   kAtEndOfStream,
   kAtEndOfLine,
+  kLine,
+  kColumn,
 };
 
 constexpr DispatchMember kStreamMembers[] = {
@@ -33,6 +35,8 @@ constexpr DispatchMember kStreamMembers[] = {
     {L"SkipLine", kSkipLine},
     {L"AtEndOfStream", kAtEndOfStream},
     {L"AtEndOfLine", kAtEndOfLine},
+    {L"Line", kLine},
+    {L"Column", kColumn},
 };
 
 // The script runtime's own numbers, as VBScript and the Windows script host raise them.
@@ -85,6 +89,9 @@ HRESULT ScriptStream::Read(DISPID id, const DispatchArguments& args, VARIANT* re
       return ReturnBool(input_->AtEnd(), result);
     case kAtEndOfLine:
       return ReturnBool(input_->AtEndOfLine(), result);
+    case kLine:
+    case kColumn:
+      return ReturnLong(id == kLine ? input_->Position().Line() : input_->Position().Column(), result);
     case kRead: {
       if (args.Count() != 1) return DISP_E_BADPARAMCOUNT;
       LONG count = 0;

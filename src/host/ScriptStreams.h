@@ -1,6 +1,7 @@
 #pragma once
 // WScript.StdIn, StdOut and StdErr: text streams over the process's standard handles, with the
-// members of the Windows script host's TextStream. Reading an output stream or writing the
+// members of the Windows script host's TextStream (Line and Column: where StdIn's reader
+// stands; the output streams keep no position). Reading an output stream or writing the
 // input stream fails with "Bad file mode", reading past the end with "Input past end of file",
 // as the Windows script host documents.
 #include <windows.h>

@@ -31,6 +31,8 @@ enum WScriptId : DISPID {
   kStdErr,
   kStdIn,
   kInteractive,
+  kBuildVersion,
+  kTimeout,
 };
 
 constexpr DispatchMember kWScriptMembers[] = {
@@ -51,6 +53,8 @@ constexpr DispatchMember kWScriptMembers[] = {
     {L"StdErr", kStdErr},
     {L"StdIn", kStdIn},
     {L"Interactive", kInteractive},
+    {L"BuildVersion", kBuildVersion},
+    {L"Timeout", kTimeout},
 };
 
 enum ArgumentsId : DISPID {
@@ -60,12 +64,13 @@ enum ArgumentsId : DISPID {
   kNamed,
   kUnnamed,
   kExists,
+  kShowUsage,
   kNewEnum = DISPID_NEWENUM
 };
 
 constexpr DispatchMember kArgumentsMembers[] = {
-    {L"Item", kItem},   {L"Count", kCount},     {L"length", kLength},
-    {L"Named", kNamed}, {L"Unnamed", kUnnamed}, {L"_NewEnum", kNewEnum},
+    {L"Item", kItem},       {L"Count", kCount},         {L"length", kLength},    {L"Named", kNamed},
+    {L"Unnamed", kUnnamed}, {L"ShowUsage", kShowUsage}, {L"_NewEnum", kNewEnum},
 };
 
 constexpr DispatchMember kUnnamedMembers[] = {
@@ -83,6 +88,10 @@ constexpr wchar_t kHostName[] = L"Calvix Script Host";
 // The version of the Windows script host whose object model this host follows (what
 // WScript.Version gives under cscript.exe, Wine's included).
 constexpr wchar_t kObjectModelVersion[] = L"5.8";
+// WScript.BuildVersion: a build number to go with that version. The Windows script host gives
+// the build of its own program; this is the one cscript.exe gives on the platform the tests run
+// on, so that a script that prints it prints the same under both.
+constexpr LONG kObjectModelBuild = 16535;
 
 // For Each over the arguments: a copy of the texts, so the enumerator outlives nothing.
 class ArgumentEnumerator : public com::ObjectRoot<com::MultiThreadedCount>, public IEnumVARIANT {
@@ -144,15 +153,28 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
                                                         static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-HRESULT ReturnCount(std::size_t count, VARIANT* result) {
-  if (result) {
-    V_VT(result) = VT_I4;
-    V_I4(result) = static_cast<LONG>(count);
-  }
-  return S_OK;
+HRESULT ReturnCount(std::size_t count, VARIANT* result) { return ReturnLong(static_cast<LONG>(count), result); }
+
+// A property that takes no arguments, called with some (WScript.Arguments(0),
+// Arguments.Named("out")): the arguments go on to the default member of the object it gives, as
+// automation does for such a property.
+HRESULT InvokeDefaultMember(IDispatch* object, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) {
+  if (args.Count() == 0) return ReturnObject(object, VT_DISPATCH, result);
+  DISPPARAMS params{const_cast<VARIANT*>(args.Raw()->rgvarg), nullptr, args.Raw()->cArgs, 0};
+  UINT argumentError = 0;
+  return object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params,
+                        result, exception, &argumentError);
 }
 
 }  // namespace
+
+HRESULT ReturnLong(LONG value, VARIANT* result) {
+  if (!result) return S_OK;
+  ::VariantInit(result);
+  V_VT(result) = VT_I4;
+  V_I4(result) = value;
+  return S_OK;
+}
 
 HRESULT ReturnBool(bool value, VARIANT* result) {
   if (!result) return S_OK;
@@ -207,9 +229,16 @@ HRESULT ScriptArguments::InvokeMember(DISPID id, const DispatchArguments& args, 
     case kLength:
       return ReturnCount(arguments_.size(), result);
     case kNamed:
-      return withViews_ ? Named(result) : DISP_E_MEMBERNOTFOUND;
-    case kUnnamed:
-      return withViews_ ? Unnamed(result) : DISP_E_MEMBERNOTFOUND;
+    case kUnnamed: {
+      if (!withViews_) return DISP_E_MEMBERNOTFOUND;
+      IDispatch* view = nullptr;
+      CALVIX_RETURN_IF_FAILED(id == kNamed ? Named(&view) : Unnamed(&view));
+      return InvokeDefaultMember(view, args, result, exception);
+    }
+    case kShowUsage:
+      // The usage text is a .wsf file's <runtime> element; a .vbs or .js has none, and
+      // calvixhost runs no .wsf: there is nothing to print.
+      return withViews_ ? S_OK : DISP_E_MEMBERNOTFOUND;
     case kNewEnum: {
       auto enumerator = MakeHostObject<ArgumentEnumerator>(arguments_, 0);
       if (!enumerator) return E_OUTOFMEMORY;
@@ -228,16 +257,17 @@ HRESULT ScriptArguments::Item(const DispatchArguments& args, VARIANT* result, EX
   return ReturnText(arguments_[static_cast<std::size_t>(index)], result);
 }
 
-HRESULT ScriptArguments::Named(VARIANT* result) {
+HRESULT ScriptArguments::Named(IDispatch** view) {
   if (!named_) {
     auto named = MakeHostObject<NamedScriptArguments>(arguments_);
     if (!named) return E_OUTOFMEMORY;
     named_ = ComPtr<IDispatch>(static_cast<IDispatch*>(named.Get()));
   }
-  return ReturnObject(named_.Get(), VT_DISPATCH, result);
+  *view = named_.Get();
+  return S_OK;
 }
 
-HRESULT ScriptArguments::Unnamed(VARIANT* result) {
+HRESULT ScriptArguments::Unnamed(IDispatch** view) {
   if (!unnamed_) {
     std::vector<std::wstring> plain;
     for (const std::wstring& argument : arguments_)
@@ -246,7 +276,8 @@ HRESULT ScriptArguments::Unnamed(VARIANT* result) {
     if (!unnamed) return E_OUTOFMEMORY;
     unnamed_ = ComPtr<IDispatch>(static_cast<IDispatch*>(unnamed.Get()));
   }
-  return ReturnObject(unnamed_.Get(), VT_DISPATCH, result);
+  *view = unnamed_.Get();
+  return S_OK;
 }
 
 NamedScriptArguments::NamedScriptArguments(const std::vector<std::wstring>& arguments) {
@@ -339,13 +370,26 @@ HRESULT WScriptObject::InvokeMember(DISPID id, const DispatchArguments& args, VA
       return Stream(id, result);
     case kInteractive:
       return ReturnBool(identity_.interactive, result);
-    case kPath: {
-      const std::wstring_view full = identity_.hostFullName;
-      return ReturnText(full.substr(0, full.size() - ScriptFileName(full).size()), result);
-    }
+    case kPath:
+      return ReturnText(ScriptFolderName(identity_.hostFullName), result);
+    case kBuildVersion:
+      return ReturnLong(kObjectModelBuild, result);
+    case kTimeout:
+      return ReturnLong(static_cast<LONG>(host_->TimeLimit()), result);
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+}
+
+HRESULT WScriptObject::PutMember(DISPID id, const VARIANT& value, EXCEPINFO* exception) {
+  if (!host_) return E_UNEXPECTED;
+  if (id != kTimeout) return DISP_E_MEMBERNOTFOUND;
+  LONG seconds = 0;
+  CALVIX_RETURN_IF_FAILED(ArgumentAsLong(value, &seconds));
+  if (seconds < 0) return E_INVALIDARG;
+  const HRESULT hr = host_->SetTimeLimit(static_cast<unsigned>(seconds));
+  if (FAILED(hr)) return RaiseScriptException(exception, hr, L"The script's time limit cannot be watched");
+  return S_OK;
 }
 
 HRESULT WScriptObject::Stream(DISPID id, VARIANT* result) {
@@ -387,13 +431,7 @@ HRESULT WScriptObject::Arguments(const DispatchArguments& args, VARIANT* result,
     if (!arguments) return E_OUTOFMEMORY;
     arguments_ = ComPtr<IDispatch>(static_cast<IDispatch*>(arguments.Get()));
   }
-  if (args.Count() == 0) return ReturnObject(arguments_.Get(), VT_DISPATCH, result);
-  // WScript.Arguments(0): the engines pass the index to this property; it goes on to the
-  // collection's default member, as automation does for a property that takes no arguments.
-  DISPPARAMS params{const_cast<VARIANT*>(args.Raw()->rgvarg), nullptr, args.Raw()->cArgs, 0};
-  UINT argumentError = 0;
-  return arguments_->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                            &params, result, exception, &argumentError);
+  return InvokeDefaultMember(arguments_.Get(), args, result, exception);
 }
 
 HRESULT WScriptObject::Sleep(const DispatchArguments& args) {

@@ -25,6 +25,9 @@ class ScriptHostServices {
   virtual void Quit(int exitCode) = 0;
   virtual HRESULT ConnectObject(IUnknown* object, std::wstring_view prefix) = 0;
   virtual HRESULT DisconnectObject(IUnknown* object) = 0;
+  // WScript.Timeout: the script's time limit in seconds from its start, 0 for none.
+  virtual unsigned TimeLimit() const = 0;
+  virtual HRESULT SetTimeLimit(unsigned seconds) = 0;
 
  protected:
   ~ScriptHostServices() = default;
@@ -37,9 +40,9 @@ struct ScriptIdentity {
   bool interactive = true;  // false under //B
 };
 
-// WScript.Arguments: Count, length, Item(i) as the default member, For Each, and the views
-// Named and Unnamed. WScript.Arguments.Unnamed is the same kind of collection over the
-// arguments that are not named, without views of its own.
+// WScript.Arguments: Count, length, Item(i) as the default member, For Each, ShowUsage, and the
+// views Named and Unnamed (Named("out") and Unnamed(0) reach the view's Item). WScript.Arguments.Unnamed is the same
+// kind of collection over the arguments that are not named, without views of its own.
 class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public NamedDispatch {
  public:
   using Interfaces = com::InterfaceMap<com::Also<IDispatch>>;
@@ -52,8 +55,9 @@ class ScriptArguments : public com::ObjectRoot<com::MultiThreadedCount>, public 
 
  private:
   HRESULT Item(const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) const;
-  HRESULT Named(VARIANT* result);
-  HRESULT Unnamed(VARIANT* result);
+  // The views, made on first use; the collection keeps the reference.
+  HRESULT Named(IDispatch** view);
+  HRESULT Unnamed(IDispatch** view);
   std::vector<std::wstring> arguments_;
   bool withViews_;
   ComPtr<IDispatch> named_, unnamed_;
@@ -91,6 +95,8 @@ class WScriptObject : public com::ObjectRoot<com::MultiThreadedCount>, public Na
  protected:
   std::span<const DispatchMember> Members() const override;
   HRESULT InvokeMember(DISPID id, const DispatchArguments& args, VARIANT* result, EXCEPINFO* exception) override;
+  // WScript.Timeout = seconds.
+  HRESULT PutMember(DISPID id, const VARIANT& value, EXCEPINFO* exception) override;
 
  private:
   HRESULT Echo(const DispatchArguments& args, EXCEPINFO* exception);
@@ -116,7 +122,8 @@ HRESULT EchoText(const VARIANT& value, std::wstring* text);
 
 // Puts text into result as a new automation string.
 HRESULT ReturnText(std::wstring_view text, VARIANT* result);
-// Puts a Boolean into result.
+// Puts a Boolean, or a whole number, into result.
 HRESULT ReturnBool(bool value, VARIANT* result);
+HRESULT ReturnLong(LONG value, VARIANT* result);
 
 }  // namespace calvix::host

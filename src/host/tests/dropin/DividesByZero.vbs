@@ -1,0 +1,4 @@
+' An engine error without a text of its own.
+Dim zero
+zero = 0
+WScript.Echo 1 / zero
