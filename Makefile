@@ -12,6 +12,7 @@
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
 # make dist   build the packages into build/dist: Calvix-<version>.msi and Calvix-<version>.zip
 # make format apply the one formatter configuration (.clang-format) to every C++ file
+#             (resource scripts left out; make test fails on an unformatted file)
 BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
@@ -85,7 +86,7 @@ fuzz: deps
 	ctest --test-dir $(FUZZ) -L fuzz --verbose
 
 format: deps
-	git ls-files '*.cpp' '*.h' '*.inc' | xargs clang-format -i
+	scripts/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD)
