@@ -5,6 +5,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/Invariant.h"
+
 namespace calvix::files {
 
 namespace {
@@ -151,6 +153,7 @@ void ListingPrefetch::ListAhead() {
       Forget(*slot);  // the walk lists it itself when it comes to it
       queued_.notify_all();
     } else {
+      CALVIX_ASSERT(listing.bytes <= mostBytesAhead_);  // one that outgrew the bound is never kept
       if (listing.error == 0) QueueBelow(path, listing.entries, std::next(slot->place));
       slot->listing = std::move(listing);
       slot->state = State::Done;
@@ -194,6 +197,7 @@ std::uint32_t ListingPrefetch::List(const std::string& directory,
   }
   const Listing listing = std::move(slot->listing);
   Forget(*slot);
+  CALVIX_ASSERT(heldBytes_ >= listing.bytes);  // every byte handed over was counted when listed
   heldBytes_ -= listing.bytes;
   queued_.notify_one();  // room for a thread waiting for it
   hold.unlock();
