@@ -1,5 +1,6 @@
 #include "server/Catalogue.h"
 
+#include "platform/FailureTrace.h"
 #include "platform/Status.h"
 
 #include "devices/OrvDevice.h"
@@ -106,17 +107,17 @@ HRESULT Catalogue::CachedClassObject(CatalogueEntry& entry, ComPtr<IUnknown>& ob
 }
 
 HRESULT Catalogue::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   for (CatalogueEntry& entry : g_entries) {
     if (!entry.classObjectCreator || entry.clsid != clsid) continue;
     ComPtr<IUnknown> object;
     CALVIX_RETURN_IF_FAILED(CachedClassObject(entry, object));
     const HRESULT hr = object->QueryInterface(iid, out);
-    if (hr == S_OK && !*out) return CLASS_E_CLASSNOTAVAILABLE;
+    if (hr == S_OK && !*out) return Fail(CLASS_E_CLASSNOTAVAILABLE);
     return hr;
   }
-  return CLASS_E_CLASSNOTAVAILABLE;
+  return Fail(CLASS_E_CLASSNOTAVAILABLE);
 }
 
 }  // namespace calvix::server
