@@ -68,7 +68,7 @@ inline constexpr StatusRow kStatuses[] = {
      "a RegPath or RegExpr holding a zero character or past its limit (Text limits); FullPath neither a "
      "boolean nor omitted"},
     {"IOrvRegUtil", "every member", "0x80070000 + e (StatusFromWin32)",
-     "the registry's error e: 0x80070002 no such key or value, 0x80070005 access denied"},
+     "the registry's error e: 0x80070002 ERROR_FILE_NOT_FOUND no such key or value, 0x80070005 access denied"},
     {"IOrvRegUtil", "ReadValue", "0x8007000D", "a registry type ReadValue cannot convert"},
     {"IOrvRegUtil", "ReadValue", "0x8007007A", "an expandable string past its limit (Text limits)"},
     {"IOrvRegUtil", "ReadValue", "0x80004005 E_FAIL", "the expansion failed without a system error"},
