@@ -497,9 +497,13 @@ void WriteUnsignedNumbers(std::ostream& out) {
          "with a type mismatch (error 13), and `TypeName(v)` ends the script; a script that is to run on both "
          "converts first:\n\n"
       << "| Conversion | Gives | Use |\n|---|---|---|\n"
-      << "| `CLng(v)` | a Long | values up to 2147483647; above that it fails with an overflow (error 6) |\n"
+      << "| `CLng(v)` | a Long | values up to 2147483647 only: above that Windows reports an overflow "
+         "(error 6), while Wine's VBScript gives the negative Long of the same bits (4294967295 gives -1) |\n"
       << "| `CDbl(v)` | a Double | the whole range, exactly: `CDbl(v) = 4294967295` |\n"
-      << "| `Hex(v)` | the hexadecimal text | bit patterns and flags: `Hex(v) = \"FFFFFFFF\"` |\n\n"
+      << "| `Hex(v)` | the hexadecimal text | bit patterns: `Hex(v) = \"FFFFFFFF\"` |\n\n"
+      << "`And` and `Or` work on Longs: test a flag below bit 31 with `CLng(v) And &H4` once `CDbl(v) < "
+         "2147483648`, and bit 31 itself with `CDbl(v) >= 2147483648` (`CDbl(v) And 1` overflows for larger "
+         "values).\n\n"
       << "Writing, `WriteValue` stores every integer as a DWORD of the same bits: -1 (an Integer in VBScript) "
          "is stored as 0xFFFFFFFF and read back as 4294967295.\n\n";
 }
@@ -509,7 +513,7 @@ void WriteDepartures(std::ostream& out) {
       << "- **Links that lead back are not entered.** `FindFiles` follows directory links (junctions, symbolic "
          "links) but not one that leads back into a directory the walk is inside (the one holding the link or "
          "any above it, up to the root): that would list the same tree again until the paths grow too long. "
-         "`SearchSubKeysAndNames` does the same with registry links. Every file and key is still found once.\n"
+         "`SearchSubKeysAndNames` does the same with registry links.\n"
       << "- **`DeleteRegPath` deletes in the view it checked.** It looks for the key in the 64-bit view first, "
          "as reading does, tests there that the key has no subkeys, and deletes the key in that same view. The "
          "classic member tested the 64-bit view and deleted the 32-bit key on a 64-bit system. A link is "
@@ -536,7 +540,7 @@ void WriteStatuses(std::ostream& out) {
          "E_UNEXPECTED (an internal failure, caught at the boundary); 0x80004003 E_POINTER (no result pointer: "
          "native callers only). Before a member runs, the dispatcher may refuse the call with 0x80020005 "
          "DISP_E_TYPEMISMATCH (error 13), 0x8002000E DISP_E_BADPARAMCOUNT (450), 0x80020006 DISP_E_UNKNOWNNAME "
-         "(438) or 0x80020003 DISP_E_MEMBERNOTFOUND.\n\n"
+         "(438) or 0x80020003 DISP_E_MEMBERNOTFOUND (Wine's dispatch: 0x8002802B).\n\n"
       << "| Interface | Members | Status | When |\n|---|---|---|---|\n";
   for (const reference::StatusRow& row : reference::kStatuses)
     out << "| " << row.interfaceName << " | " << row.members << " | " << row.status << " | " << row.when << " |\n";
