@@ -486,7 +486,7 @@ void WriteSearchDialect(std::ostream& out) {
       << "- A malformed expression fails the call before anything is read: `FindFiles` with E_INVALIDARG and "
          "the record \"Invalid Regular Expression\", `SearchSubKeysAndNames` with 0x80040000 plus the "
          "compiler's number (Statuses). A backslash as the last character escapes nothing and is malformed "
-         "(0x8004000B).\n\n";
+         "(`SearchSubKeysAndNames`: 0x8004000B).\n\n";
 }
 
 void WriteUnsignedNumbers(std::ostream& out) {

@@ -60,7 +60,8 @@ WScript.Echo "drivers live in " & snapshot.GetPrinterDriverDirectory()
      R"vbs(Dim files, windows, found, path
 Set files = CreateObject("Vandrel.OrvFileUtil")
 windows = files.GetSpecialFolder("WINDOWS")
-' A regular expression, not a wildcard: "*.ini" would look for a literal "*".
+' A regular expression, not a wildcard: "*.ini" looks for a literal "*" and finds nothing.
+WScript.Echo UBound(files.FindFiles(windows, "*.ini", False)) + 1 & " names hold a ""*"""
 found = files.FindFiles(windows, "\.ini$", False)
 WScript.Echo UBound(found) + 1 & " names end in .ini"
 For Each path In found
