@@ -50,8 +50,10 @@ inline constexpr StatusRow kStatuses[] = {
      "a text past its limit, holding a zero character or a line break, or a name the file format would read "
      "back otherwise (Text limits)"},
     {"IOrvIniFileUtil", "every member", "0x80070000 + e (StatusFromWin32)",
-     "the profile functions' error e; 0x80070002 ERROR_FILE_NOT_FOUND for a missing file"},
-    {"IOrvIniFileUtil", "GetProfileInt", "0x80070490 ERROR_NOT_FOUND", "the key is missing"},
+     "the system's error e: 0x80070002 ERROR_FILE_NOT_FOUND for a missing file (EnumSections, EnumNames, "
+     "GetXmlFromIni), or the error of a write the profile functions refused"},
+    {"IOrvIniFileUtil", "GetProfileInt", "0x80070490 ERROR_NOT_FOUND",
+     "the key is missing (or holds -1, which reads the same)"},
     {"IOrvIniFileUtil", "GetXmlFromIni", "0x800700DF ERROR_FILE_TOO_LARGE", "the document would pass its limit"},
     {"IOrvIniFileUtil", "GetXmlFromIni, WriteIniFromXml", "0x80004005 E_FAIL",
      "the XML parser refused the text without a status of its own (else its status)"},
@@ -79,7 +81,8 @@ inline constexpr StatusRow kStatuses[] = {
      "a malformed RegExpr, n the compiler's number: 0x80040001 out of memory, 0x80040002 \"}\" expected, "
      "0x80040003 \")\" expected, 0x80040004 \"]\" expected (also a backslash ending a class), 0x80040005 an "
      "abbreviation failed, 0x80040006 empty class, 0x80040007 back-reference to a group not opened, 0x80040008 "
-     "range upside down, 0x80040009 a repetition of what may match nothing, 0x8004000A no expression, "
+     "range upside down, 0x80040009 a repetition of what may match nothing, 0x8004000A (never: an empty RegExpr stands "
+     "for .*), "
      "0x8004000B a backslash as the last character (it escapes nothing)"},
     {"IOrvRegUtil", "SearchSubKeysAndNames", "0x8004000C",
      "the step budget ran out on one name (Search expressions); no record"},
@@ -92,8 +95,9 @@ inline constexpr StatusRow kStatuses[] = {
     {"IOrvRegUtil", "DeleteRegPath", "0x80070091", "the key has subkeys (deletion never recurses)"},
 
     // The spooler.
-    {"IOrvSpoolerEnum", "GetSnapshot, GetSnapshotAsync", "0x80070000 + e (StatusFromLastError)",
-     "the worker thread or its event could not be made"},
+    {"IOrvSpoolerEnum", "GetSnapshotAsync", "0x80070000 + e (StatusFromLastError)",
+     "the worker thread could not be started"},
+    {"IOrvSpoolerEnum", "GetSnapshot", "none", "S_OK; the snapshot is Nothing when memory ran out"},
     {"IOrvSpoolerEnum", "GetSnapshotAsync", "0x8000FFFF E_UNEXPECTED", "the object is being released"},
     {"IOrvSpoolerEnum", "SetDefaultPrinter, RemovePrinter, ClearPrintQueue", "0x80070057 E_INVALIDARG",
      "Printer is neither a text nor a printer object (a plain variable arrives by reference: write (name)), "
