@@ -262,7 +262,12 @@ void WriteByReferenceArguments(std::ostream& out) {
       << "VBScript passes a plain variable, and an argument a script function passes on, to a `VARIANT` parameter "
          "by reference. `SearchSubKeysAndNames` reads its `FullPath` through one such reference. `WriteValue` and "
          "`CreateKey` refuse a `Value` passed by reference with 0x8007000D: write the variable "
-         "in parentheses, `reg.WriteValue path, (value)`, to pass it by value.\n\n";
+         "in parentheses, `reg.WriteValue path, (value)`, to pass it by value.\n\n"
+      << "The reference arrives as a `VARIANT` of type VT_BYREF|VT_VARIANT pointing at the variable. The two "
+         "writers store only the types the registry has a form for, numbers and texts, and, as the classic "
+         "members, do not follow a reference: the refusal reaches the script as "
+         "`Err.Number` &H8007000D, without a description. A literal, an expression such as `count + 1` or a "
+         "property's result (`item.Name`) is passed by value as it is.\n\n";
 }
 
 void WriteTextLimits(std::ostream& out) {

@@ -97,7 +97,7 @@ inline constexpr StatusRow kStatuses[] = {
     // The spooler.
     {"IOrvSpoolerEnum", "GetSnapshotAsync", "0x80070000 + e (StatusFromLastError)",
      "the worker thread could not be started"},
-    {"IOrvSpoolerEnum", "GetSnapshot", "none", "S_OK; the snapshot is Nothing when memory ran out"},
+    {"IOrvSpoolerEnum", "GetSnapshot", "none", "S_OK; the snapshot is Nothing when none could be made"},
     {"IOrvSpoolerEnum", "GetSnapshotAsync", "0x8000FFFF E_UNEXPECTED", "the object is being released"},
     {"IOrvSpoolerEnum", "SetDefaultPrinter, RemovePrinter, ClearPrintQueue", "0x80070057 E_INVALIDARG",
      "Printer is neither a text nor a printer object (a plain variable arrives by reference: write (name)), "
