@@ -1,6 +1,7 @@
 // Writes the object reference of the registered CalvixLib as Markdown: every class with its
 // ProgIDs, every interface with its members, DISPIDs, parameters, results, help strings and
-// whether the access gate treats the member as extended.
+// whether the access gate treats the member as extended; and, for script authors, the examples
+// of ReferenceExamples.h and the statuses of ReferenceStatuses.h.
 // usage: ObjectReference.exe OUTPUT.md
 #include <windows.h>
 #include <oleauto.h>
@@ -521,7 +522,8 @@ void WriteDepartures(std::ostream& out) {
          "`SearchSubKeysAndNames` does the same with registry links.\n"
       << "- **`DeleteRegPath` deletes in the view it checked.** It looks for the key in the 64-bit view first, "
          "as reading does, tests there that the key has no subkeys, and deletes the key in that same view. The "
-         "classic member tested the 64-bit view and deleted the 32-bit key on a 64-bit system. A link is "
+         "classic member tested the 64-bit view and, on a 64-bit system, deleted the 32-bit key of a key kept "
+         "apart for 32-bit programs. A link is "
          "deleted as the link; the key it leads to stays.\n"
       << "- **Texts are refused, not cut.** A name or path holding a zero character, or longer than the system "
          "takes, fails with E_INVALIDARG before any system call (Text limits): the classic members cut it at the "
