@@ -136,7 +136,7 @@ Next
      R"vbs(' Extended members: refused with error 70 (E_ACCESSDENIED) unless a trusted host unlocked them.
 Dim reg, key, count, mask, ini, files, path
 Set reg = CreateObject("Vandrel.OrvRegUtil")
-key = "HKCU\Software\Orvane\CalvixExample\"
+key = "HKCU\Software\CalvixExample\"
 reg.CreateKey key, "made by the example"
 ' A plain variable arrives by reference and is refused: (count) passes its value.
 count = 7
