@@ -1,6 +1,7 @@
 // Writes the object reference of the registered CalvixLib as Markdown: every class with its
 // ProgIDs, every interface with its members, DISPIDs, parameters, results, help strings and
-// whether the access gate treats the member as extended.
+// whether the access gate treats the member as extended; and, for script authors, the examples
+// of ReferenceExamples.h and the statuses of ReferenceStatuses.h.
 // usage: ObjectReference.exe OUTPUT.md
 #include <windows.h>
 #include <oleauto.h>
@@ -22,6 +23,8 @@
 #include "sysinfo/OperatingSystemFacts.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
+#include "ReferenceExamples.h"
+#include "ReferenceStatuses.h"
 
 using calvix::Bstr;
 using calvix::ComPtr;
@@ -211,7 +214,8 @@ std::string ClassLine(ITypeInfo* info) {
 }
 
 // The longest texts the members hand on to the system; a longer one is refused with
-// E_INVALIDARG before any system call, and so is a text holding a zero character.
+// E_INVALIDARG before any system call, and so is a name holding a zero character (a text
+// file's content is no name: its zero characters are written).
 struct TextLimit {
   const char* members;
   const char* argument;
@@ -259,13 +263,19 @@ void WriteByReferenceArguments(std::ostream& out) {
       << "VBScript passes a plain variable, and an argument a script function passes on, to a `VARIANT` parameter "
          "by reference. `SearchSubKeysAndNames` reads its `FullPath` through one such reference. `WriteValue` and "
          "`CreateKey` refuse a `Value` passed by reference with 0x8007000D: write the variable "
-         "in parentheses, `reg.WriteValue path, (value)`, to pass it by value.\n\n";
+         "in parentheses, `reg.WriteValue path, (value)`, to pass it by value.\n\n"
+      << "The reference arrives as a `VARIANT` of type VT_BYREF|VT_VARIANT pointing at the variable. The two "
+         "writers store only the types the registry has a form for, numbers and texts, and, as the classic "
+         "members, do not follow a reference: the refusal reaches the script as "
+         "`Err.Number` &H8007000D, without a description. A literal, an expression such as `count + 1` or a "
+         "property's result (`item.Name`) is passed by value as it is.\n\n";
 }
 
 void WriteTextLimits(std::ostream& out) {
   out << "## Text limits\n\n"
       << "Texts are measured in the calling thread's ANSI code page (the system's for printer names). A text "
-         "longer than its limit, or holding a zero character, is refused with E_INVALIDARG before any system call.\n\n"
+         "longer than its limit is refused with E_INVALIDARG before any system call, and so is a text holding a "
+         "zero character, but for `WriteTextFile`'s `Content`, which is written with its zero characters.\n\n"
       << "| Members | Argument | Longest accepted |\n|---|---|---|\n";
   for (const TextLimit& limit : kTextLimits)
     out << "| " << limit.members << " | " << limit.argument << " | " << limit.limit << " " << limit.unit << " |\n";
@@ -392,6 +402,158 @@ void WriteCollections(std::ostream& out, const std::map<std::string, ComPtr<ITyp
   out << "\n";
 }
 
+// ---- For script authors: examples, the dialect, numbers, departures, statuses -----------------
+
+std::vector<std::string> CoclassNames(ITypeLib* library) {
+  std::vector<std::string> names;
+  for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
+    ComPtr<ITypeInfo> info;
+    TYPEKIND kind;
+    if (SUCCEEDED(library->GetTypeInfo(i, info.Put())) && SUCCEEDED(library->GetTypeInfoType(i, &kind)) &&
+        kind == TKIND_COCLASS)
+      names.push_back(DocumentationOf(info.Get(), MEMBERID_NIL).name);
+  }
+  return names;
+}
+
+// The title of the first example that shows the class; nothing when none does.
+const char* ExampleShowing(const std::string& className) {
+  for (const reference::Example& example : reference::kExamples) {
+    std::istringstream classes(example.classes);
+    for (std::string shown; std::getline(classes >> std::ws, shown, ',');)
+      if (shown == className) return example.title;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ClassesWithoutExample(ITypeLib* library) {
+  std::vector<std::string> missing;
+  for (const std::string& name : CoclassNames(library))
+    if (!ExampleShowing(name)) missing.push_back(name);
+  return missing;
+}
+
+// "A, B" as "`A`, `B`".
+std::string CodeList(const char* commaSeparated) {
+  std::istringstream items(commaSeparated);
+  std::string list;
+  for (std::string item; std::getline(items >> std::ws, item, ',');) list += (list.empty() ? "`" : ", `") + item + "`";
+  return list;
+}
+
+void WriteExamples(std::ostream& out, ITypeLib* library) {
+  out << "## Examples\n\n"
+      << "Each example is a whole VBScript file. Those marked *cscript.exe* run under any script host; those "
+         "marked *calvixhost.exe* call extended members and run only under a host that unlocked them (see "
+         "host-guide.md). The test `script.ReferenceExamples` runs every one of them as printed here.\n\n"
+      << "| Class | Shown in |\n|---|---|\n";
+  for (const std::string& name : CoclassNames(library)) {
+    const char* title = ExampleShowing(name);
+    out << "| `" << name << "` | " << (title ? title : "no example") << " |\n";
+  }
+  out << "\n";
+  for (const reference::Example& example : reference::kExamples) {
+    out << "### " << example.title << "\n\n"
+        << "Shows " << CodeList(example.classes)
+        << ". Runs under: " << (example.changesMachine ? "*calvixhost.exe* (it changes the machine)" : "*cscript.exe*")
+        << ".\n\n"
+        << "```vbscript\n"
+        << example.code << "```\n\n";
+  }
+}
+
+void WriteSearchDialect(std::ostream& out) {
+  out << "## Search expressions are not wildcards\n\n"
+      << "`FindFiles` (`SearchExpr`) and `SearchSubKeysAndNames` (`RegExpr`) take a regular expression of "
+         "Calvix's own dialect, neither a wildcard nor POSIX or Perl syntax. It is tested against each file name "
+         "alone (not the path), or each registry value and key name (the full path when `FullPath` is true); a "
+         "match may lie anywhere in the name.\n\n"
+      << "| To find | Write | Not |\n|---|---|---|\n"
+      << "| names ending in `.ini` | `\\.ini$` | `*.ini`: a literal `*`, any character, then `ini` |\n"
+      << "| names starting with `win` | `^win` | `win*`: `wi` and any number of `n`, anywhere in the name |\n"
+      << "| `.ini` in any letter case (FindFiles) | `/\\.ini$/i` | `\\.INI$`, which is case-sensitive |\n"
+      << "| `Run` in any letter case (registry) | `[Rr][Uu][Nn]` | `/run/i`: the registry search has no "
+         "wrapper, its slashes are literal |\n"
+      << "| everything | the empty expression | `*` (a literal asterisk) |\n\n"
+      << "- `.` is any one character, `\\.` a dot; `[a-z0-9]` a class, `[^...]` its complement.\n"
+      << "- `*`, `+` and `?` repeat the item before them (`*?`, `+?`, `??` as few times as possible); where no "
+         "item precedes them they are literals.\n"
+      << "- `^` is an anchor only as the first character of the expression, `$` only as the last.\n"
+      << "- `(...)` groups; `{...}` captures, for back-references `\\0`, `\\1`... (counted from 0).\n"
+      << "- `|` joins single items, not sequences: `ab|cd` is `a`, then `b` or `c`, then `d`. Write "
+         "`(ab)|(cd)`.\n"
+      << "- `!x` matches where `x` does not: `^!a` is every name not starting with `a`.\n"
+      << "- Abbreviations: `\\d` a digit, `\\a` a letter or digit, `\\c` a letter, `\\h` a hexadecimal digit, "
+         "`\\w` letters, `\\z` digits, `\\b` a space or tab, `\\q` quoted text, `\\n` a line break. Outside a "
+         "class `\\t` is the letter t; inside, `[\\t]` is a tab.\n"
+      << "- Letter case: `FindFiles` reads `/expression/flags`, where the flag `i` ignores the case of A to Z "
+         "(other flags are ignored; a missing closing `/` is malformed). `SearchSubKeysAndNames` is always "
+         "case-sensitive.\n"
+      << "- A malformed expression fails the call before anything is read: `FindFiles` with E_INVALIDARG and "
+         "the record \"Invalid Regular Expression\", `SearchSubKeysAndNames` with 0x80040000 plus the "
+         "compiler's number (Statuses). A backslash as the last character escapes nothing and is malformed "
+         "(`SearchSubKeysAndNames`: 0x8004000B).\n\n";
+}
+
+void WriteUnsignedNumbers(std::ostream& out) {
+  out << "## Unsigned numbers\n\n"
+      << "`ReadValue` returns a registry DWORD, and `GetProfileInt` its number, as an unsigned 32-bit variant "
+         "(VT_UI4, 0 to 4294967295). VBScript has no unsigned type, on Windows as under Wine: its numbers are "
+         "Integer, Long (signed 32 bits) and Double. Wine's VBScript fails a direct comparison such as `v = 256` "
+         "with a type mismatch (error 13), and `TypeName(v)` ends the script; a script that is to run on both "
+         "converts first:\n\n"
+      << "| Conversion | Gives | Use |\n|---|---|---|\n"
+      << "| `CLng(v)` | a Long | values up to 2147483647 only: above that Windows reports an overflow "
+         "(error 6), while Wine's VBScript gives the negative Long of the same bits (4294967295 gives -1) |\n"
+      << "| `CDbl(v)` | a Double | the whole range, exactly: `CDbl(v) = 4294967295` |\n"
+      << "| `Hex(v)` | the hexadecimal text | bit patterns: `Hex(v) = \"FFFFFFFF\"` |\n\n"
+      << "`And` and `Or` work on Longs: test a flag below bit 31 with `CLng(v) And &H4` once `CDbl(v) < "
+         "2147483648`, and bit 31 itself with `CDbl(v) >= 2147483648` (`CDbl(v) And 1` overflows for larger "
+         "values).\n\n"
+      << "Writing, `WriteValue` stores every integer as a DWORD of the same bits: -1 (an Integer in VBScript) "
+         "is stored as 0xFFFFFFFF and read back as 4294967295.\n\n";
+}
+
+void WriteDepartures(std::ostream& out) {
+  out << "## Where Calvix departs from the classic behaviour\n\n"
+      << "- **Links that lead back are not entered.** `FindFiles` follows directory links (junctions, symbolic "
+         "links) but not one that leads back into a directory the walk is inside (the one holding the link or "
+         "any above it, up to the root): that would list the same tree again until the paths grow too long. "
+         "`SearchSubKeysAndNames` does the same with registry links.\n"
+      << "- **`DeleteRegPath` deletes in the view it checked.** It looks for the key in the 64-bit view first, "
+         "as reading does, tests there that the key has no subkeys, and deletes the key in that same view. The "
+         "classic member tested the 64-bit view and, on a 64-bit system, deleted the 32-bit key of a key kept "
+         "apart for 32-bit programs. A link is "
+         "deleted as the link; the key it leads to stays.\n"
+      << "- **Texts are refused, not cut.** A name or path holding a zero character, or longer than the system "
+         "takes, fails with E_INVALIDARG before any system call (Text limits): the classic members cut it at the "
+         "zero or let the length wrap, and so reached another file, key or printer. `WriteTextFile`'s `Content` "
+         "is not a name: it is written whole, zero characters included (`ReadTextFile` stops at the first zero). "
+         "An expandable registry string whose text passes its limit fails with 0x8007007A instead of coming back "
+         "cut.\n"
+      << "- **Searches are bounded.** An expression that needs more backtracking than the step budget on one "
+         "name fails with 0x8004000C instead of running for hours (Search expressions).\n\n";
+}
+
+void WriteStatuses(std::ostream& out) {
+  out << "## Statuses\n\n"
+      << "A failing member returns a status, which VBScript shows as `Err.Number` (`Hex(Err.Number)` gives the "
+         "form used here). A status without an error record is renumbered for a few well-known ones: "
+         "E_ACCESSDENIED becomes error 70, E_INVALIDARG 5, E_NOTIMPL 445, E_NOINTERFACE 430, E_OUTOFMEMORY 7. A "
+         "status with a record reaches `Err.Number` unchanged, with `Err.Description` and `Err.Source`. "
+         "0x80070000 + e is the system error e (the last four hexadecimal digits).\n\n"
+      << "Every member may return, besides those below: 0x80070005 E_ACCESSDENIED (an extended member before a "
+         "trusted host unlocked the process); 0x8007000E E_OUTOFMEMORY (memory ran out); 0x8000FFFF "
+         "E_UNEXPECTED (an internal failure, caught at the boundary); 0x80004003 E_POINTER (no result pointer: "
+         "native callers only). Before a member runs, the dispatcher may refuse the call with 0x80020005 "
+         "DISP_E_TYPEMISMATCH (error 13), 0x8002000E DISP_E_BADPARAMCOUNT (450), 0x80020006 DISP_E_UNKNOWNNAME "
+         "(438) or 0x80020003 DISP_E_MEMBERNOTFOUND (Wine's dispatch: 0x8002802B).\n\n"
+      << "| Interface | Members | Status | When |\n|---|---|---|---|\n";
+  for (const reference::StatusRow& row : reference::kStatuses)
+    out << "| " << row.interfaceName << " | " << row.members << " | " << row.status << " | " << row.when << " |\n";
+  out << "\n";
+}
+
 std::string Reference(ITypeLib* library) {
   const LibraryAttributes attributes(library);
   if (!attributes) return {};
@@ -420,10 +582,15 @@ std::string Reference(ITypeLib* library) {
       interfaces[DocumentationOf(info.Get(), MEMBERID_NIL).name] = info;
   }
   out << "\n";
+  WriteExamples(out, library);
+  WriteSearchDialect(out);
+  WriteUnsignedNumbers(out);
+  WriteDepartures(out);
   WriteTextLimits(out);
   WriteSearchBounds(out);
   WriteByReferenceArguments(out);
   WriteCollections(out, interfaces);
+  WriteStatuses(out);
   out << "## Interfaces\n\n";
   for (auto& [interfaceName, info] : interfaces) WriteInterface(out, info.Get());
   return out.str();
@@ -443,6 +610,8 @@ int main(int argc, char** argv) {
     const HRESULT hr = ::LoadRegTypeLib(LIBID_CalvixLib, 1, 0, LOCALE_NEUTRAL, library.Put());
     if (FAILED(hr)) {
       std::fprintf(stderr, "CalvixLib 1.0 is not registered (0x%08lX)\n", static_cast<unsigned long>(hr));
+    } else if (const std::vector<std::string> missing = ClassesWithoutExample(library.Get()); !missing.empty()) {
+      for (const std::string& name : missing) std::fprintf(stderr, "no example shows the class %s\n", name.c_str());
     } else {
       std::ofstream(argv[1], std::ios::binary) << Reference(library.Get());
       status = 0;
