@@ -117,7 +117,9 @@ TEST_F(DispatchErrorTest, StatusesThatTakeNoRecordComeAlone) {
 }
 
 // The completion of a member's exception record, case by case.
-TEST(DescribeMemberFailureTest, OnlyASystemStatusWithoutARecordGetsTheText) {
+class DescribeMemberFailureTest : public ComTest {};
+
+TEST_F(DescribeMemberFailureTest, OnlyASystemStatusWithoutARecordGetsTheText) {
   const struct {
     HRESULT status;
     const wchar_t* ownDescription;  // the member's own record, or none
