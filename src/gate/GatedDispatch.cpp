@@ -56,14 +56,16 @@ HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& of
   return ExtendedMembersUnlocked() ? S_OK : E_ACCESSDENIED;
 }
 
+std::wstring ExtendedMemberRefusal(std::wstring_view member) {
+  return std::wstring(member) + L" changes the machine and runs only under the trusted host (calvixhost.exe)";
+}
+
 HRESULT RefuseExtendedMember(com::TypeInfoHolder& holder, DISPID id, EXCEPINFO* exception) {
   ITypeInfo* info = nullptr;
   Bstr name;
   if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info)))
     info->GetDocumentation(id, name.Put(), nullptr, nullptr, nullptr);
-  const std::wstring member = name.Get() ? std::wstring(name.View()) : std::wstring(L"This member");
-  const std::wstring description =
-      member + L" changes the machine and runs only under the trusted host (calvixhost.exe)";
+  const std::wstring description = ExtendedMemberRefusal(name.Get() ? name.View() : std::wstring_view(L"This member"));
   return com::RaiseDispatchFailure(E_ACCESSDENIED, holder.ClassId(), holder.InterfaceId(), description, exception);
 }
 

@@ -6,6 +6,8 @@
 #include <oaidl.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "com/DispatchImpl.h"
 #include "platform/NoThrow.h"
@@ -22,6 +24,9 @@ HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset);
 // locked; otherwise the failure of a lookup (a DISPID or flags that match no member among
 // them). offsetCache holds the measured offset of this interface, negative until measured.
 HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags);
+
+// The description of that refusal: what the member does and where it runs. Throws std::bad_alloc.
+std::wstring ExtendedMemberRefusal(std::wstring_view member);
 
 // The refusal of an extended member while the process is locked, E_ACCESSDENIED with a record that
 // tells what to do (com/DispatchError.h): in the caller's exception record, or on the thread
