@@ -18,11 +18,8 @@ std::wstring_view TextOf(BSTR text) {
   return text ? std::wstring_view(text, ::SysStringLen(text)) : std::wstring_view();
 }
 
-// Fills the caller's exception record; the strings it already held are freed first.
+// Fills the caller's exception record, whatever it held: what a caller hands in is not read.
 void FillException(EXCEPINFO& exception, HRESULT status, std::wstring_view source, std::wstring_view description) {
-  ::SysFreeString(exception.bstrSource);
-  ::SysFreeString(exception.bstrDescription);
-  ::SysFreeString(exception.bstrHelpFile);
   exception = EXCEPINFO{};
   exception.scode = status;
   if (!source.empty()) exception.bstrSource = ::SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
@@ -57,6 +54,7 @@ void DescribeMemberFailure(EXCEPINFO& exception, REFCLSID clsid) {
   try {
     const std::wstring description = SystemMessageText(exception.scode);
     if (description.empty()) return;
+    ::SysFreeString(exception.bstrHelpFile);  // all a record without description or source can have left
     FillException(exception, exception.scode, RegisteredProgId(clsid), description);
   } catch (const std::bad_alloc&) {
     // The status alone still tells the failure.

@@ -12,18 +12,6 @@ namespace {
 
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u);
 
-std::wstring Text(BSTR text) { return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring(); }
-
-// The system's text as FormatMessage gives it, without its line break.
-std::wstring SystemText(HRESULT status) {
-  wchar_t buffer[512] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        static_cast<DWORD>(status), 0, buffer, 512, nullptr);
-  std::wstring text(buffer, length);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-  return text;
-}
-
 class DispatchErrorTest : public ComTest {
  protected:
   void SetUp() override {
@@ -45,7 +33,7 @@ const SystemFailure kMissing[] = {
 };
 
 TEST_F(DispatchErrorTest, ASystemFailureWithoutARecordGetsTheSystemsText) {
-  ASSERT_FALSE(SystemText(kFileNotFound).empty());
+  ASSERT_FALSE(SystemMessageOf(kFileNotFound).empty());
   for (const SystemFailure& c : kMissing) {
     SCOPED_TRACE(c.member);
     ComPtr<IDispatch> object = CreateByProgId(c.progId);
@@ -54,8 +42,8 @@ TEST_F(DispatchErrorTest, ASystemFailureWithoutARecordGetsTheSystemsText) {
     CallResult result = Call(object.Get(), c.member, {Str(argument)});
     EXPECT_EQ(result.hr, kFileNotFound);
     EXPECT_EQ(result.exception.scode, kFileNotFound);
-    EXPECT_EQ(Text(result.exception.bstrDescription), SystemText(kFileNotFound));
-    EXPECT_EQ(Text(result.exception.bstrSource), std::wstring(c.progId) + L".1");
+    EXPECT_EQ(TextOf(result.exception.bstrDescription), SystemMessageOf(kFileNotFound));
+    EXPECT_EQ(TextOf(result.exception.bstrSource), std::wstring(c.progId) + L".1");
     EXPECT_FALSE(TakeErrorRecord().present) << "the record went to the caller's exception record";
   }
 }
@@ -76,7 +64,7 @@ TEST_F(DispatchErrorTest, ACallerWithoutAnExceptionRecordFindsTheRecordOnTheThre
               kFileNotFound);
     const ErrorRecord record = TakeErrorRecord();
     ASSERT_TRUE(record.present);
-    EXPECT_EQ(record.description, SystemText(kFileNotFound));
+    EXPECT_EQ(record.description, SystemMessageOf(kFileNotFound));
     EXPECT_EQ(record.source, std::wstring(c.progId) + L".1");
   }
 }
@@ -141,9 +129,10 @@ TEST_F(DescribeMemberFailureTest, OnlyASystemStatusWithoutARecordGetsTheText) {
     if (c.ownDescription) exception.bstrDescription = ::SysAllocString(c.ownDescription);
     com::DescribeMemberFailure(exception, CLSID_OrvRegUtil);
     EXPECT_EQ(exception.scode, c.status);
-    const std::wstring expected = c.systemText ? SystemText(c.status) : (c.ownDescription ? c.ownDescription : L"");
-    EXPECT_EQ(Text(exception.bstrDescription), expected);
-    EXPECT_EQ(Text(exception.bstrSource), c.systemText ? L"Vandrel.OrvRegUtil.1" : L"");
+    const std::wstring expected =
+        c.systemText ? SystemMessageOf(c.status) : (c.ownDescription ? c.ownDescription : L"");
+    EXPECT_EQ(TextOf(exception.bstrDescription), expected);
+    EXPECT_EQ(TextOf(exception.bstrSource), c.systemText ? L"Vandrel.OrvRegUtil.1" : L"");
   }
 }
 

@@ -187,11 +187,7 @@ TEST_F(FileUtilTest, FindFilesJoinsWithOneBackslashAndKeepsTheRootAsGiven) {
 
 // The search sets no record of its own: the dispatch gives the failure the system's text.
 TEST_F(FileUtilTest, FindFilesFailsForAMissingRootWithTheSystemsText) {
-  wchar_t text[512] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        static_cast<DWORD>(kPathNotFound), 0, text, 512, nullptr);
-  std::wstring systemText(text, length);
-  while (!systemText.empty() && (systemText.back() == L'\r' || systemText.back() == L'\n')) systemText.pop_back();
+  const std::wstring systemText = SystemMessageOf(kPathNotFound);
   ASSERT_FALSE(systemText.empty());
   for (const std::string& root : {root_ + "\\missing", root_ + "\\missing\\deeper"}) {
     CallResult result = Find(root, L"txt", true);

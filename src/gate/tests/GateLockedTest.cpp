@@ -175,8 +175,6 @@ TEST_F(GateLockedTest, RefusedAggregationCreatesNothing) {
   EXPECT_FALSE(created);
 }
 
-std::wstring Text(BSTR text) { return text ? std::wstring(text, ::SysStringLen(text)) : std::wstring(); }
-
 // What the refusal tells a caller to do, naming the member.
 std::wstring RefusalText(const wchar_t* member) {
   return std::wstring(member) + L" changes the machine and runs only under the trusted host (calvixhost.exe)";
@@ -210,8 +208,8 @@ TEST_F(GateLockedTest, ExtendedMembersAreRefusedWithARecordAndChangeNothing) {
       EXPECT_EQ(result.Type(), VT_I4);
       EXPECT_EQ(V_I4(result.Get()), 4711);
       EXPECT_EQ(exception.scode, E_ACCESSDENIED);
-      EXPECT_EQ(Text(exception.bstrDescription), RefusalText(member.name));
-      EXPECT_EQ(Text(exception.bstrSource), source);
+      EXPECT_EQ(TextOf(exception.bstrDescription), RefusalText(member.name));
+      EXPECT_EQ(TextOf(exception.bstrSource), source);
       EXPECT_FALSE(TakeErrorRecord().present) << "the record went to the caller's exception record";
       exception.Clear();
 

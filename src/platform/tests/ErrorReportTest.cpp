@@ -118,13 +118,9 @@ TEST_F(ErrorReportTest, TheMessageIsReadInTheThreadCodePage) {
 }
 
 TEST_F(ErrorReportTest, SystemMessageTextIsTheSystemsTextWithoutItsLineBreak) {
-  wchar_t buffer[512] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        ERROR_PATH_NOT_FOUND, 0, buffer, 512, nullptr);
-  ASSERT_GT(length, 0u);
   const std::wstring text = SystemMessageText(static_cast<HRESULT>(0x80070003u));
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(std::wstring(buffer, length).substr(0, text.size()), text);
+  EXPECT_EQ(text, SystemMessageOf(static_cast<HRESULT>(0x80070003u)));
   EXPECT_NE(text.back(), L'\n');
   EXPECT_NE(text.back(), L'\r');
   EXPECT_EQ(SystemMessageText(static_cast<HRESULT>(0xA00F1234u)), L"") << "a status the system has no text for";
