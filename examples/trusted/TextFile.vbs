@@ -1,7 +1,8 @@
 ' Writes a text file through Calvix and reads it back. WriteTextFile is an extended member: run
 ' this with the trusted host, which unlocks the process first:
 '   calvixhost.exe TextFile.vbs
-' (cscript refuses it with error 70, "Permission denied").
+' (cscript refuses it with &H80070005, "WriteTextFile changes the machine and runs only under
+' the trusted host (calvixhost.exe)").
 Option Explicit
 On Error Resume Next
 

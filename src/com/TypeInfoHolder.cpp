@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include "calvix/Contract.h"
+#include "com/DispatchError.h"
 #include "com/Module.h"
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
@@ -16,6 +17,48 @@ namespace {
 
 // The conventional name of the member that hands out an enumerator over an object's entries.
 constexpr std::wstring_view kEnumeratorMember = L"_NewEnum";
+
+// Whether the coclass lists the interface, and whether as its default (not as its events).
+enum class Listed { No, Other, Default };
+
+Listed ListingOf(ITypeInfo* coclass, UINT implementedCount, REFIID iid) {
+  Listed listed = Listed::No;
+  for (UINT i = 0; i < implementedCount; ++i) {
+    HREFTYPE reference = 0;
+    ComPtr<ITypeInfo> implemented;
+    if (FAILED(coclass->GetRefTypeOfImplType(i, &reference)) ||
+        FAILED(coclass->GetRefTypeInfo(reference, implemented.Put())))
+      continue;
+    TypeAttributes attributes;
+    if (FAILED(attributes.Load(implemented.Get())) || attributes->guid != iid) continue;
+    INT flags = 0;
+    coclass->GetImplTypeFlags(i, &flags);
+    if (flags & IMPLTYPEFLAG_FSOURCE) continue;
+    if (flags & IMPLTYPEFLAG_FDEFAULT) return Listed::Default;
+    listed = Listed::Other;
+  }
+  return listed;
+}
+
+// The class that implements the interface according to the library: the coclass whose default
+// interface it is, else one that lists it beside another.
+CLSID ClassOfInterface(ITypeLib* library, REFIID iid) {
+  CLSID found = GUID_NULL;
+  const UINT count = library->GetTypeInfoCount();
+  for (UINT i = 0; i < count; ++i) {
+    TYPEKIND kind = TKIND_MAX;
+    ComPtr<ITypeInfo> coclass;
+    if (FAILED(library->GetTypeInfoType(i, &kind)) || kind != TKIND_COCLASS ||
+        FAILED(library->GetTypeInfo(i, coclass.Put())))
+      continue;
+    TypeAttributes attributes;
+    if (FAILED(attributes.Load(coclass.Get()))) continue;
+    const Listed listed = ListingOf(coclass.Get(), attributes->cImplTypes, iid);
+    if (listed == Listed::Default) return attributes->guid;
+    if (listed == Listed::Other && found == GUID_NULL) found = attributes->guid;
+  }
+  return found;
+}
 
 }  // namespace
 
@@ -50,6 +93,7 @@ HRESULT TypeInfoHolder::LoadLocked() {
     ComPtr<ITypeInfo2> extended;
     if (SUCCEEDED(info.As(extended))) info = ComPtr<ITypeInfo>(extended.Get());
     info_ = info;
+    classId_ = ClassOfInterface(library.Get(), iid_);
     if (!onCleanupList_) {
       onCleanupList_ = true;
       Module().AddCleanup([this] { Unload(); });
@@ -81,6 +125,7 @@ HRESULT TypeInfoHolder::BuildNameCache() {
 void TypeInfoHolder::Unload() {
   ready_.store(false, std::memory_order_release);
   info_.Reset();
+  classId_ = GUID_NULL;
   names_.clear();
   enumeratorId_.reset();
   cached_ = false;
@@ -128,7 +173,19 @@ HRESULT TypeInfoHolder::Invoke(IDispatch* self, DISPID id, LCID locale, WORD fla
   if (id == DISPID_NEWENUM && enumeratorId_)
     return InvokeEnumerator(info, self, flags, params, result, exception, argError);
   // Without _NewEnum the type information answers DISPID_NEWENUM as any DISPID it lacks.
-  return info->Invoke(self, id, flags, params, result, exception, argError);
+  return InvokeMember(info, self, id, flags, params, result, exception, argError);
+}
+
+// The type information takes the member's record off the thread into the exception record it is
+// given, so it is always given one: a caller that passed none gets the record back on the thread.
+HRESULT TypeInfoHolder::InvokeMember(ITypeInfo* info, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  ExceptionInfo own;
+  EXCEPINFO& target = exception ? *exception : own;
+  const HRESULT hr = info->Invoke(self, id, flags, params, result, &target, argError);
+  if (hr != DISP_E_EXCEPTION) return hr;
+  DescribeMemberFailure(target, classId_);
+  return exception ? hr : HandOverToThread(own, iid_);
 }
 
 // Engines ask for the enumerator as a method (JScript's Enumerator) or as a method or property
@@ -138,7 +195,7 @@ HRESULT TypeInfoHolder::InvokeEnumerator(ITypeInfo* info, IDispatch* self, WORD 
                                          VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   constexpr WORD kEitherGet = DISPATCH_METHOD | DISPATCH_PROPERTYGET;
   if (flags & kEitherGet) flags |= kEitherGet;
-  return info->Invoke(self, *enumeratorId_, flags, params, result, exception, argError);
+  return InvokeMember(info, self, *enumeratorId_, flags, params, result, exception, argError);
 }
 
 }  // namespace calvix::com

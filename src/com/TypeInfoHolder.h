@@ -28,6 +28,13 @@ class TypeInfoHolder {
   HRESULT Load(LCID locale, ITypeInfo** borrowed);
   HRESULT GetTypeInfo(LCID locale, ITypeInfo** out);
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, LCID locale, DISPID* ids);
+  // The class whose coclass in the library implements the interface (its default interface
+  // first), GUID_NULL when none does; known once the holder is loaded. Error records name it.
+  const CLSID& ClassId() const { return classId_; }
+  const IID& InterfaceId() const { return iid_; }
+  // A member's failure comes back as DISP_E_EXCEPTION with its status and record in the
+  // exception record (DispatchError.h); a caller that passes none gets the status itself and
+  // the record on the thread.
   // DISPID_NEWENUM, which script engines ask for to walk an object (For Each, Enumerator),
   // reaches the interface's own _NewEnum member when it has one; the library publishes that
   // member under its own DISPID, which name lookups keep answering.
@@ -41,11 +48,14 @@ class TypeInfoHolder {
   };
   HRESULT LoadLocked();
   HRESULT BuildNameCache();
+  HRESULT InvokeMember(ITypeInfo* info, IDispatch* self, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
+                       EXCEPINFO* exception, UINT* argError);
   HRESULT InvokeEnumerator(ITypeInfo* info, IDispatch* self, WORD flags, DISPPARAMS* params, VARIANT* result,
                            EXCEPINFO* exception, UINT* argError);
   void Unload();
 
   const IID& iid_;
+  CLSID classId_ = GUID_NULL;
   ComPtr<ITypeInfo> info_;
   std::vector<CachedName> names_;
   std::optional<DISPID> enumeratorId_;  // the DISPID of a member named _NewEnum

@@ -1,6 +1,9 @@
 #include "gate/GatedDispatch.h"
 
+#include <string>
+
 #include "calvix/Contract.h"
+#include "com/DispatchError.h"
 #include "gate/ExtendedUnlock.h"
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
@@ -51,6 +54,19 @@ HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& of
       extended->GetFuncCustData(index + static_cast<UINT>(offset), GUID_ExtendedMember, datum.Get()));
   if (datum.Type() == VT_EMPTY) return S_OK;
   return ExtendedMembersUnlocked() ? S_OK : E_ACCESSDENIED;
+}
+
+std::wstring ExtendedMemberRefusal(std::wstring_view member) {
+  return std::wstring(member) + L" changes the machine and runs only under the trusted host (calvixhost.exe)";
+}
+
+HRESULT RefuseExtendedMember(com::TypeInfoHolder& holder, DISPID id, EXCEPINFO* exception) {
+  ITypeInfo* info = nullptr;
+  Bstr name;
+  if (SUCCEEDED(holder.Load(LOCALE_USER_DEFAULT, &info)))
+    info->GetDocumentation(id, name.Put(), nullptr, nullptr, nullptr);
+  const std::wstring description = ExtendedMemberRefusal(name.Get() ? name.View() : std::wstring_view(L"This member"));
+  return com::RaiseDispatchFailure(E_ACCESSDENIED, holder.ClassId(), holder.InterfaceId(), description, exception);
 }
 
 }  // namespace calvix::gate

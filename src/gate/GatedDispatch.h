@@ -6,6 +6,8 @@
 #include <oaidl.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "com/DispatchImpl.h"
 #include "platform/NoThrow.h"
@@ -23,13 +25,23 @@ HRESULT FuncDescOffset(ITypeInfo2* info, UINT* offset);
 // them). offsetCache holds the measured offset of this interface, negative until measured.
 HRESULT CheckExtendedMemberOf(com::TypeInfoHolder& holder, std::atomic<LONG>& offsetCache, DISPID id, WORD flags);
 
+// The description of that refusal: what the member does and where it runs. Throws std::bad_alloc.
+std::wstring ExtendedMemberRefusal(std::wstring_view member);
+
+// The refusal of an extended member while the process is locked, E_ACCESSDENIED with a record that
+// tells what to do (com/DispatchError.h): in the caller's exception record, or on the thread
+// for a caller that passed none.
+HRESULT RefuseExtendedMember(com::TypeInfoHolder& holder, DISPID id, EXCEPINFO* exception);
+
 template <class Interface>
 class ICalvixObjDispatchImpl : public com::DispatchImpl<Interface> {
  public:
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
     const HRESULT gate = NoThrow([&] { return CheckExtendedMember(id, flags); });
-    if (FAILED(gate)) return gate;  // result and exception record stay untouched
+    if (gate == E_ACCESSDENIED)
+      return NoThrow([&] { return RefuseExtendedMember(com::TypeInfoOf<Interface>(), id, exception); });
+    if (FAILED(gate)) return gate;  // a lookup's failure: result and exception record stay untouched
     return com::DispatchImpl<Interface>::Invoke(id, iid, locale, flags, params, result, exception, argError);
   }
 

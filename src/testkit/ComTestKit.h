@@ -69,6 +69,12 @@ struct ErrorRecord {
 };
 ErrorRecord TakeErrorRecord();
 
+// An automation string's text; a null string gives the empty text.
+std::wstring TextOf(BSTR text);
+
+// The system's message text for a status as FormatMessage gives it, without its line break.
+std::wstring SystemMessageOf(HRESULT status);
+
 // Registry reads for registration tests.
 std::optional<std::string> RegistryDefault(HKEY root, const std::string& path);
 std::optional<std::string> RegistryString(HKEY root, const std::string& path, const char* name);

@@ -185,12 +185,16 @@ TEST_F(FileUtilTest, FindFilesJoinsWithOneBackslashAndKeepsTheRootAsGiven) {
   EXPECT_EQ(ArrayTexts(*none.value.Get()), Names{});  // no match is an empty array, not a failure
 }
 
-TEST_F(FileUtilTest, FindFilesFailsForAMissingRootWithoutARecord) {
+// The search sets no record of its own: the dispatch gives the failure the system's text.
+TEST_F(FileUtilTest, FindFilesFailsForAMissingRootWithTheSystemsText) {
+  const std::wstring systemText = SystemMessageOf(kPathNotFound);
+  ASSERT_FALSE(systemText.empty());
   for (const std::string& root : {root_ + "\\missing", root_ + "\\missing\\deeper"}) {
     CallResult result = Find(root, L"txt", true);
     EXPECT_EQ(result.hr, kPathNotFound) << root;
     EXPECT_EQ(result.value.Type(), VT_EMPTY) << root;
-    EXPECT_FALSE(ReportedBy(result).present()) << root;
+    EXPECT_EQ(ReportedBy(result).description, systemText) << root;
+    EXPECT_EQ(ReportedBy(result).source, L"Vandrel.OrvFileUtil.1") << root;
   }
   CallResult fileAsRoot = Find(root_ + "\\a.txt", L"txt", false);
   EXPECT_TRUE(FAILED(fileAsRoot.hr));

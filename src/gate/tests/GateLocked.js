@@ -1,8 +1,9 @@
-// JScript sees the gate's refusal as the status itself, 0x80070005. GateLocked.vbs calls every
+// JScript sees the gate's refusal as the status itself, 0x80070005, with the record's text as
+// the error's description. GateLocked.vbs calls every
 // extended member; this one shows the engine's view on a few of each class.
 // Not called here: WriteProfileString, WriteIniFromXml, DeleteRegPath, RemovePrinter, AddPrinter
 var passed = 0, failed = 0;
-WScript.Echo("plan: 6");
+WScript.Echo("plan: 11");
 
 function check(condition, what) {
   if (condition) {
@@ -21,6 +22,8 @@ function expectRefused(call, what) {
     check(false, what + " ran");
   } catch (e) {
     check((e.number >>> 0) == 0x80070005, what + " is refused with 0x80070005, got " + hex(e.number));
+    var told = what + " changes the machine and runs only under the trusted host (calvixhost.exe)";
+    check(e.description == told, what + ": description " + e.description);
   }
 }
 

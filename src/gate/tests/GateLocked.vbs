@@ -1,10 +1,10 @@
 ' A script cannot unlock the extended members: under cscript every one of them is refused
-' and changes nothing. VBScript shows E_ACCESSDENIED without an error record as its own
-' error 70.
+' and changes nothing. The refusal comes with an error record, so VBScript shows the status
+' itself (not its own error 70, "Permission denied"), the record's text and the class's ProgID.
 Option Explicit
 Dim passed, failed
 passed = 0 : failed = 0
-WScript.Echo "plan: 31"
+WScript.Echo "plan: 43"
 
 Sub Check(condition, what)
   If condition Then
@@ -15,9 +15,14 @@ Sub Check(condition, what)
   End If
 End Sub
 
-Sub ExpectRefused(what)
-  Check Err.Number = 70, what & " is refused with error 70, got " & Err.Number & " " & Err.Description
-  Check Err.Description = "Permission denied", what & ": description " & Err.Description
+Const E_ACCESSDENIED = &H80070005
+
+' member is the name the description starts with, what the check's own name.
+Sub ExpectRefused(member, source, what)
+  Check Err.Number = E_ACCESSDENIED, what & " is refused with 0x80070005, got " & Hex(Err.Number) & " " & Err.Description
+  Check Err.Description = member & " changes the machine and runs only under the trusted host (calvixhost.exe)", _
+    what & ": description " & Err.Description
+  Check Err.Source = source, what & ": source " & Err.Source
   Err.Clear
 End Sub
 
@@ -39,23 +44,29 @@ Set reg = CreateObject("Vandrel.OrvRegUtil")
 Set spooler = WScript.CreateObject("Vandrel.OrvSpoolerEnum")
 
 On Error Resume Next
-files.WriteTextFile textPath, "written" : ExpectRefused "WriteTextFile"
-ini.WriteProfileString iniPath, "Section", "Key", "written" : ExpectRefused "WriteProfileString"
-ini.WriteIniFromXml Nothing : ExpectRefused "WriteIniFromXml"
-reg.WriteValue regBase & "Written", 1 : ExpectRefused "WriteValue"
-reg.CreateKey regBase & "Created\", "created" : ExpectRefused "CreateKey"
-reg.DeleteRegPath regBase & "Kept\" : ExpectRefused "DeleteRegPath"
-spooler.SetDefaultPrinter printer : ExpectRefused "SetDefaultPrinter"
-spooler.RemovePrinter printer : ExpectRefused "RemovePrinter"
-spooler.AddPrinter printer, "FILE:", "Calvix Gate Script Driver", "winprint" : ExpectRefused "AddPrinter"
-spooler.ClearPrintQueue printer : ExpectRefused "ClearPrintQueue"
+Const fileSource = "Vandrel.OrvFileUtil.1", iniSource = "Vandrel.OrvIniFileUtil.1"
+Const regSource = "Vandrel.OrvRegUtil.1", spoolerSource = "Vandrel.OrvSpoolerEnum.1"
+files.WriteTextFile textPath, "written" : ExpectRefused "WriteTextFile", fileSource, "WriteTextFile"
+ini.WriteProfileString iniPath, "Section", "Key", "written"
+ExpectRefused "WriteProfileString", iniSource, "WriteProfileString"
+ini.WriteIniFromXml Nothing : ExpectRefused "WriteIniFromXml", iniSource, "WriteIniFromXml"
+reg.WriteValue regBase & "Written", 1 : ExpectRefused "WriteValue", regSource, "WriteValue"
+reg.CreateKey regBase & "Created\", "created" : ExpectRefused "CreateKey", regSource, "CreateKey"
+reg.DeleteRegPath regBase & "Kept\" : ExpectRefused "DeleteRegPath", regSource, "DeleteRegPath"
+spooler.SetDefaultPrinter printer : ExpectRefused "SetDefaultPrinter", spoolerSource, "SetDefaultPrinter"
+spooler.RemovePrinter printer : ExpectRefused "RemovePrinter", spoolerSource, "RemovePrinter"
+spooler.AddPrinter printer, "FILE:", "Calvix Gate Script Driver", "winprint"
+ExpectRefused "AddPrinter", spoolerSource, "AddPrinter"
+spooler.ClearPrintQueue printer : ExpectRefused "ClearPrintQueue", spoolerSource, "ClearPrintQueue"
 ' Called for a result, the host asks with the method and property-get flags together.
-result = reg.DeleteRegPath(regBase & "Kept\") : ExpectRefused "DeleteRegPath called for a result"
-result = files.WriteTextFile(textPath, "written") : ExpectRefused "WriteTextFile called for a result"
+result = reg.DeleteRegPath(regBase & "Kept\")
+ExpectRefused "DeleteRegPath", regSource, "DeleteRegPath called for a result"
+result = files.WriteTextFile(textPath, "written")
+ExpectRefused "WriteTextFile", fileSource, "WriteTextFile called for a result"
 
 ' Reading members pass the gate (one not built yet answers E_NOTIMPL, error 445).
 result = reg.ReadValue(regBase & "Kept\")
-Check Err.Number <> 70, "ReadValue is not refused, got " & Err.Number
+Check Err.Number <> E_ACCESSDENIED, "ReadValue is not refused, got " & Hex(Err.Number)
 Err.Clear
 
 ' The unlock interface is not reachable from a script.

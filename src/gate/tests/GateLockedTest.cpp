@@ -175,33 +175,49 @@ TEST_F(GateLockedTest, RefusedAggregationCreatesNothing) {
   EXPECT_FALSE(created);
 }
 
+// What the refusal tells a caller to do, naming the member.
+std::wstring RefusalText(const wchar_t* member) {
+  return std::wstring(member) + L" changes the machine and runs only under the trusted host (calvixhost.exe)";
+}
+
 // Every extended member, by name and by DISPID, as a method and as a script host calls a
-// method: refused before it runs, with the caller's result and exception record untouched,
-// no error record and nothing changed.
-TEST_F(GateLockedTest, ExtendedMembersAreRefusedAndChangeNothing) {
+// method: refused before it runs, with the caller's result untouched and nothing changed. The
+// refusal carries a record that says what to do, with the class's versioned ProgID as source:
+// in the caller's exception record (the call then fails as a member's failure does), or on the
+// thread for a caller that passed none.
+TEST_F(GateLockedTest, ExtendedMembersAreRefusedWithARecordAndChangeNothing) {
   PrepareSideEffects();
   const SideEffects before = ReadSideEffects();
   ASSERT_TRUE(before.keptKey);
   for (const ExtendedMember& member : ExtendedMembers()) {
     ComPtr<IDispatch> object = CreateByProgId(member.progId);
     ASSERT_TRUE(object) << member.progId;
+    const std::wstring source = std::wstring(member.progId) + L".1";
     for (WORD flags : {WORD{DISPATCH_METHOD}, WORD{DISPATCH_METHOD | DISPATCH_PROPERTYGET}}) {
-      EXPECT_EQ(IdOf(object.Get(), member.name), member.id) << member.name;
-      EXPECT_EQ(InvokeByName(object.Get(), member.name, flags, member.args), E_ACCESSDENIED) << member.name;
+      SCOPED_TRACE(std::wstring(member.name) + L" flags " + std::to_wstring(flags));
+      EXPECT_EQ(IdOf(object.Get(), member.name), member.id);
+      EXPECT_EQ(InvokeByName(object.Get(), member.name, flags, member.args), E_ACCESSDENIED);
 
       Variant result;
       V_VT(result.Get()) = VT_I4;
       V_I4(result.Get()) = 4711;
       ExceptionInfo exception;
-      exception.scode = 0x1234;
       ::SetErrorInfo(0, nullptr);
-      EXPECT_EQ(InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), &exception), E_ACCESSDENIED)
-          << member.name << " flags " << flags;
+      // InvokeWith unwraps DISP_E_EXCEPTION into the status the exception record holds.
+      EXPECT_EQ(InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), &exception), E_ACCESSDENIED);
       EXPECT_EQ(result.Type(), VT_I4);
-      EXPECT_EQ(V_I4(result.Get()), 4711) << member.name;
-      EXPECT_EQ(exception.scode, 0x1234) << member.name;
-      EXPECT_EQ(exception.bstrDescription, nullptr) << member.name;
-      EXPECT_FALSE(TakeErrorRecord().present) << member.name;
+      EXPECT_EQ(V_I4(result.Get()), 4711);
+      EXPECT_EQ(exception.scode, E_ACCESSDENIED);
+      EXPECT_EQ(TextOf(exception.bstrDescription), RefusalText(member.name));
+      EXPECT_EQ(TextOf(exception.bstrSource), source);
+      EXPECT_FALSE(TakeErrorRecord().present) << "the record went to the caller's exception record";
+      exception.Clear();
+
+      EXPECT_EQ(InvokeWith(object.Get(), member.id, flags, member.args, result.Get(), nullptr), E_ACCESSDENIED);
+      const ErrorRecord record = TakeErrorRecord();
+      ASSERT_TRUE(record.present);
+      EXPECT_EQ(record.description, RefusalText(member.name));
+      EXPECT_EQ(record.source, source);
     }
   }
   EXPECT_EQ(ReadSideEffects(), before);

@@ -1,5 +1,5 @@
 ' Under calvixhost the process is unlocked: the extended members that cscript refuses with
-' error 70 run and answer with their own status, and change what they were asked to change.
+' &H80070005 run and answer with their own status, and change what they were asked to change.
 ' What a member answered and what it changed are checked apart, each whatever the other was:
 ' a member that fails without refusing, or succeeds without doing anything, is caught.
 ' WriteIniFromXml needs an XML document (examples/trusted/IniFile.vbs runs it under the host);
@@ -21,7 +21,7 @@ End Sub
 
 ' The member got past the gate (it may have failed on its own).
 Sub NotRefused(what)
-  Check Err.Number <> 70, what & " is not refused, got " & Err.Number & " " & Err.Description
+  Check Err.Number <> &H80070005, what & " is not refused, got " & Hex(Err.Number) & " " & Err.Description
   Err.Clear
 End Sub
 

@@ -47,7 +47,9 @@ For Each key In keys
   SetKey key(0), key(1), key(2)
   Check UnderHost() = 0, "the host unlocks with the key " & Join3(key)
 Next
-Check UnderCscript() = 70, "cscript stays refused"
+Dim refused
+refused = UnderCscript()
+Check refused = &H80070005, "cscript stays refused, got " & Hex(refused)
 RemoveKey
 On Error Resume Next
 shell.RegRead gate & "SelectorPosition"

@@ -117,6 +117,29 @@ TEST_F(ErrorReportTest, TheMessageIsReadInTheThreadCodePage) {
   EXPECT_EQ(TakeErrorRecord().description, L"caf\u00E9");
 }
 
+TEST_F(ErrorReportTest, SystemMessageTextIsTheSystemsTextWithoutItsLineBreak) {
+  const std::wstring text = SystemMessageText(static_cast<HRESULT>(0x80070003u));
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text, SystemMessageOf(static_cast<HRESULT>(0x80070003u)));
+  EXPECT_NE(text.back(), L'\n');
+  EXPECT_NE(text.back(), L'\r');
+  EXPECT_EQ(SystemMessageText(static_cast<HRESULT>(0xA00F1234u)), L"") << "a status the system has no text for";
+}
+
+TEST_F(ErrorReportTest, AThreadRecordCarriesItsFieldsAndLeavesAnEmptySourceUnset) {
+  ASSERT_TRUE(SetThreadErrorRecord(IID_IOrvRegUtil, L"Vandrel.OrvRegUtil.1", L"told"));
+  ErrorRecord record = TakeErrorRecord();
+  EXPECT_EQ(record.iid, IID_IOrvRegUtil);
+  EXPECT_EQ(record.source, L"Vandrel.OrvRegUtil.1");
+  EXPECT_EQ(record.description, L"told");
+  ASSERT_TRUE(SetThreadErrorRecord(IID_IOrvRegUtil, L"", L"no source"));
+  record = TakeErrorRecord();
+  EXPECT_EQ(record.source, L"");
+  EXPECT_EQ(record.description, L"no source");
+  EXPECT_EQ(RegisteredProgId(CLSID_OrvRegUtil), L"Vandrel.OrvRegUtil.1");
+  EXPECT_EQ(RegisteredProgId(kUnregisteredClass), L"");
+}
+
 TEST(StatusTest, FromWin32KeepsZeroAndFailuresAndWrapsSystemErrors) {
   struct Case {
     LONG code;

@@ -109,9 +109,9 @@ On Error GoTo 0
 ' The gate answers before the member looks at its arguments, whatever their number.
 On Error Resume Next
 util.WriteValue base & "Float", 5.5
-Check Err.Number = 70, "WriteValue of 5.5 refused by the gate first, got " & Err.Number : Err.Clear
+Check Err.Number = &H80070005, "WriteValue of 5.5 refused by the gate first, got " & Hex(Err.Number) : Err.Clear
 util.CreateKey base & "New\"
-Check Err.Number = 70, "CreateKey without its optional value refused, got " & Err.Number : Err.Clear
+Check Err.Number = &H80070005, "CreateKey without its optional value refused, got " & Hex(Err.Number) : Err.Clear
 On Error GoTo 0
 v = util.EnumSubKeys(base)
 Check Listed(v) = "A", "no key was added, got " & Listed(v)

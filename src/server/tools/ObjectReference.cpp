@@ -15,6 +15,7 @@
 
 #include "calvix/Contract.h"
 #include "files/FileLimits.h"
+#include "gate/GatedDispatch.h"
 #include "ini/IniLimits.h"
 #include "pattern/PatternLimits.h"
 #include "platform/AutomationOwners.h"
@@ -282,6 +283,26 @@ void WriteTextLimits(std::ostream& out) {
   out << "\n";
 }
 
+void WriteErrors(std::ostream& out) {
+  const std::wstring refusal = calvix::gate::ExtendedMemberRefusal(L"WriteValue");
+  out << "## Errors\n\n"
+      << "A failure comes back as its status. Through `IDispatch`, as a script calls, a failure may also carry "
+         "an error record: its description and its source, the class's versioned ProgID (`Err.Description` and "
+         "`Err.Source` in VBScript, `e.description` in JScript). VBScript shows a status that comes with a "
+         "record as it is (`Err.Number` = &H80070005 for E_ACCESSDENIED), and renumbers one without (E_ACCESSDENIED "
+         "becomes error 70 \"Permission denied\", E_INVALIDARG 5, E_OUTOFMEMORY 7, E_NOTIMPL 445).\n\n"
+      << "| Failure | Status | Error record |\n|---|---|---|\n"
+      << "| an extended member while the process is locked | E_ACCESSDENIED | \"" << Narrow(refusal)
+      << "\" (naming the member called) |\n"
+      << "| a member's failure that the member describes itself (as `GetSpecialFolder`'s \"Special Folder "
+         "Id not Recognized\") | the member's | the member's own |\n"
+      << "| any other failure made from a system error (0x8007xxxx, and the system's storage, security and "
+         "setup statuses) | the system error's, unchanged | the system's message text for it (for 0x80070002, "
+         "as Windows words it, \"The system cannot find the file specified.\") |\n"
+      << "| E_OUTOFMEMORY, E_INVALIDARG, E_FAIL, E_NOTIMPL, E_POINTER, E_UNEXPECTED, this library's own "
+         "statuses (0x8004xxxx) | as stated | none |\n\n";
+}
+
 void WriteSearchBounds(std::ostream& out) {
   out << "## Search expressions\n\n"
       << "`FindFiles` and `SearchSubKeysAndNames` match every name in time proportional to the name's length "
@@ -539,7 +560,8 @@ void WriteStatuses(std::ostream& out) {
   out << "## Statuses\n\n"
       << "A failing member returns a status, which VBScript shows as `Err.Number` (`Hex(Err.Number)` gives the "
          "form used here). A status without an error record is renumbered for a few well-known ones: "
-         "E_ACCESSDENIED becomes error 70, E_INVALIDARG 5, E_NOTIMPL 445, E_NOINTERFACE 430, E_OUTOFMEMORY 7. A "
+         "E_INVALIDARG becomes error 5, E_NOTIMPL 445, E_NOINTERFACE 430, E_OUTOFMEMORY 7 (and E_ACCESSDENIED "
+         "70, though the gate's refusal and a system failure come with a record: Errors). A "
          "status with a record reaches `Err.Number` unchanged, with `Err.Description` and `Err.Source`. "
          "0x80070000 + e is the system error e (the last four hexadecimal digits).\n\n"
       << "Every member may return, besides those below: 0x80070005 E_ACCESSDENIED (an extended member before a "
@@ -566,7 +588,8 @@ std::string Reference(ITypeLib* library) {
       << ". Do not edit by hand: `make docs` regenerates this file, and a test fails when it and the library "
          "differ.\n\n"
       << "Members marked *extended* change the machine; called through `IDispatch` they are refused with "
-         "E_ACCESSDENIED until a trusted host unlocks the process (see host-guide.md).\n\n"
+         "E_ACCESSDENIED and an error record that says so until a trusted host unlocks the process (see "
+         "Errors below and host-guide.md).\n\n"
       << "## Classes\n\n"
       << "| Class | ProgID | Version-independent ProgID | Default interface | Other interfaces | CLSID |\n"
       << "|---|---|---|---|---|---|\n";
@@ -586,6 +609,7 @@ std::string Reference(ITypeLib* library) {
   WriteSearchDialect(out);
   WriteUnsignedNumbers(out);
   WriteDepartures(out);
+  WriteErrors(out);
   WriteTextLimits(out);
   WriteSearchBounds(out);
   WriteByReferenceArguments(out);

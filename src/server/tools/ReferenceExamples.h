@@ -133,7 +133,7 @@ For Each device In devices
 Next
 )vbs"},
     {"Write registry values, an INI line and a text file", "OrvRegUtil, OrvIniFileUtil, OrvFileUtil", true,
-     R"vbs(' Extended members: refused with error 70 (E_ACCESSDENIED) unless a trusted host unlocked them.
+     R"vbs(' Extended members: refused with &H80070005 (E_ACCESSDENIED) unless a trusted host unlocked them.
 Dim reg, key, count, mask, ini, files, path
 Set reg = CreateObject("Vandrel.OrvRegUtil")
 key = "HKCU\Software\CalvixExample\"

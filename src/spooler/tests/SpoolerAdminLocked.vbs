@@ -1,7 +1,9 @@
 ' Under a plain script host the process is never unlocked: the four administration members
 ' of OrvSpoolerEnum, called with the engine's own flags and arguments on printers that exist,
-' are refused (E_ACCESSDENIED, error 70) and the spooler stays as it was.
+' are refused (E_ACCESSDENIED, with a record: VBScript keeps the status) and the spooler stays
+' as it was.
 Option Explicit
+Const E_ACCESSDENIED = &H80070005
 Dim passed, failed
 passed = 0
 failed = 0
@@ -34,19 +36,19 @@ On Error Resume Next
 Err.Clear
 spooler.AddPrinter "Calvix Locked Test", "FILE:", "Calvix Test PostScript", "winprint"
 number = Err.Number
-Check number = 70, "AddPrinter refused, got " & number
+Check number = E_ACCESSDENIED, "AddPrinter refused, got " & Hex(number)
 Err.Clear
 spooler.SetDefaultPrinter "Calvix Test Serial"
 number = Err.Number
-Check number = 70, "SetDefaultPrinter refused, got " & number
+Check number = E_ACCESSDENIED, "SetDefaultPrinter refused, got " & Hex(number)
 Err.Clear
 spooler.ClearPrintQueue "Calvix Test File"
 number = Err.Number
-Check number = 70, "ClearPrintQueue refused, got " & number
+Check number = E_ACCESSDENIED, "ClearPrintQueue refused, got " & Hex(number)
 Err.Clear
 spooler.RemovePrinter "Calvix Test File"
 number = Err.Number
-Check number = 70, "RemovePrinter refused, got " & number
+Check number = E_ACCESSDENIED, "RemovePrinter refused, got " & Hex(number)
 Err.Clear
 On Error GoTo 0
 

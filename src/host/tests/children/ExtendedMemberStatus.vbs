@@ -1,5 +1,6 @@
 ' Run by HostKeySetting.vbs: exits with the VBScript error number of an extended member
-' (0 when it ran, 70 when the gate refused it).
+' (0 when it ran, &H80070005 when the gate refused it: the refusal carries a record, so VBScript
+' keeps the status).
 Dim fso, ini, path
 Set fso = CreateObject("Scripting.FileSystemObject")
 path = fso.GetSpecialFolder(2).Path & "\CalvixHostKeySetting.ini"
