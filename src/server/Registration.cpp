@@ -156,8 +156,8 @@ HRESULT WriteTrees(const std::vector<com::RegistryKey>& trees, HKEY root = HKEY_
   return S_OK;
 }
 
-HRESULT RemoveTrees(const std::vector<com::RegistryKey>& trees, HKEY root = HKEY_CLASSES_ROOT) {
-  for (const com::RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(com::RemoveRegistryTree(root, tree));
+HRESULT RemoveTrees(const std::vector<com::RegistryKey>& trees) {
+  for (const com::RegistryKey& tree : trees) CALVIX_RETURN_IF_FAILED(com::RemoveRegistryTree(HKEY_CLASSES_ROOT, tree));
   return S_OK;
 }
 
@@ -189,6 +189,25 @@ HRESULT UnregisterAll() {
   return com::RemoveRegistryTree(HKEY_CLASSES_ROOT, AppIdTree());
 }
 
+// The proxies the automation marshaller offers: dispinterfaces go through IDispatch's own,
+// dual and oleautomation interfaces through the type-library marshaller.
+constexpr wchar_t kDispatchProxy[] = L"{00020420-0000-0000-C000-000000000046}";
+constexpr wchar_t kTypeLibraryProxy[] = L"{00020424-0000-0000-C000-000000000046}";
+
+com::RegistryKey InterfaceTree(const TYPEATTR& attributes, const std::wstring& name, const std::wstring& libraryId,
+                               const std::wstring& version) {
+  const std::wstring proxy = attributes.typekind == TKIND_DISPATCH && !(attributes.wTypeFlags & TYPEFLAG_FDUAL)
+                                 ? kDispatchProxy
+                                 : kTypeLibraryProxy;
+  return {GuidText(attributes.guid),
+          name,
+          com::Removal::Normal,
+          {},
+          {{L"ProxyStubClsid", proxy},
+           {L"ProxyStubClsid32", proxy},
+           {L"TypeLib", libraryId, com::Removal::Normal, {{L"Version", version}}}}};
+}
+
 // ---- Per user -----------------------------------------------------------------------------
 
 // Every tree that registration writes, for the module this code runs in.
@@ -205,9 +224,9 @@ HRESULT OpenUserClasses(UniqueHkey& classes) {
                                            nullptr, classes.Put(), nullptr));
 }
 
-// The system writes type-library keys for one user only through RegisterTypeLibForUser, which
-// needs the same keys as RegisterTypeLib; writing them from the same trees as the package does
-// keeps the user's registration whole and removable with the rest.
+// The type library's keys come from the same trees as the rest (the ones the package writes),
+// not from RegisterTypeLibForUser: one set of keys, written below the user's classes and removed
+// from there together, whatever the system's own per-user library registration chooses.
 HRESULT RegisterForUser() {
   std::vector<com::RegistryKey> trees;
   CALVIX_RETURN_IF_FAILED(OwnKeyTrees(trees));
@@ -267,29 +286,6 @@ std::vector<com::RegistryKey> CategoryKeyTrees() {
   }
   return {std::move(classes)};
 }
-
-namespace {
-
-// The proxies the automation marshaller offers: dispinterfaces go through IDispatch's own,
-// dual and oleautomation interfaces through the type-library marshaller.
-constexpr wchar_t kDispatchProxy[] = L"{00020420-0000-0000-C000-000000000046}";
-constexpr wchar_t kTypeLibraryProxy[] = L"{00020424-0000-0000-C000-000000000046}";
-
-com::RegistryKey InterfaceTree(const TYPEATTR& attributes, const std::wstring& name, const std::wstring& libraryId,
-                               const std::wstring& version) {
-  const std::wstring proxy = attributes.typekind == TKIND_DISPATCH && !(attributes.wTypeFlags & TYPEFLAG_FDUAL)
-                                 ? kDispatchProxy
-                                 : kTypeLibraryProxy;
-  return {GuidText(attributes.guid),
-          name,
-          com::Removal::Normal,
-          {},
-          {{L"ProxyStubClsid", proxy},
-           {L"ProxyStubClsid32", proxy},
-           {L"TypeLib", libraryId, com::Removal::Normal, {{L"Version", version}}}}};
-}
-
-}  // namespace
 
 HRESULT TypeLibraryKeyTrees(ITypeLib* library, const std::wstring& modulePath, const std::wstring& helpFolder,
                             std::vector<com::RegistryKey>& trees) {
