@@ -131,8 +131,10 @@ tables+=("INSERT INTO Upgrade (UpgradeCode, VersionMax, Attributes, ActionProper
 #    so that the installer compares versions instead of treating it as an unversioned file (and
 #    has no file hash, which is for unversioned files only);
 for program in $(cd "$stage" && find . -type f \( -name '*.dll' -o -name '*.exe' \) | LC_ALL=C sort); do
+  file_version=
+  file_language=
   read -r file_version file_language < <("$here/file-version.py" "$stage/$program") || true
-  [ -n "${file_version:-}" ] || { echo "make-dist.sh: $program has no version resource" >&2; exit 1; }
+  [ -n "$file_version" ] || { echo "make-dist.sh: $program has no version resource" >&2; exit 1; }
   id="$(file_id "${program#./}")"
   tables+=("UPDATE File SET Version = '$file_version', Language = '$file_language' WHERE File = '$id'")
   tables+=("DELETE FROM MsiFileHash WHERE File_ = '$id'")
