@@ -437,7 +437,7 @@ RegistrySnapshot LibraryKeysBelow(HKEY root, const std::vector<std::string>& key
   return Snapshot(keys, classes.Get());
 }
 
-// The keys that hold the library's below a classes root, shared with other servers.
+// The keys below a classes root that hold the library's keys beside other servers'.
 const char* const kSharedKeys[] = {"AppID\\", "CLSID\\", "Interface\\", "TypeLib\\"};
 
 // Windows shows a user the keys below HKEY_CURRENT_USER\Software\Classes as part of
