@@ -8,9 +8,9 @@
 #      same path;
 #   3. uninstalling leaves the registry and the file tree as they were before the first install;
 #   4. the support report runs from the installed folder;
-#   5. a rebuilt package of the same version replaces the installed one (one product listed);
-#   6. the package tells inventory tools what they read: the versions of its programs in the
-#      File table, the install folder, the icon and the help link of the product's uninstall entry.
+#   5. the package tells inventory tools what they read: the versions of its programs in the
+#      File table, the install folder, the icon and the help link of the product's uninstall entry;
+#   6. a rebuilt package of the same version replaces the installed one (one product listed).
 # The packages are built here by make-dist.sh from CROSS_BUILD.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
@@ -58,8 +58,10 @@ for v in "$old_version" "$version"; do
   "$root/dist/make-dist.sh" "$v" "$scratch/packages" "$WINEPREFIX" "$build" >>"$log" 2>&1 ||
     give_up "make-dist.sh $v failed"
 done
-# The same version built once more, as a packager's rebuild: a package with its own product code.
-"$root/dist/make-dist.sh" "$version" "$scratch/rebuilt" "$WINEPREFIX" "$build" >>"$log" 2>&1 ||
+# The same version built once more, as a packager's rebuild: a package with its own product code,
+# and a help link given at build time.
+help_link="https://calvix.invalid/help"
+"$root/dist/make-dist.sh" "$version" "$scratch/rebuilt" "$WINEPREFIX" "$build" "$help_link" >>"$log" 2>&1 ||
   give_up "make-dist.sh $version (the rebuild) failed"
 new_msi="$(winpath "$scratch/packages/Calvix-$version.msi")"
 old_msi="$(winpath "$scratch/packages/Calvix-$old_version.msi")"
@@ -127,20 +129,9 @@ run msiexec /i "$new_msi" /qn || give_up "msiexec /i of the $version package (th
 [ "$(display_version "$new_code")" = "$version" ] || fail "the $version package is not listed as installed"
 [ -z "$(display_version "$old_code")" ] || fail "the $old_version package is still listed after the upgrade"
 snapshot installed
+new_package="$scratch/packages/Calvix-$version.msi"
 
-# 5. The rebuilt package of the same version replaces the installed one, as an upgrade does.
-rebuilt_code="$(product_code "$scratch/rebuilt/Calvix-$version.msi")"
-[ "$rebuilt_code" != "$new_code" ] || give_up "the rebuilt package has the product code of the first build"
-run msiexec /i "$rebuilt_msi" /qn || fail "msiexec /i of the rebuilt $version package failed"
-[ "$(listed_products)" = "$rebuilt_code" ] ||
-  fail "after installing the rebuilt package the system lists $(listed_products | wc -l) products" \
-    "($(listed_products | tr '\n' ' ')), not only the rebuilt one $rebuilt_code"
-# From here on the rebuilt package is the installed one.
-new_msi="$rebuilt_msi"
-new_code="$rebuilt_code"
-new_package="$scratch/rebuilt/Calvix-$version.msi"
-
-# 6. What inventory tools read. The File table: every program carries the version of its
+# 5. What inventory tools read. The File table: every program carries the version of its
 # version resource (the project version in four parts) and its language (US English, as the
 # resource says); every other file has neither.
 file_version="$version"
@@ -170,6 +161,19 @@ icon="$(property "$new_package" ARPPRODUCTICON)"
 # DisplayIcon points on Windows (Wine's installer publishes the icon but writes no DisplayIcon).
 cmp -s "$scratch/icon.data" "$WINEPREFIX/drive_c/windows/Installer/$new_code/$icon" ||
   fail "the installer did not publish the product icon as C:\\windows\\Installer\\$new_code\\$icon"
+
+# 6. The rebuilt package of the same version replaces the installed one, as an upgrade does.
+rebuilt_code="$(product_code "$scratch/rebuilt/Calvix-$version.msi")"
+[ "$rebuilt_code" != "$new_code" ] || give_up "the rebuilt package has the product code of the first build"
+run msiexec /i "$rebuilt_msi" /qn || fail "msiexec /i of the rebuilt $version package failed"
+[ "$(listed_products)" = "$rebuilt_code" ] ||
+  fail "after installing the rebuilt package the system lists $(listed_products | wc -l) products" \
+    "($(listed_products | tr '\n' ' ')), not only the rebuilt one $rebuilt_code"
+[ "$(uninstall_value "$rebuilt_code" HelpLink)" = "$help_link" ] ||
+  fail "the rebuilt package's HelpLink is '$(uninstall_value "$rebuilt_code" HelpLink)', not the $help_link it was built with"
+# From here on the rebuilt package is the installed one.
+new_msi="$rebuilt_msi"
+new_code="$rebuilt_code"
 
 # The installed folder holds exactly the package's files (the zip's, less the register scripts).
 (cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$scratch/packages/Calvix-$version.zip")
