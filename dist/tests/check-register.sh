@@ -5,7 +5,8 @@
 # icacls prints nothing, so what Windows would list is written down here). register.cmd refuses
 # a folder or a Calvix.dll that others can change, and one whose listing it cannot read; it
 # reports regsvr32's real failure; it registers CALVIX_DLL from a folder only administrators
-# can change, and unregister.cmd removes that registration.
+# can change, and unregister.cmd removes that registration. Then regsvr32 /n /i:user registers
+# CALVIX_DLL for the user alone and /u /n /i:user removes that.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
@@ -102,6 +103,38 @@ wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null || fail "after register.c
 run unregister.cmd "$scratch/real" program-files.txt
 expect "unregistering" 0 "Calvix.dll unregistered."
 wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null && fail "after unregister.cmd $clsid_key is still there"
+
+# For one user, without administrator rights: regsvr32 /n /i:user calls DllInstall alone, which
+# writes the registration below HKCU\Software\Classes and nothing for the machine, and
+# regsvr32 /u /n /i:user removes exactly that. Another command line is refused and writes nothing.
+# What lies below a key (its first line is the key itself, or reg's message that it is missing:
+# a fresh Wine prefix has no HKCU\Software\Classes until something writes there, Windows always has).
+classes_listing() { wine reg query "$1" /s 2>/dev/null </dev/null | tr -d '\r' | awk 'NR > 1 && /./'; }
+regsvr() {  # regsvr ARGS: the exit code in $rc
+  wine "$CALVIX_REGSVR32" /s "$@" >>"$log" 2>&1 </dev/null
+  rc=$?
+}
+user_classes='HKCU\Software\Classes'
+real_dll="$(winpath "$scratch/real/Calvix.dll")"
+user_before="$(classes_listing "$user_classes")"
+machine_before="$(classes_listing 'HKLM\Software\Classes')"
+regsvr /n /i:user "$real_dll"
+[ "$rc" = 0 ] || fail "regsvr32 /n /i:user: exit code $rc"
+clsid="$(wine reg query "$user_classes\\Vandrel.OrvFileUtil\\CLSID" /ve 2>/dev/null </dev/null | tr -d '\r' |
+  awk '/REG_SZ/ { print $NF }')"
+[ -n "$clsid" ] || fail "after regsvr32 /n /i:user there is no $user_classes\\Vandrel.OrvFileUtil\\CLSID"
+[ "$(wine reg query "$user_classes\\CLSID\\$clsid\\InprocServer32" /ve 2>/dev/null </dev/null | tr -d '\r' |
+  sed -n 's/^ *(Default) *REG_SZ *//p')" = "$real_dll" ] ||
+  fail "after regsvr32 /n /i:user $user_classes\\CLSID\\$clsid\\InprocServer32 does not name $real_dll"
+[ "$(classes_listing 'HKLM\Software\Classes')" = "$machine_before" ] || fail "regsvr32 /n /i:user changed HKLM\Software\Classes"
+regsvr /u /n /i:user "$real_dll"
+[ "$rc" = 0 ] || fail "regsvr32 /u /n /i:user: exit code $rc"
+[ "$(classes_listing "$user_classes")" = "$user_before" ] || fail "after regsvr32 /u /n /i:user $user_classes differs:" \
+  "$(diff <(echo "$user_before") <(classes_listing "$user_classes") | head -20)"
+regsvr /n /i:machine "$real_dll"
+[ "$rc" != 0 ] || fail "regsvr32 /n /i:machine succeeded"
+[ "$(classes_listing "$user_classes")" = "$user_before" ] || fail "regsvr32 /n /i:machine wrote below $user_classes"
+[ "$(classes_listing 'HKLM\Software\Classes')" = "$machine_before" ] || fail "regsvr32 /n /i:machine changed HKLM\Software\Classes"
 
 echo "$problems problems (the outputs are in $log)"
 [ "$problems" -eq 0 ]

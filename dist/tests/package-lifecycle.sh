@@ -7,8 +7,11 @@
 #   2. the package's registry entries are exactly what DllRegisterServer writes for the DLL at the
 #      same path;
 #   3. uninstalling leaves the registry and the file tree as they were before the first install;
-#   4. the support report runs from the installed folder.
-# Both packages are built here by make-dist.sh from CROSS_BUILD.
+#   4. the support report runs from the installed folder;
+#   5. the package tells inventory tools what they read: the versions of its programs in the
+#      File table, the install folder, the icon and the help link of the product's uninstall entry;
+#   6. a rebuilt package of the same version replaces the installed one (one product listed).
+# The packages are built here by make-dist.sh from CROSS_BUILD.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
@@ -55,8 +58,14 @@ for v in "$old_version" "$version"; do
   "$root/dist/make-dist.sh" "$v" "$scratch/packages" "$WINEPREFIX" "$build" >>"$log" 2>&1 ||
     give_up "make-dist.sh $v failed"
 done
+# The same version built once more, as a packager's rebuild: a package with its own product code,
+# and a help link given at build time.
+help_link="https://calvix.invalid/help"
+"$root/dist/make-dist.sh" "$version" "$scratch/rebuilt" "$WINEPREFIX" "$build" "$help_link" >>"$log" 2>&1 ||
+  give_up "make-dist.sh $version (the rebuild) failed"
 new_msi="$(winpath "$scratch/packages/Calvix-$version.msi")"
 old_msi="$(winpath "$scratch/packages/Calvix-$old_version.msi")"
+rebuilt_msi="$(winpath "$scratch/rebuilt/Calvix-$version.msi")"
 
 # A snapshot: the registry as sorted lines (after the wineserver has written it out) and the
 # file tree of drive C.
@@ -88,14 +97,24 @@ installed_unix="$WINEPREFIX/drive_c/${installed#C:\\}"
 installed_unix="${installed_unix//\\//}"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
-product_code() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' '$1 == "ProductCode" { print $2 }'; }
-display_version() {  # display_version PRODUCT-CODE: what the system lists for the product
+property() { msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v p="$2" '$1 == p { print $2 }'; }
+product_code() { property "$1" ProductCode; }
+uninstall_value() {  # uninstall_value PRODUCT-CODE NAME: a value of the product's uninstall entry
   # On a 64-bit system the installer may list a 32-bit package in either registry view.
   local view
   for view in "" /reg:32 /reg:64; do
-    "$wine_program" reg query "$uninstall_key\\$1" /v DisplayVersion $view 2>/dev/null </dev/null |
-      tr -d '\r' | awk '/DisplayVersion/ { print $NF }' | grep . && return
+    "$wine_program" reg query "$uninstall_key\\$1" /v "$2" $view 2>/dev/null </dev/null |
+      tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | grep . && return
   done
+}
+display_version() { uninstall_value "$1" DisplayVersion; }  # what the system lists for the product
+# The uninstall entries named Calvix, one product code a line, whichever view holds them.
+listed_products() {
+  local view
+  for view in /reg:32 /reg:64; do
+    "$wine_program" reg query "$uninstall_key" /s /v DisplayName $view 2>/dev/null </dev/null | tr -d '\r' |
+      awk '/^HKEY_/ { key = $0; sub(/.*\\/, "", key) } /^ *DisplayName *REG_SZ *Calvix$/ { print key }'
+  done | LC_ALL=C sort -u
 }
 
 snapshot before
@@ -110,6 +129,51 @@ run msiexec /i "$new_msi" /qn || give_up "msiexec /i of the $version package (th
 [ "$(display_version "$new_code")" = "$version" ] || fail "the $version package is not listed as installed"
 [ -z "$(display_version "$old_code")" ] || fail "the $old_version package is still listed after the upgrade"
 snapshot installed
+new_package="$scratch/packages/Calvix-$version.msi"
+
+# 5. What inventory tools read. The File table: every program carries the version of its
+# version resource (the project version in four parts) and its language (US English, as the
+# resource says); every other file has neither.
+file_version="$version"
+while [ "$(tr -cd . <<<"$file_version" | wc -c)" -lt 3 ]; do file_version="$file_version.0"; done
+# (Tab-separated with empty fields, so awk rather than read.)
+msiinfo export "$new_package" File | tr -d '\r' | tail -n +4 | awk -F'\t' -v want="$file_version/1033" '
+  { name = $3; sub(/.*\|/, "", name); got = $5 "/" $6 }
+  name ~ /\.(dll|exe)$/ && got != want { print "the File table gives " name " version/language " got ", not " want }
+  name !~ /\.(dll|exe)$/ && got != "/" { print "the File table gives " name " (not a program) version/language " got }
+  name ~ /\.(dll|exe)$/ { programs++ }
+  END { if (!programs) print "the File table lists no program" }
+' >"$scratch/file-table.problems"
+[ -s "$scratch/file-table.problems" ] && fail "$(cat "$scratch/file-table.problems")"
+# The uninstall entry: the install folder, the help link (the installed README, as no other
+# was given at build time), and the product icon, which the package carries in its Icon table.
+[ "$(uninstall_value "$new_code" InstallLocation)" = "$installed\\" ] ||
+  fail "the uninstall entry's InstallLocation is '$(uninstall_value "$new_code" InstallLocation)', not $installed\\"
+[ "$(uninstall_value "$new_code" HelpLink)" = "$installed\\README.md" ] ||
+  fail "the uninstall entry's HelpLink is '$(uninstall_value "$new_code" HelpLink)', not $installed\\README.md"
+[ -f "$installed_unix/README.md" ] || fail "the help link's README.md is not installed"
+icon="$(property "$new_package" ARPPRODUCTICON)"
+[ -n "$icon" ] || fail "the package names no ARPPRODUCTICON"
+(cd "$scratch" && rm -f icon.data && msiinfo extract "$new_package" "Icon.$icon" >icon.data 2>/dev/null)
+[ "$(head -c 4 "$scratch/icon.data" | od -An -tx1 | tr -d ' \n')" = 00000100 ] ||
+  fail "the Icon table holds no icon named '$icon' (ARPPRODUCTICON)"
+# The installer keeps the product icon in its own folder, which is where the uninstall entry's
+# DisplayIcon points on Windows (Wine's installer publishes the icon but writes no DisplayIcon).
+cmp -s "$scratch/icon.data" "$WINEPREFIX/drive_c/windows/Installer/$new_code/$icon" ||
+  fail "the installer did not publish the product icon as C:\\windows\\Installer\\$new_code\\$icon"
+
+# 6. The rebuilt package of the same version replaces the installed one, as an upgrade does.
+rebuilt_code="$(product_code "$scratch/rebuilt/Calvix-$version.msi")"
+[ "$rebuilt_code" != "$new_code" ] || give_up "the rebuilt package has the product code of the first build"
+run msiexec /i "$rebuilt_msi" /qn || fail "msiexec /i of the rebuilt $version package failed"
+[ "$(listed_products)" = "$rebuilt_code" ] ||
+  fail "after installing the rebuilt package the system lists $(listed_products | wc -l) products" \
+    "($(listed_products | tr '\n' ' ')), not only the rebuilt one $rebuilt_code"
+[ "$(uninstall_value "$rebuilt_code" HelpLink)" = "$help_link" ] ||
+  fail "the rebuilt package's HelpLink is '$(uninstall_value "$rebuilt_code" HelpLink)', not the $help_link it was built with"
+# From here on the rebuilt package is the installed one.
+new_msi="$rebuilt_msi"
+new_code="$rebuilt_code"
 
 # The installed folder holds exactly the package's files (the zip's, less the register scripts).
 (cd "$scratch" && rm -rf zip && mkdir zip && cd zip && unzip -q "$scratch/packages/Calvix-$version.zip")

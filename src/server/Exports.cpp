@@ -26,3 +26,9 @@ STDAPI DllCanUnloadNow() { return Module().GetLockCount() == 0 ? S_OK : S_FALSE;
 STDAPI DllRegisterServer() { return calvix::server::RegisterServer(); }
 
 STDAPI DllUnregisterServer() { return calvix::server::UnregisterServer(); }
+
+// regsvr32 /n /i:user Calvix.dll registers for the calling user alone (and /u /n /i:user removes
+// that registration); regsvr32 calls only this entry point then.
+STDAPI DllInstall(BOOL install, LPCWSTR commandLine) {
+  return calvix::server::InstallServer(install != FALSE, commandLine);
+}

@@ -397,5 +397,123 @@ TEST_F(RegistrationTest, ARegistrationThatCannotSucceedLeavesTheEarlierOneIntact
   EXPECT_TRUE(CreateByProgId(L"Vandrel.OrvLogicalDriveInfo"));
 }
 
+// ---- Per user ------------------------------------------------------------------------------
+
+using InstallEntry = HRESULT(STDAPICALLTYPE*)(BOOL, LPCWSTR);
+
+// What regsvr32 /n /i:COMMAND (with /u: install FALSE) calls.
+HRESULT DllInstall(const CalvixLibrary& library, BOOL install, const wchar_t* commandLine) {
+  const auto entry = Export<InstallEntry>(::GetModuleHandleA(library.Path().c_str()), "DllInstall");
+  if (entry == nullptr) {
+    ADD_FAILURE() << "Calvix.dll exports no DllInstall";
+    return E_NOTIMPL;
+  }
+  return entry(install, commandLine);
+}
+
+HKEY OpenClasses(HKEY root, UniqueHkey& key) {
+  ::RegOpenKeyExW(root, L"Software\\Classes", 0, KEY_READ, key.Put());
+  return key.Get();
+}
+
+// Everything below HKEY_CURRENT_USER\Software\Classes (or HKEY_LOCAL_MACHINE's).
+RegistrySnapshot WholeClasses(HKEY root) {
+  RegistrySnapshot snapshot;
+  UniqueHkey classes;
+  if (!OpenClasses(root, classes)) return snapshot;
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof name;
+    if (::RegEnumKeyExA(classes.Get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    SnapshotKey(classes.Get(), std::string(name, nameLength), snapshot);
+  }
+  return snapshot;
+}
+
+RegistrySnapshot LibraryKeysBelow(HKEY root, const std::vector<std::string>& keys) {
+  UniqueHkey classes;
+  if (!OpenClasses(root, classes)) return {};
+  return Snapshot(keys, classes.Get());
+}
+
+// The keys below a classes root that hold the library's keys beside other servers'.
+const char* const kSharedKeys[] = {"AppID\\", "CLSID\\", "Interface\\", "TypeLib\\"};
+
+// Windows shows a user the keys below HKEY_CURRENT_USER\Software\Classes as part of
+// HKEY_CLASSES_ROOT; Wine's HKEY_CLASSES_ROOT does not merge them, so creating an object from a
+// per-user registration cannot be shown here. What is shown: the user's keys are exactly the
+// machine registration's (from which the other tests create every object), and none of them
+// reaches the machine.
+TEST_F(RegistrationTest, PerUserRegistrationWritesTheMachinesKeysForTheUserAlone) {
+  const std::vector<std::string> keys = LibraryKeys();
+  const RegistrySnapshot machine = Snapshot(keys);
+  ASSERT_GT(machine.size(), std::size(kExpectedClasses) * 10);
+  ASSERT_EQ(library_.Unregister(), S_OK);
+  const RegistrySnapshot userBefore = WholeClasses(HKEY_CURRENT_USER);
+
+  ASSERT_EQ(DllInstall(library_, TRUE, L"user"), S_OK);
+  EXPECT_EQ(LibraryKeysBelow(HKEY_CURRENT_USER, keys), machine);
+  RegistrySnapshot expected = userBefore;
+  expected.insert(machine.begin(), machine.end());
+  for (const char* shared : kSharedKeys) expected.emplace(shared, "");
+  EXPECT_EQ(WholeClasses(HKEY_CURRENT_USER), expected);
+  EXPECT_EQ(LibraryKeysBelow(HKEY_LOCAL_MACHINE, keys), RegistrySnapshot{});
+  EXPECT_EQ(Snapshot(keys), RegistrySnapshot{});
+
+  EXPECT_EQ(DllInstall(library_, FALSE, L"user"), S_OK);
+}
+
+// The command line is a switch, matched without regard to case; a key another program added
+// below the user's shared keys stays.
+TEST_F(RegistrationTest, PerUserUnregistrationRemovesExactlyThePerUserRegistration) {
+  const std::vector<std::string> keys = LibraryKeys();
+  const RegistrySnapshot machine = Snapshot(keys);
+  UniqueHkey foreign;
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\Foreign", 0, nullptr, 0, KEY_WRITE, nullptr,
+                              foreign.Put(), nullptr),
+            ERROR_SUCCESS);
+  foreign.Reset();
+  // As for a user who never registered anything else: shared keys without subkeys go first.
+  for (const char* shared : kSharedKeys) {
+    const std::string path = std::string("Software\\Classes\\") + shared;
+    ::RegDeleteKeyA(HKEY_CURRENT_USER, path.substr(0, path.size() - 1).c_str());
+  }
+  ASSERT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Classes\\TypeLib"));
+  const RegistrySnapshot userBefore = WholeClasses(HKEY_CURRENT_USER);
+  const RegistrySnapshot machineBefore = WholeClasses(HKEY_LOCAL_MACHINE);
+
+  ASSERT_EQ(DllInstall(library_, TRUE, L"User"), S_OK);
+  ASSERT_NE(WholeClasses(HKEY_CURRENT_USER), userBefore);
+  EXPECT_EQ(DllInstall(library_, FALSE, L"USER"), S_OK);
+  EXPECT_EQ(WholeClasses(HKEY_CURRENT_USER), userBefore);
+  EXPECT_EQ(WholeClasses(HKEY_LOCAL_MACHINE), machineBefore);
+  EXPECT_EQ(Snapshot(keys), machine);
+  ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\Foreign");
+
+  // Once more, after everything of the user's went: nothing to remove is no failure.
+  EXPECT_EQ(DllInstall(library_, FALSE, L"user"), S_OK);
+}
+
+std::string Ascii(const wchar_t* text) {
+  std::string ascii;
+  for (; *text; ++text) ascii += static_cast<char>(*text);
+  return ascii;
+}
+
+TEST_F(RegistrationTest, DllInstallRefusesAnyOtherCommandLine) {
+  const RegistrySnapshot userBefore = WholeClasses(HKEY_CURRENT_USER);
+  const RegistrySnapshot machineBefore = WholeClasses(HKEY_LOCAL_MACHINE);
+  for (const wchar_t* commandLine :
+       {static_cast<const wchar_t*>(nullptr), L"", L"machine", L"users", L" user", L"user "}) {
+    for (const BOOL install : {TRUE, FALSE}) {
+      SCOPED_TRACE(testing::Message() << (commandLine ? Ascii(commandLine) : "(null)") << " install=" << install);
+      EXPECT_EQ(DllInstall(library_, install, commandLine), E_INVALIDARG);
+    }
+  }
+  EXPECT_EQ(WholeClasses(HKEY_CURRENT_USER), userBefore);
+  EXPECT_EQ(WholeClasses(HKEY_LOCAL_MACHINE), machineBefore);
+}
+
 }  // namespace
 }  // namespace calvix::test
