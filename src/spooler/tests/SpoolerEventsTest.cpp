@@ -3,6 +3,7 @@
 // multithreaded apartment, and what a synchronous snapshot raises on the caller's thread.
 #include <ocidl.h>
 #include <olectl.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 #include <functional>
@@ -633,6 +634,79 @@ TEST_F(SpoolerEventsTest, ReleasingTheObjectDuringOrAfterARunLetsEveryWorkerEnd)
   }
   for (ReceivedEvent& event : log) event.snapshot.Reset();
   EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
+struct ProcessCounts {
+  int threads = 0;
+  DWORD handles = 0;
+};
+
+ProcessCounts CountThreadsAndHandles() {
+  ProcessCounts counts;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &counts.handles);
+  UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && ::Thread32First(snapshot.Get(), &entry); more;
+       more = ::Thread32Next(snapshot.Get(), &entry))
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++counts.threads;
+  return counts;
+}
+
+// A script's apartment in small: connects a sink, starts an asynchronous snapshot, lets the
+// object go and ends, without ever letting a call in.
+DWORD WINAPI StartASnapshotAndEnd(void*) {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  {
+    EventLog log;
+    ComPtr<EventSink> sink = EventSink::Make("ended", log);
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    if (spooler && Connect(spooler.Get(), sink.Get()) != 0) Call(spooler.Get(), L"GetSnapshotAsync");
+    ::Sleep(50);  // the run's first event is on its way meanwhile
+  }
+  ::CoUninitialize();
+  return 0;
+}
+
+void RunAnApartmentThatEnds() {
+  UniqueHandle thread(::CreateThread(nullptr, 0, &StartASnapshotAndEnd, nullptr, 0, nullptr));
+  ASSERT_TRUE(thread);
+  PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
+}
+
+// An apartment that ends while a run reports to it: the run ends and leaves no thread, handle
+// or lock behind, however often it happens, and the object of another apartment still works.
+TEST_F(SpoolerEventsTest, ARunWhoseSinksApartmentEndsLeavesNothingBehind) {
+  ASSERT_TRUE(library.Loaded());
+  constexpr int kRounds = 60;
+  RunAnApartmentThatEnds();  // Wine starts its own threads on the first round
+  const auto settled = [&] {
+    const ULONGLONG giveUp = ::GetTickCount64() + 20000;
+    PumpUntil([&] { return library.CanUnloadNow() == S_OK || ::GetTickCount64() > giveUp; });
+    return CountThreadsAndHandles();
+  };
+  const ProcessCounts before = settled();
+  for (int round = 0; round < kRounds; ++round) RunAnApartmentThatEnds();
+  const ProcessCounts after = settled();
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
+  EXPECT_LE(after.threads, before.threads + 2) << "before " << before.threads;
+  EXPECT_LE(after.handles, before.handles + 20) << "before " << before.handles;
+
+  // A later run of another object still reports; a worker stuck for ever would not let this
+  // wait end, hence the guard.
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<EventSink> sink = EventSink::Make("a", log);
+  ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+  ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+  const ULONGLONG giveUp = ::GetTickCount64() + 20000;
+  PumpUntil([&] { return SnapshotArrived(log, "a") || ::GetTickCount64() > giveUp; });
+  EXPECT_EQ(ProgressOf(log, "a"), kProgress);
+  EXPECT_EQ(SnapshotsOf(log, "a").size(), 1u);
+  log.clear();
+  spooler.Reset();
+  const ULONGLONG lastGiveUp = ::GetTickCount64() + 20000;
+  PumpUntil([&] { return library.CanUnloadNow() == S_OK || ::GetTickCount64() > lastGiveUp; });
 }
 
 }  // namespace
