@@ -103,6 +103,11 @@ bool AnyApartmentMayCall(IUnknown* sink) {
          reader == kInProcFreeMarshaler;
 }
 
+bool IsProxy(IUnknown* sink) {
+  ComPtr<IClientSecurity> security;
+  return sink && SUCCEEDED(sink->QueryInterface(IID_IClientSecurity, security.PutVoid())) && security;
+}
+
 std::shared_ptr<SinkApartment> SinkApartment::OfThisThread() {
   if (!InSingleThreadedApartment()) return {};
   const DWORD thread = ::GetCurrentThreadId();

@@ -66,6 +66,9 @@ class SinkApartment final : public std::enable_shared_from_this<SinkApartment> {
 // Whether sink marshals itself within the process (the free-threaded marshaler), so that every
 // apartment calls it directly and no call of a run goes into its apartment.
 bool AnyApartmentMayCall(IUnknown* sink);
+// Whether sink is COM's proxy for an object of another apartment (proxies answer
+// IClientSecurity).
+bool IsProxy(IUnknown* sink);
 
 // A run's call into a sink's apartment for the length of a scope; a sink without an apartment
 // of its own (null) may always be called.

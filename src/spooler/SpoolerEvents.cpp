@@ -119,8 +119,9 @@ void SpoolerEventSource::Revoke(IGlobalInterfaceTable* table, const Slot& slot) 
 }
 
 ComPtr<IUnknown> SpoolerEventSource::Registered(Slot& slot) {
-  // A sink that marshals itself within the process is called directly from every apartment.
-  if (AnyApartmentMayCall(slot.sink.Get())) return slot.sink;
+  // A sink that marshals itself within the process is called directly from every apartment;
+  // one that is a proxy already leads to an apartment other than the caller's.
+  if (AnyApartmentMayCall(slot.sink.Get()) || IsProxy(slot.sink.Get())) return slot.sink;
   slot.apartment = SinkApartment::OfThisThread();
   if (!slot.apartment) return slot.sink;
   ComPtr<IUnknown> relay;
