@@ -9,8 +9,10 @@
 //                            calls each) from this single-threaded apartment, the snapshot taken
 //                            synchronously and asynchronously; prints "read sync SECONDS PRINTERS"
 //                            and "read async SECONDS PRINTERS" (best of K), the latter for a sink
-//                            of this apartment (as a script's: the root reaches it by the root's
-//                            own marshaler) and for a free-threaded sink
+//                            of this apartment (a script's) and, as "read async-free-threaded-sink",
+//                            for a free-threaded sink. The free-threaded sink gets the root itself,
+//                            as Windows gives it to every apartment of the process; under Wine the
+//                            sink of this apartment gets a proxy into the worker's apartment
 #include <windows.h>
 #include <ocidl.h>
 #include <oleauto.h>

@@ -5,8 +5,7 @@
 //
 //   ComObject<T>        a plain object; its count keeps the module loaded (a program that only
 //                       uses the frame, such as the trusted host, takes NotModuleLocked).
-//                       A T built on FreeThreadedRoot is called directly from every apartment
-//                       (see also ProcessMarshalRoot).
+//                       A T built on FreeThreadedRoot is called directly from every apartment.
 //   AggregatedObject<T> an object inside a controlling outer object.
 //   CreateInstance<T>   the instance creator of a class object.
 //   MakeObject<T>       an object created by another object, handed back with one reference.
@@ -69,8 +68,6 @@ class FreeThreadedRoot : public ObjectRoot<MultiThreadedCount> {
  protected:
   FreeThreadedRoot() = default;
   ~FreeThreadedRoot() = default;
-  // Null when it could not be created.
-  IUnknown* FreeThreadedMarshaler() const { return marshaler_.Get(); }
 
  private:
   template <class, class>
@@ -158,7 +155,7 @@ class ComObject final : public T {
   ComObject& operator=(const ComObject&) = delete;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if constexpr (kFreeThreaded && !kOwnMarshal) {
+    if constexpr (kFreeThreaded) {
       if (out && iid == IID_IMarshal && this->marshaler_) return this->marshaler_->QueryInterface(iid, out);
     }
     return QueryInterfaceTable<T>(this, iid, out);
@@ -178,8 +175,6 @@ class ComObject final : public T {
 
  private:
   static constexpr bool kFreeThreaded = std::is_base_of_v<FreeThreadedRoot, T>;
-  // A free-threaded class with a marshaler of its own answers IMarshal from its table.
-  static constexpr bool kOwnMarshal = std::is_base_of_v<IMarshal, T>;
 };
 
 // T inside an aggregate: every IUnknown call goes to the controlling outer object.

@@ -60,8 +60,11 @@ HRESULT SpoolerEventSource::Advise(IUnknown* sink, DWORD* cookie) {
     CriticalSectionLock lock(lock_);
     table = table_;
   }
-  if (table)
-    slot.inTable = SUCCEEDED(table->RegisterInterfaceInGlobal(slot.sink.Get(), IID_IUnknown, &slot.tableCookie));
+  if (table) {
+    const ComPtr<IUnknown> registered = Registered(slot);
+    slot.inTable = SUCCEEDED(table->RegisterInterfaceInGlobal(registered.Get(), IID_IUnknown, &slot.tableCookie));
+  }
+  if (!slot.inTable) slot.apartment.reset();
   const HRESULT hr = TakeSlot(slot, cookie);
   if (FAILED(hr)) Revoke(table.Get(), slot);
   return hr;
@@ -115,26 +118,49 @@ void SpoolerEventSource::Revoke(IGlobalInterfaceTable* table, const Slot& slot) 
   if (table && slot.inTable) table->RevokeInterfaceFromGlobal(slot.tableCookie);
 }
 
-ComPtr<IUnknown> SpoolerEventSource::Fetch(std::size_t index) {
-  ComPtr<IGlobalInterfaceTable> table;
-  DWORD tableCookie = 0;
-  {
-    CriticalSectionLock lock(lock_);
-    if (index >= slots_.size() || !slots_[index].sink) return {};
-    const Slot& slot = slots_[index];
-    if (!slot.inTable) {
-      // A sink the table does not know can be called only in its own apartment.
-      if (slot.adviseThread == ::GetCurrentThreadId()) return slot.sink;
-      return {};
-    }
-    table = table_;
-    tableCookie = slot.tableCookie;
+ComPtr<IUnknown> SpoolerEventSource::Registered(Slot& slot) {
+  // A sink that marshals itself within the process is called directly from every apartment;
+  // one that is a proxy already leads to an apartment other than the caller's.
+  if (AnyApartmentMayCall(slot.sink.Get()) || IsProxy(slot.sink.Get())) return slot.sink;
+  slot.apartment = SinkApartment::OfThisThread();
+  if (!slot.apartment) return slot.sink;
+  ComPtr<IUnknown> relay;
+  if (SUCCEEDED(slot.apartment->MakeRelay(slot.sink.Get(), relay))) return relay;
+  slot.apartment.reset();
+  return slot.sink;
+}
+
+bool SpoolerEventSource::Route(std::size_t index, SinkRoute& route) {
+  CriticalSectionLock lock(lock_);
+  if (index >= slots_.size() || !slots_[index].sink) return false;
+  const Slot& slot = slots_[index];
+  if (!slot.inTable) {
+    // A sink the table does not know can be called only in its own apartment.
+    if (slot.adviseThread != ::GetCurrentThreadId()) return false;
+    route.direct = slot.sink;
+    return true;
   }
-  // Outside the lock: unmarshalling may call into the sink's apartment, whose thread may be
-  // waiting for this lock in Advise or Unadvise. An entry revoked meanwhile just fails here.
-  ComPtr<IUnknown> sink;
-  if (table) table->GetInterfaceFromGlobal(tableCookie, IID_IUnknown, sink.PutVoid());
-  return sink;
+  route.table = table_;
+  route.tableCookie = slot.tableCookie;
+  route.apartment = slot.apartment;
+  return static_cast<bool>(route.table);
+}
+
+bool SpoolerEventSource::CallSink(const SinkRoute& route, const VARIANT& value, VARIANT* result, HRESULT& status) {
+  // The table is read outside the owner lock: unmarshalling may call into the sink's apartment,
+  // whose thread may be waiting for that lock in Advise or Unadvise. An entry revoked
+  // meanwhile just fails here.
+  ComPtr<IUnknown> sink = route.direct;
+  if (!sink) route.table->GetInterfaceFromGlobal(route.tableCookie, IID_IUnknown, sink.PutVoid());
+  ComPtr<IDispatch> dispatch;
+  if (!sink || FAILED(sink.As(dispatch))) return false;
+  VARIANT argument = value;  // the caller keeps what it holds
+  DISPPARAMS params{&argument, nullptr, 1, 0};
+  ExceptionInfo exception;
+  UINT argError = static_cast<UINT>(-1);
+  status = dispatch->Invoke(kEventDispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &exception,
+                            &argError);
+  return true;
 }
 
 HRESULT SpoolerEventSource::RaiseSpoolerEvent(const VARIANT& value) {
@@ -146,17 +172,14 @@ HRESULT SpoolerEventSource::RaiseSpoolerEvent(const VARIANT& value) {
   HRESULT last = S_OK;
   Variant result;
   for (std::size_t i = 0; i < slots; ++i) {
-    const ComPtr<IUnknown> sink = Fetch(i);
-    if (!sink) continue;
-    ComPtr<IDispatch> dispatch;
-    if (FAILED(sink.As(dispatch))) continue;
+    SinkRoute route;
+    if (!Route(i, route)) continue;
+    // From fetching the sink to releasing it, the call counts as one into the sink's apartment,
+    // which no longer lets new calls begin once it is ending.
+    const SinkApartmentCall call(route.apartment.get());
+    if (!call.Allowed()) continue;
     result.Clear();
-    VARIANT argument = value;  // the caller keeps what it holds
-    DISPPARAMS params{&argument, nullptr, 1, 0};
-    ExceptionInfo exception;
-    UINT argError = static_cast<UINT>(-1);
-    last = dispatch->Invoke(kEventDispid, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.Get(),
-                            &exception, &argError);
+    CallSink(route, value, result.Get(), last);
   }
   return last;
 }

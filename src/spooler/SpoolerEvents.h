@@ -26,6 +26,7 @@
 
 #include "platform/ComPtr.h"
 #include "platform/Handles.h"
+#include "spooler/SinkApartment.h"
 #include "spooler/SpoolerApi.h"
 #include "spooler/SpoolerQuery.h"
 
@@ -67,14 +68,26 @@ class SpoolerEventSource final : public SnapshotOwner {
  private:
   struct Slot {
     ComPtr<IUnknown> sink;
-    DWORD tableCookie = 0;
+    DWORD tableCookie = 0;  // of the sink, or of its relay in its apartment
     bool inTable = false;
-    DWORD adviseThread = 0;  // the apartment thread that connected the sink
+    DWORD adviseThread = 0;                    // the apartment thread that connected the sink
+    std::shared_ptr<SinkApartment> apartment;  // a single-threaded one that the sink is called in
+  };
+  // How the calling thread reaches the sink of one slot.
+  struct SinkRoute {
+    ComPtr<IUnknown> direct;  // a sink called on its own thread
+    ComPtr<IGlobalInterfaceTable> table;
+    DWORD tableCookie = 0;
+    std::shared_ptr<SinkApartment> apartment;
   };
 
   SpoolerEventSource();
-  // The sink of slot index as the calling thread may call it; empty when there is none.
-  ComPtr<IUnknown> Fetch(std::size_t index);
+  // Whether slot index holds a sink that the calling thread may reach, and how.
+  bool Route(std::size_t index, SinkRoute& route);
+  // Fetches the sink and calls it; false when it could not be reached.
+  static bool CallSink(const SinkRoute& route, const VARIANT& value, VARIANT* result, HRESULT& status);
+  // What the global interface table holds for a sink connected on this thread.
+  static ComPtr<IUnknown> Registered(Slot& slot);
   HRESULT TakeSlot(Slot slot, DWORD* cookie);
   void Revoke(IGlobalInterfaceTable* table, const Slot& slot);
 

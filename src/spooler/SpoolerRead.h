@@ -7,7 +7,6 @@
 #include "com/DispatchImpl.h"
 #include "com/ComObject.h"
 #include "com/ObjectWithSite.h"
-#include "com/ProcessMarshal.h"
 #include "platform/ComPtr.h"
 
 namespace calvix::spooler {
@@ -25,16 +24,12 @@ struct SpoolerSnapshot {
 };
 
 // A field that holds nothing (a root made through its class factory, or a build that stopped
-// early) is answered with OLE_E_BLANK and a null result. A blank root made by COM also reads
-// the root's own marshalling packets, so that the sink of an asynchronous snapshot, in another
-// apartment, gets the snapshot itself rather than a proxy into the worker's apartment.
-class CSpoolerRead : public com::ProcessMarshalRoot,
+// early) is answered with OLE_E_BLANK and a null result.
+class CSpoolerRead : public com::FreeThreadedRoot,
                      public com::DispatchImpl<IOrvSpoolerRead>,
                      public com::ObjectWithSiteImpl {
  public:
-  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>, com::Also<IMarshal>>;
-
-  CSpoolerRead() : ProcessMarshalRoot(CLSID_SpoolerRead) {}
+  using Interfaces = com::InterfaceMap<com::Dual<IOrvSpoolerRead>, com::Also<IObjectWithSite>>;
 
   void FinalRelease();
 

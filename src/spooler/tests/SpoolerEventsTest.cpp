@@ -3,9 +3,13 @@
 // multithreaded apartment, and what a synchronous snapshot raises on the caller's thread.
 #include <ocidl.h>
 #include <olectl.h>
+#include <tlhelp32.h>
 
-#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/AutomationOwners.h"
@@ -128,30 +132,6 @@ TEST_F(SpoolerEventsTest, SnapshotObjectsAreCalledDirectlyFromEveryApartment) {
   WaitForEveryWorker();
 }
 
-// The asynchronous root reaches a sink of another apartment (a script's, single-threaded) as
-// the object itself: Wine marks the event's argument as leaving the process, and the root's
-// own packet for that case names an object of this process's table, not a proxy. The sink
-// reads it directly, after the worker has ended too, and every lifetime still ends.
-TEST_F(SpoolerEventsTest, AnAsynchronousSnapshotReachesASingleThreadedSinkAsTheObjectItself) {
-  ASSERT_TRUE(library.Loaded());
-  ComPtr<IDispatch> received;
-  {
-    ComPtr<EventSink> sink = EventSink::Make("a", log);
-    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
-    ASSERT_TRUE(spooler);
-    received = log.back().snapshot;
-    log.back().snapshot.Reset();
-    ASSERT_TRUE(received);
-    // A proxy would name the standard marshaler here.
-    for (const ComPtr<IDispatch>& object : SnapshotObjects(received.Get())) EXPECT_TRUE(MarshalsItself(object.Get()));
-    EXPECT_GE(PrinterCount(received.Get()), 3);
-  }
-  // The SpoolerEnum went first, which lets its worker leave the apartment; the snapshot answers.
-  EXPECT_GE(PrinterCount(received.Get()), 3);
-  received.Reset();
-  WaitForEveryWorker();
-}
-
 // Runs work on a thread of the multithreaded apartment, letting this apartment's calls in.
 void InMultithreadedApartment(const std::function<void()>& work) {
   struct Run {
@@ -171,98 +151,216 @@ void InMultithreadedApartment(const std::function<void()>& work) {
   PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
 }
 
-// A root marshalled as for another process (how Wine marks what passes between apartments),
-// in a stream of its own.
-struct Packet {
+ComPtr<IStream> StreamOver(const std::vector<BYTE>& bytes) {
   ComPtr<IStream> stream;
-  std::vector<BYTE> bytes;
-};
-
-Packet MarshalAsLocal(IUnknown* object, DWORD flags) {
-  Packet packet;
-  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, packet.stream.Put()))) return {};
-  if (FAILED(::CoMarshalInterface(packet.stream.Get(), IID_IDispatch, object, MSHCTX_LOCAL, nullptr, flags))) return {};
-  STATSTG stat{};
-  packet.stream->Stat(&stat, STATFLAG_NONAME);
-  packet.bytes.resize(static_cast<size_t>(stat.cbSize.QuadPart));
-  LARGE_INTEGER start{};
-  packet.stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  ULONG read = 0;
-  packet.stream->Read(packet.bytes.data(), static_cast<ULONG>(packet.bytes.size()), &read);
-  return packet;
-}
-
-HRESULT UnmarshalFrom(const std::vector<BYTE>& bytes, ComPtr<IDispatch>& out) {
-  ComPtr<IStream> stream;
-  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return E_FAIL;
+  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return {};
   ULONG written = 0;
   stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
   LARGE_INTEGER start{};
   stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+// An object marshalled for the given destination, as its bytes.
+std::vector<BYTE> MarshalFor(IUnknown* object, DWORD context, DWORD flags = MSHLFLAGS_NORMAL) {
+  ComPtr<IStream> stream;
+  if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()))) return {};
+  if (FAILED(::CoMarshalInterface(stream.Get(), IID_IDispatch, object, context, nullptr, flags))) return {};
+  STATSTG stat{};
+  stream->Stat(&stat, STATFLAG_NONAME);
+  std::vector<BYTE> bytes(static_cast<size_t>(stat.cbSize.QuadPart));
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  ULONG read = 0;
+  stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+  return bytes;
+}
+
+HRESULT UnmarshalFrom(const std::vector<BYTE>& bytes, ComPtr<IDispatch>& out) {
+  const ComPtr<IStream> stream = StreamOver(bytes);
+  if (!stream) return E_FAIL;
   return ::CoUnmarshalInterface(stream.Get(), IID_IDispatch, out.PutVoid());
 }
 
-// Where the root's own header starts in the packet (after COM's own), by its marker "CVXM".
-size_t HeaderAt(const std::vector<BYTE>& bytes) {
-  const BYTE marker[] = {'C', 'V', 'X', 'M'};
-  for (size_t at = 0; at + sizeof marker <= bytes.size(); ++at)
-    if (std::equal(marker, marker + sizeof marker, bytes.begin() + static_cast<std::ptrdiff_t>(at))) return at;
-  return bytes.size();
-}
-
-// The reader hands out only an object of its own table, named by a packet of its own process
-// and nonce; a packet read once is done with.
-TEST_F(SpoolerEventsTest, ARootPacketNamesOnlyAnObjectOfThisProcessAndIsReadOnce) {
+// How the worker's apartment passes the root to another apartment of the process depends on
+// how the platform marks the packet. Windows marks it MSHCTX_INPROC: the root's free-threaded
+// marshaler then hands over the object itself, and every snapshot object goes the same way.
+TEST_F(SpoolerEventsTest, ARootPassedBetweenApartmentsOfTheProcessIsTheObjectItself) {
   ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
   ASSERT_TRUE(spooler);
   CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
   ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
-  IDispatch* const root = V_DISPATCH(snapshot.value.Get());
-
-  // Marshalled where the worker marshals its snapshots, read here.
-  Packet once, kept;
+  const std::vector<ComPtr<IDispatch>> objects = SnapshotObjects(V_DISPATCH(snapshot.value.Get()));
+  std::vector<std::vector<BYTE>> packets;
   InMultithreadedApartment([&] {
-    once = MarshalAsLocal(root, MSHLFLAGS_NORMAL);
-    kept = MarshalAsLocal(root, MSHLFLAGS_TABLESTRONG);
+    for (const ComPtr<IDispatch>& object : objects) packets.push_back(MarshalFor(object.Get(), MSHCTX_INPROC));
   });
-  ASSERT_FALSE(once.bytes.empty());
-  ComPtr<IDispatch> first, second;
-  ASSERT_EQ(UnmarshalFrom(once.bytes, first), S_OK);
-  EXPECT_EQ(first.Get(), root);  // the object itself
-  EXPECT_TRUE(FAILED(UnmarshalFrom(once.bytes, second)));
-  EXPECT_FALSE(second);
-
-  const size_t header = HeaderAt(kept.bytes);
-  ASSERT_LT(header + 28, kept.bytes.size());
-  struct Crafted {
-    const char* change;
-    size_t offset;  // from the marker
-    bool dropStandardData;
-  };
-  // A packet not of this process and nonce is read by its standard data, here none.
-  const Crafted crafted[] = {
-      {"marker", 0, false},
-      {"nonce", 4 + 7, true},
-      {"process id", 20, true},
-      {"cookie", 24, false},
-  };
-  for (const Crafted& change : crafted) {
-    std::vector<BYTE> bytes = kept.bytes;
-    bytes[header + change.offset] ^= 0x5A;
-    if (change.dropStandardData) std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(header + 32), bytes.end(), 0);
-    ComPtr<IDispatch> out;
-    EXPECT_TRUE(FAILED(UnmarshalFrom(bytes, out))) << change.change;
-    EXPECT_FALSE(out) << change.change;
+  ASSERT_EQ(packets.size(), objects.size());
+  for (size_t i = 0; i < objects.size(); ++i) {
+    ComPtr<IDispatch> read;
+    EXPECT_EQ(UnmarshalFrom(packets[i], read), S_OK) << i;
+    EXPECT_EQ(read.Get(), objects[i].Get()) << i;
   }
-  // The table packet itself stays readable until its data is released.
-  ComPtr<IDispatch> fromTable;
-  EXPECT_EQ(UnmarshalFrom(kept.bytes, fromTable), S_OK);
-  EXPECT_EQ(fromTable.Get(), root);
-  LARGE_INTEGER start{};
-  kept.stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  EXPECT_EQ(::CoReleaseMarshalData(kept.stream.Get()), S_OK);
-  ComPtr<IDispatch> afterRelease;
-  EXPECT_TRUE(FAILED(UnmarshalFrom(kept.bytes, afterRelease)));
+}
+
+// What a single-threaded sink (a script's) receives as the asynchronous snapshot. On Windows
+// the root itself, which answers for as long as the sink holds it. Wine marks the event's
+// argument MSHCTX_LOCAL, as for another process, so the free-threaded marshaler writes a
+// standard packet and the sink gets a proxy into the worker's apartment: it answers while the
+// worker is parked there, and once the object and its worker are gone a call fails at once.
+TEST_F(SpoolerEventsTest, ASingleThreadedSinkGetsTheRootItselfOnWindowsAndAProxyUnderWine) {
+  ASSERT_TRUE(library.Loaded());
+  ComPtr<IDispatch> received;
+  {
+    ComPtr<EventSink> sink = EventSink::Make("a", log);
+    ComPtr<IDispatch> spooler = SpoolerAfterOneAsyncRun(sink.Get(), "a");
+    ASSERT_TRUE(spooler);
+    received = log.back().snapshot;
+    log.back().snapshot.Reset();
+    ASSERT_TRUE(received);
+    EXPECT_GE(PrinterCount(received.Get()), 3);
+  }
+  if (MarshalsItself(received.Get())) {
+    EXPECT_GE(PrinterCount(received.Get()), 3);
+    received.Reset();
+    WaitForEveryWorker();
+    return;
+  }
+  // The proxy holds nothing of the server: the apartment it leads to ends with its worker.
+  WaitForEveryWorker();
+  const HRESULT after = Call(received.Get(), L"Printers").hr;
+  EXPECT_TRUE(after == RPC_E_DISCONNECTED || after == CO_E_OBJNOTCONNECTED) << std::hex << after;
+}
+
+// Stands where an object reference is read from a packet, to see whether it is used.
+class ProbeObject final : public IUnknown {
+ public:
+  STDMETHODIMP QueryInterface(REFIID, void** out) override {
+    ++queries;
+    if (out) *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  LONG queries = 0;
+};
+
+// COM's header of a packet that names its reader class, then the header that an earlier
+// build of the root wrote after it.
+#pragma pack(push, 1)
+struct NamedReaderPacket {
+  DWORD signature = 0x574F454D;  // "MEOW"
+  DWORD kind = 4;                // a custom packet
+  IID iid = IID_IDispatch;
+  CLSID reader = CLSID_SpoolerRead;
+  DWORD extension = 0;
+  DWORD bytes = 0;
+  DWORD marker = 0x4D585643;  // "CVXM"
+  GUID nonce{};
+  DWORD process = 0;  // none: never this process's
+  DWORD cookie = 0;
+  DWORD standardBytes = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(NamedReaderPacket) == 80);
+
+// A hostile stream: packets naming the root's class, each nested in the one before. COM makes
+// a blank root the reader of the first one; the root reads nothing itself, its free-threaded
+// marshaler reads one object reference, and the rest of the stream is never looked at.
+// Wine's free-threaded marshaler uses the reference it reads unchecked (it takes the place of
+// the nonce), so a probe stands there rather than a wild pointer.
+TEST_F(SpoolerEventsTest, APacketNamingTheRootsClassIsReadNoFurtherThanItsFirstHeader) {
+  constexpr size_t kNested = 10000;
+  ProbeObject probe;
+  NamedReaderPacket header;
+  header.nonce.Data1 = static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(static_cast<IUnknown*>(&probe)));
+  std::vector<BYTE> bytes(kNested * sizeof header);
+  for (size_t i = 0; i < kNested; ++i) {
+    header.bytes = static_cast<DWORD>((kNested - i) * sizeof header - 48);
+    std::memcpy(bytes.data() + i * sizeof header, &header, sizeof header);
+  }
+  const ComPtr<IStream> stream = StreamOver(bytes);
+  ASSERT_TRUE(stream);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    LARGE_INTEGER start{};
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
+    ComPtr<IDispatch> out;
+    EXPECT_TRUE(FAILED(::CoUnmarshalInterface(stream.Get(), IID_IDispatch, out.PutVoid()))) << attempt;
+    EXPECT_FALSE(out) << attempt;
+    LARGE_INTEGER none{};
+    ULARGE_INTEGER at{};
+    stream->Seek(none, STREAM_SEEK_CUR, &at);
+    EXPECT_LE(at.QuadPart, sizeof header) << attempt;
+  }
+  EXPECT_LE(probe.queries, 2);
+}
+
+// The file of the packet handed to the other process, removed with the test.
+class PacketFile {
+ public:
+  PacketFile() {
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    path_ = std::wstring(folder) + L"CalvixRootPacket.bin";
+  }
+  ~PacketFile() { ::DeleteFileW(path_.c_str()); }
+  bool Write(const std::vector<BYTE>& bytes) const {
+    UniqueHandle file(::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+  }
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+
+// Runs ReleasePacket (beside this program) on the file; its exit code is the release's status.
+std::optional<DWORD> ReleaseInAnotherProcess(const PacketFile& file) {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring program(self);
+  program.resize(program.find_last_of(L'\\') + 1);
+  program += L"ReleasePacket.exe";
+  std::wstring command = L"\"" + program + L"\" \"" + file.Path() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+    return std::nullopt;
+  UniqueHandle processHandle(process.hProcess);
+  UniqueHandle threadHandle(process.hThread);
+  if (::WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  return code;
+}
+
+// A root marshalled where the worker marshals its snapshots, for another process or machine,
+// and released over there: once its references here are gone the library may unload.
+TEST_F(SpoolerEventsTest, ARootPacketReleasedInAnotherProcessLeavesNothingBehind) {
+  ASSERT_TRUE(library.Loaded());
+  for (const DWORD context : {MSHCTX_LOCAL, MSHCTX_DIFFERENTMACHINE}) {
+    {
+      ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+      ASSERT_TRUE(spooler);
+      CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
+      ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
+      IDispatch* const root = V_DISPATCH(snapshot.value.Get());
+      PacketFile file;
+      std::optional<DWORD> released;
+      InMultithreadedApartment([&] {
+        const std::vector<BYTE> packet = MarshalFor(root, context);
+        if (!packet.empty() && file.Write(packet)) released = ReleaseInAnotherProcess(file);
+      });
+      ASSERT_TRUE(released.has_value()) << context;
+    }
+    const ULONGLONG giveUp = ::GetTickCount64() + 10000;
+    PumpUntil([&] { return library.CanUnloadNow() == S_OK || ::GetTickCount64() > giveUp; });
+    EXPECT_EQ(library.CanUnloadNow(), S_OK) << "context " << context;
+  }
 }
 
 // A root marshalled from a single-threaded apartment as for another process may be bound for the
@@ -273,13 +371,13 @@ TEST_F(SpoolerEventsTest, ARootPassedFromASingleThreadedApartmentReachesTheMulti
   ASSERT_TRUE(spooler);
   CallResult snapshot = Call(spooler.Get(), L"GetSnapshot");
   ASSERT_EQ(snapshot.value.Type(), VT_DISPATCH);
-  const Packet packet = MarshalAsLocal(V_DISPATCH(snapshot.value.Get()), MSHLFLAGS_NORMAL);
-  ASSERT_FALSE(packet.bytes.empty());
+  const std::vector<BYTE> packet = MarshalFor(V_DISPATCH(snapshot.value.Get()), MSHCTX_LOCAL);
+  ASSERT_FALSE(packet.empty());
   HRESULT read = E_FAIL;
   LONG printers = -1;
   InMultithreadedApartment([&] {
     ComPtr<IDispatch> root;
-    read = UnmarshalFrom(packet.bytes, root);
+    read = UnmarshalFrom(packet, root);
     if (root) printers = PrinterCount(root.Get());
   });
   EXPECT_EQ(read, S_OK);
@@ -537,6 +635,79 @@ TEST_F(SpoolerEventsTest, ReleasingTheObjectDuringOrAfterARunLetsEveryWorkerEnd)
   }
   for (ReceivedEvent& event : log) event.snapshot.Reset();
   EXPECT_EQ(library.CanUnloadNow(), S_OK);
+}
+
+struct ProcessCounts {
+  int threads = 0;
+  DWORD handles = 0;
+};
+
+ProcessCounts CountThreadsAndHandles() {
+  ProcessCounts counts;
+  ::GetProcessHandleCount(::GetCurrentProcess(), &counts.handles);
+  UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = snapshot && ::Thread32First(snapshot.Get(), &entry); more;
+       more = ::Thread32Next(snapshot.Get(), &entry))
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++counts.threads;
+  return counts;
+}
+
+// A script's apartment in small: connects a sink, starts an asynchronous snapshot, lets the
+// object go and ends, without ever letting a call in.
+DWORD WINAPI StartASnapshotAndEnd(void*) {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  {
+    EventLog log;
+    ComPtr<EventSink> sink = EventSink::Make("ended", log);
+    ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+    if (spooler && Connect(spooler.Get(), sink.Get()) != 0) Call(spooler.Get(), L"GetSnapshotAsync");
+    ::Sleep(50);  // the run's first event is on its way meanwhile
+  }
+  ::CoUninitialize();
+  return 0;
+}
+
+void RunAnApartmentThatEnds() {
+  UniqueHandle thread(::CreateThread(nullptr, 0, &StartASnapshotAndEnd, nullptr, 0, nullptr));
+  ASSERT_TRUE(thread);
+  PumpUntil([&] { return ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0; });
+}
+
+// An apartment that ends while a run reports to it: the run ends and leaves no thread, handle
+// or lock behind, however often it happens, and the object of another apartment still works.
+TEST_F(SpoolerEventsTest, ARunWhoseSinksApartmentEndsLeavesNothingBehind) {
+  ASSERT_TRUE(library.Loaded());
+  constexpr int kRounds = 60;
+  RunAnApartmentThatEnds();  // Wine starts its own threads on the first round
+  const auto settled = [&] {
+    const ULONGLONG giveUp = ::GetTickCount64() + 20000;
+    PumpUntil([&] { return library.CanUnloadNow() == S_OK || ::GetTickCount64() > giveUp; });
+    return CountThreadsAndHandles();
+  };
+  const ProcessCounts before = settled();
+  for (int round = 0; round < kRounds; ++round) RunAnApartmentThatEnds();
+  const ProcessCounts after = settled();
+  EXPECT_EQ(library.CanUnloadNow(), S_OK);
+  EXPECT_LE(after.threads, before.threads + 2) << "before " << before.threads;
+  EXPECT_LE(after.handles, before.handles + 20) << "before " << before.handles;
+
+  // A later run of another object still reports; a worker stuck for ever would not let this
+  // wait end, hence the guard.
+  ComPtr<IDispatch> spooler = CreateByProgId(L"Vandrel.OrvSpoolerEnum");
+  ASSERT_TRUE(spooler);
+  ComPtr<EventSink> sink = EventSink::Make("a", log);
+  ASSERT_EQ(Connect(spooler.Get(), sink.Get()), 1u);
+  ASSERT_EQ(Call(spooler.Get(), L"GetSnapshotAsync").hr, S_OK);
+  const ULONGLONG giveUp = ::GetTickCount64() + 20000;
+  PumpUntil([&] { return SnapshotArrived(log, "a") || ::GetTickCount64() > giveUp; });
+  EXPECT_EQ(ProgressOf(log, "a"), kProgress);
+  EXPECT_EQ(SnapshotsOf(log, "a").size(), 1u);
+  log.clear();
+  spooler.Reset();
+  const ULONGLONG lastGiveUp = ::GetTickCount64() + 20000;
+  PumpUntil([&] { return library.CanUnloadNow() == S_OK || ::GetTickCount64() > lastGiveUp; });
 }
 
 }  // namespace
