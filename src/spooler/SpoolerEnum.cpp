@@ -6,6 +6,7 @@
 
 #include "com/TypeInfoHolder.h"
 #include "com/Module.h"
+#include "platform/FailureTrace.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 #include "spooler/ConnectionEnumerators.h"
@@ -85,7 +86,7 @@ STDMETHODIMP CSpoolerEnum::GetSnapshotAsync() {
 }
 
 STDMETHODIMP CSpoolerEnum::GetSnapshot(IOrvSpoolerRead** SpoolerRead) {
-  if (!SpoolerRead) return E_POINTER;
+  if (!SpoolerRead) return Fail(E_POINTER);
   *SpoolerRead = nullptr;
   return NoThrow([&] {
     // A sink may release this object from inside a progress handler. The run therefore holds
@@ -119,7 +120,7 @@ STDMETHODIMP CSpoolerEnum::ClearPrintQueue(VARIANT Printer) {
 }
 
 STDMETHODIMP CSpoolerEnum::EnumConnectionPoints(IEnumConnectionPoints** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   return NoThrow([&] {
     auto points = std::make_shared<ConnectionPointEnumerator::Items>();
@@ -129,20 +130,20 @@ STDMETHODIMP CSpoolerEnum::EnumConnectionPoints(IEnumConnectionPoints** out) {
 }
 
 STDMETHODIMP CSpoolerEnum::FindConnectionPoint(REFIID iid, IConnectionPoint** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
-  if (iid != DIID__IOrvSpoolerEnumEvents) return CONNECT_E_NOCONNECTION;
+  if (iid != DIID__IOrvSpoolerEnumEvents) return Fail(CONNECT_E_NOCONNECTION);
   return ComPtr<IConnectionPoint>(this).CopyTo(out);
 }
 
 STDMETHODIMP CSpoolerEnum::GetConnectionInterface(IID* out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = DIID__IOrvSpoolerEnumEvents;
   return S_OK;
 }
 
 STDMETHODIMP CSpoolerEnum::GetConnectionPointContainer(IConnectionPointContainer** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   return ComPtr<IConnectionPointContainer>(this).CopyTo(out);
 }
 
@@ -155,7 +156,7 @@ STDMETHODIMP CSpoolerEnum::Unadvise(DWORD cookie) {
 }
 
 STDMETHODIMP CSpoolerEnum::EnumConnections(IEnumConnections** out) {
-  if (!out) return E_POINTER;
+  if (!out) return Fail(E_POINTER);
   *out = nullptr;
   return NoThrow([&] {
     auto connections = std::make_shared<ConnectionEnumerator::Items>();
@@ -169,8 +170,8 @@ STDMETHODIMP CSpoolerEnum::GetClassInfo(ITypeInfo** out) {
 }
 
 STDMETHODIMP CSpoolerEnum::GetGUID(DWORD kind, GUID* out) {
-  if (!out) return E_POINTER;
-  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return E_FAIL;
+  if (!out) return Fail(E_POINTER);
+  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) return Fail(E_FAIL);
   *out = DIID__IOrvSpoolerEnumEvents;
   return S_OK;
 }

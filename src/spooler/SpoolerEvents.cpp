@@ -7,6 +7,8 @@
 #include "calvix/Contract.h"
 #include "platform/AutomationOwners.h"
 #include "platform/Bstr.h"
+#include "platform/FailureTrace.h"
+#include "platform/Invariant.h"
 #include "platform/Status.h"
 #include "platform/Trace.h"
 
@@ -25,7 +27,7 @@ HRESULT SpoolerEventSource::Create(std::shared_ptr<SpoolerEventSource>& out) {
   try {
     made.reset(new SpoolerEventSource());
   } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
+    return Fail(E_OUTOFMEMORY);
   }
   // Without its wait event the worker could neither park nor be woken.
   if (!made->waitEvent_) return StatusFromLastError();
@@ -49,11 +51,12 @@ SpoolerEventSource::SpoolerEventSource() : creatorThread_(::GetCurrentThreadId()
 SpoolerEventSource::~SpoolerEventSource() { Close(); }
 
 HRESULT SpoolerEventSource::Advise(IUnknown* sink, DWORD* cookie) {
-  if (!cookie) return E_POINTER;
+  if (!cookie) return Fail(E_POINTER);
   *cookie = 0;
-  if (!sink) return E_POINTER;
+  if (!sink) return Fail(E_POINTER);
   Slot slot;
-  if (FAILED(sink->QueryInterface(DIID__IOrvSpoolerEnumEvents, slot.sink.PutVoid()))) return CONNECT_E_CANNOTCONNECT;
+  if (FAILED(sink->QueryInterface(DIID__IOrvSpoolerEnumEvents, slot.sink.PutVoid())))
+    return Fail(CONNECT_E_CANNOTCONNECT);
   slot.adviseThread = ::GetCurrentThreadId();
   ComPtr<IGlobalInterfaceTable> table;
   {
@@ -72,16 +75,17 @@ HRESULT SpoolerEventSource::Advise(IUnknown* sink, DWORD* cookie) {
 
 HRESULT SpoolerEventSource::TakeSlot(Slot slot, DWORD* cookie) {
   CriticalSectionLock lock(lock_);
-  if (closed_) return CONNECT_E_ADVISELIMIT;
+  if (closed_) return Fail(CONNECT_E_ADVISELIMIT);
   std::size_t index = 0;
   while (index < slots_.size() && slots_[index].sink) ++index;
   if (index == slots_.size()) {
     try {
       slots_.resize(slots_.empty() ? kFirstTableSize : slots_.size() * 2);
     } catch (const std::bad_alloc&) {
-      return CONNECT_E_ADVISELIMIT;
+      return Fail(CONNECT_E_ADVISELIMIT);
     }
   }
+  CALVIX_ASSERT(!slots_[index].sink);  // a cookie names one connection at a time
   slots_[index] = std::move(slot);
   *cookie = static_cast<DWORD>(index + 1);
   return S_OK;
@@ -92,7 +96,7 @@ HRESULT SpoolerEventSource::Unadvise(DWORD cookie) {
   ComPtr<IGlobalInterfaceTable> table;
   {
     CriticalSectionLock lock(lock_);
-    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1].sink) return CONNECT_E_NOCONNECTION;
+    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1].sink) return Fail(CONNECT_E_NOCONNECTION);
     gone = std::exchange(slots_[cookie - 1], Slot{});
     table = table_;
   }
@@ -109,7 +113,7 @@ HRESULT SpoolerEventSource::Connections(std::vector<SpoolerConnection>& out) {
       if (slots_[i].sink) out.push_back({slots_[i].sink, static_cast<DWORD>(i + 1)});
   } catch (const std::bad_alloc&) {
     out.clear();
-    return E_OUTOFMEMORY;
+    return Fail(E_OUTOFMEMORY);
   }
   return S_OK;
 }
@@ -188,11 +192,11 @@ HRESULT SpoolerEventSource::QueueRun(SpoolerApi& spooler, bool& startWorker) {
   startWorker = false;
   {
     CriticalSectionLock lock(lock_);
-    if (closed_) return E_UNEXPECTED;
+    if (closed_) return Fail(E_UNEXPECTED);
     try {
       pendingRuns_.push_back(&spooler);
     } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
+      return Fail(E_OUTOFMEMORY);
     }
     startWorker = !std::exchange(workerStarted_, true);
   }
@@ -210,7 +214,11 @@ SpoolerApi* SpoolerEventSource::NextRun() {
   for (;;) {
     {
       CriticalSectionLock lock(lock_);
-      if (closed_) return nullptr;
+      if (closed_) {
+        CALVIX_ASSERT(slots_.empty() && pendingRuns_.empty());  // a closed side holds nothing any more
+        return nullptr;
+      }
+      CALVIX_ASSERT(workerStarted_);  // only the one worker asks for runs
       if (!pendingRuns_.empty()) {
         SpoolerApi* const next = pendingRuns_.front();
         pendingRuns_.pop_front();
