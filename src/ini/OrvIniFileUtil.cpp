@@ -3,6 +3,7 @@
 #include <msxml.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "ini/IniArguments.h"
@@ -340,8 +341,11 @@ class ImportWriter {
     std::string text;
     if (FAILED(ReadProfileFileText(file_, text))) return;
     listSize_ = text.size() + 2;
-    ProfileListBuffer names;
-    sectionWrites_ = MayRewriteSections(text, ReadNameList(file_, nullptr, listSize_, names));
+    ProfileListBuffer buffer;
+    const std::vector<std::string> names = ReadNameList(file_, nullptr, listSize_, buffer);
+    sectionWrites_ = MayRewriteSections(text, names);
+    if (sectionWrites_)
+      for (const std::string& name : names) present_.insert(FoldedProfileName(name));
   }
 
   HRESULT Write(const std::vector<IniImport::Entry>& entries) {
@@ -359,26 +363,43 @@ class ImportWriter {
 
   HRESULT WriteSection(EntryIterator first, EntryIterator end) {
     const std::string& section = first->section;
-    if (sectionWrites_ && IsComparableProfileName(section)) {
+    const bool comparable = IsComparableProfileName(section);
+    const std::string folded = comparable ? FoldedProfileName(section) : std::string();
+    if (sectionWrites_ && comparable) {
       std::vector<SectionEntry> written;
       for (auto entry = first; entry != end; ++entry) written.push_back({entry->key, entry->value});
-      const auto merged = MergeSectionLines(ReadSectionLines(file_, section, listSize_, lines_), written);
+      const auto merged = MergeSectionLines(
+          IsPresent(folded) ? ReadSectionLines(file_, section, listSize_, lines_) : std::vector<std::string>(),
+          written);
       const auto buffer = merged ? SectionWriteBuffer(*merged) : std::nullopt;
       if (buffer) {
-        if (::WritePrivateProfileSectionA(section.c_str(), buffer->data(), file_.c_str())) return S_OK;
-        return StatusFromLastError();
+        if (!::WritePrivateProfileSectionA(section.c_str(), buffer->data(), file_.c_str()))
+          return StatusFromLastError();
+        present_.insert(folded);
+        return S_OK;
       }
     }
     for (auto entry = first; entry != end; ++entry)
       CALVIX_RETURN_IF_FAILED(
           WriteProfileEntry(file_, entry->section.c_str(), entry->key.c_str(), entry->value.c_str()));
+    // Which section the profile functions wrote a name not compared here into is unknown.
+    if (comparable)
+      present_.insert(folded);
+    else
+      everyNamePresent_ = true;
     return S_OK;
   }
+
+  // A section the file lacks has no lines to read: the file's names were listed at the start,
+  // and the import adds the ones it writes.
+  bool IsPresent(const std::string& folded) const { return everyNamePresent_ || present_.count(folded) != 0; }
 
   const std::string& file_;
   bool sectionWrites_ = false;
   size_t listSize_ = 2;  // the file's size when the import began: lists grow past it as needed
   ProfileListBuffer lines_;
+  std::unordered_set<std::string> present_;  // the file's sections, by FoldedProfileName
+  bool everyNamePresent_ = false;
 };
 
 }  // namespace

@@ -30,6 +30,12 @@ bool SameProfileName(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
+std::string FoldedProfileName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldAscii(c);
+  return folded;
+}
+
 std::optional<std::vector<std::string>> MergeSectionLines(const std::vector<std::string>& present,
                                                           const std::vector<SectionEntry>& entries) {
   std::vector<PresentLine> lines;
@@ -89,8 +95,7 @@ bool MayRewriteSections(std::string_view fileText, const std::vector<std::string
   folded.reserve(sectionNames.size());
   for (const std::string& name : sectionNames) {
     if (!IsComparableProfileName(name)) return false;
-    folded.push_back(name);
-    for (char& c : folded.back()) c = FoldAscii(c);
+    folded.push_back(FoldedProfileName(name));
   }
   std::sort(folded.begin(), folded.end());
   return std::adjacent_find(folded.begin(), folded.end()) == folded.end();

@@ -23,6 +23,8 @@ namespace calvix::ini {
 // ASCII case.
 bool IsComparableProfileName(std::string_view name);
 bool SameProfileName(std::string_view a, std::string_view b);
+// The one spelling of every name the same as this one (ASCII letters in lower case).
+std::string FoldedProfileName(std::string_view name);
 
 struct SectionEntry {
   std::string key, value;

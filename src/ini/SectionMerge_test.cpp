@@ -64,6 +64,7 @@ TEST(SectionMerge, NamesCompareIgnoringAsciiCaseOnly) {
   EXPECT_FALSE(SameProfileName("Name", "Names"));
   EXPECT_FALSE(SameProfileName("a b", "a_b"));
   EXPECT_FALSE(SameProfileName("@", "`"));  // 0x40 and 0x60 differ by the case bit, and are no letters
+  EXPECT_EQ(FoldedProfileName("My Key[A-Z]@"), "my key[a-z]@");
   EXPECT_TRUE(IsComparableProfileName("My Key ~1"));
   EXPECT_FALSE(IsComparableProfileName("\x7f"));
 }

@@ -612,6 +612,14 @@ TEST_F(IniFileUtilTest, ImportLeavesTheFileAsOneWritePerEntryWould) {
        ""},
       {"a key with blanks around it", "[s]\r\nk=1\r\n", {{L"s", {{L" k", L"2"}, {L"j ", L"3"}}}}, ""},
       {"a section with blanks around it", "[s]\r\nk=1\r\n", {{L"s_x0020_", {{L"k", L"2"}}}}, ""},
+      {"a section written entry by entry and later whole",
+       "",
+       {{L"a", {{L" k", L"1"}}}, {L"b", {{L"k", L"2"}}}, {L"A", {{L"j", L"3"}}}},
+       "[a]\r\nk=1\r\nj=3\r\n[b]\r\nk=2\r\n"},
+      {"a section name not compared, then one the system reads as the same",
+       "[t]\r\nx=0\r\n",
+       {{L"s_x0020_", {{L"k", L"1"}}}, {L"s", {{L"j", L"2"}}}},
+       ""},
       {"values with leading blanks, = and none", "[s]\r\nk=1\r\n", {{L"s", {{L"k", L"  a=b"}, {L"e", L""}}}}, ""},
   };
   for (const Case& c : cases) {
