@@ -5,11 +5,18 @@
 // buffer is not kept). Prints "ini SECONDS_CALVIX SECONDS_FLOOR SECONDS_FRESH SECTIONS" (best of
 // three rounds, the contenders in turn within each round).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/IniExportBench.exe
+// Large files, one contender per process so that its peak memory is its own:
+//   IniExportBench.exe generate SECTIONS    writes the file
+//   IniExportBench.exe one calvix|floor     reads it once: "ini-one MODE SECONDS PEAK_PRIVATE_BYTES
+//                                           PEAK_WORKING_SET_BYTES SECTIONS"
+//   IniExportBench.exe remove               deletes it
 #include <windows.h>
 #include <oleauto.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +42,9 @@ std::string TempIniPath() {
   return std::string(folder) + "calvix-bench-export.ini";
 }
 
-bool Generate(const std::string& path) {
+bool Generate(const std::string& path, int sections) {
   std::string text;
-  for (int s = 0; s < kSections; ++s) {
+  for (int s = 0; s < sections; ++s) {
     text += "[Section" + std::to_string(s) + "]\r\n";
     for (int k = 0; k < 3; ++k) text += "Key" + std::to_string(k) + "=value " + std::to_string(s * 3 + k) + "\r\n";
   }
@@ -70,14 +77,64 @@ size_t PlainExport(const std::string& path, bool freshBufferPerSection) {
   return lineCount;
 }
 
+// The export of the file by the contender, once; false when it failed.
+bool ExportOnce(IDispatch* util, const std::string& path, bool calvix, size_t& sections) {
+  if (!calvix) return PlainExport(path, false) > 0;
+  const Bstr file(std::wstring(path.begin(), path.end()));
+  CallResult result = Call(util, L"GetXmlFromIni", {Str(file)});
+  if (FAILED(result.hr) || V_VT(result.value.Get()) != VT_DISPATCH) return false;
+  // The document must hold the file's sections: an empty one would mean the text did not load.
+  ComPtr<IDispatch> document(V_DISPATCH(result.value.Get()));
+  CallResult root = Call(document.Get(), L"documentElement", {}, DISPATCH_PROPERTYGET);
+  if (FAILED(root.hr) || V_VT(root.value.Get()) != VT_DISPATCH || !V_DISPATCH(root.value.Get())) return false;
+  CallResult children = Call(V_DISPATCH(root.value.Get()), L"childNodes", {}, DISPATCH_PROPERTYGET);
+  if (FAILED(children.hr) || V_VT(children.value.Get()) != VT_DISPATCH) return false;
+  CallResult length = Call(V_DISPATCH(children.value.Get()), L"length", {}, DISPATCH_PROPERTYGET);
+  sections =
+      SUCCEEDED(length.hr) && V_VT(length.value.Get()) == VT_I4 ? static_cast<size_t>(V_I4(length.value.Get())) : 0;
+  return sections > 0;
+}
+
+int MeasureOne(const std::string& path, const std::string& mode) {
+  ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvIniFileUtil");
+  if (!util) return std::fprintf(stderr, "Vandrel.OrvIniFileUtil is not registered\n"), 1;
+  const bool calvix = mode == "calvix";
+  size_t sections = 0;
+  bool ok = false;
+  const double seconds = bench::Seconds([&] { ok = ExportOnce(util.Get(), path, calvix, sections); });
+  if (!calvix) {
+    std::vector<char> names(FileSize(path) + 2);
+    sections = ini::SplitZeroEndedList(
+                   std::string_view(names.data(), ::GetPrivateProfileSectionNamesA(
+                                                      names.data(), static_cast<DWORD>(names.size()), path.c_str())))
+                   .size();
+  }
+  PROCESS_MEMORY_COUNTERS memory{};
+  memory.cb = sizeof memory;
+  if (!ok || !::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory))
+    return std::fprintf(stderr, "export failed\n"), 1;
+  std::printf("ini-one %s %.4f %zu %zu %zu\n", mode.c_str(), seconds, static_cast<size_t>(memory.PeakPagefileUsage),
+              static_cast<size_t>(memory.PeakWorkingSetSize), sections);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const std::string path = TempIniPath();
-  if (!Generate(path)) return std::fprintf(stderr, "cannot write %s\n", path.c_str()), 1;
   int status = 0;
-  {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "generate") {
+    status = argc > 2 && Generate(path, std::atoi(argv[2])) ? 0 : 1;
+  } else if (command == "one") {
+    status = argc > 2 ? MeasureOne(path, argv[2]) : 2;
+  } else if (command == "remove") {
+    ::DeleteFileA(path.c_str());
+  } else if (!Generate(path, kSections)) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    status = 1;
+  } else {
     ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvIniFileUtil");
     if (!util) {
       std::fprintf(stderr, "Vandrel.OrvIniFileUtil is not registered\n");
@@ -102,8 +159,8 @@ int main() {
         std::printf("ini %.4f %.4f %.4f %d\n", calvix, floor, fresh, kSections);
       }
     }
+    ::DeleteFileA(path.c_str());
   }
-  ::DeleteFileA(path.c_str());
   ::CoUninitialize();
   return status;
 }

@@ -9,6 +9,7 @@
 #include "ini/IniArguments.h"
 #include "ini/IniLimits.h"
 #include "ini/IniXmlText.h"
+#include "ini/PlainIniText.h"
 #include "ini/ProfileBuffers.h"
 #include "ini/SectionMerge.h"
 #include "ini/XmlNames.h"
@@ -89,6 +90,45 @@ HRESULT CheckIniFullPath(const std::string& file) {
   return IniFullPathFits(fullPathLength) ? S_OK : E_INVALIDARG;
 }
 
+// Whether the system may keep sections of the file in the registry. A section write there
+// follows other rules than in a file (Wine's adds the values and deletes none), so such a file
+// is written entry by entry. A lookup that fails otherwise than "not found" counts as mapped.
+bool IsMappedIniFile(const std::string& file) {
+  const std::wstring mappings = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\";
+  for (const std::string_view name : IniFileMappingNames(file)) {
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+      UniqueHkey mapping;
+      const LSTATUS status = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (mappings + ToWide(name)).c_str(), 0,
+                                             KEY_QUERY_VALUE | view, mapping.Put());
+      if (status != ERROR_FILE_NOT_FOUND) return true;
+    }
+  }
+  return false;
+}
+
+// The bytes of the file the profile functions use for the name (a bare one is in the Windows
+// folder); a missing file holds none.
+HRESULT ReadProfileFileText(const std::string& file, std::string& text) {
+  text.clear();
+  std::string path = file;
+  if (IsBareIniFileName(file)) {
+    char folder[MAX_PATH];
+    const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return StatusFromLastError();
+    path = std::string(folder, length) + "\\" + file;
+  }
+  UniqueHandle handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return ::GetLastError() == ERROR_FILE_NOT_FOUND ? S_OK : StatusFromLastError();
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle.Get(), chunk, sizeof chunk, &got, nullptr)) return StatusFromLastError();
+    if (got == 0) return S_OK;
+    text.append(chunk, got);
+  }
+}
+
 // A list of names taken from a file is not longer than the file: its size, plus room for the
 // two terminators, is the first list buffer.
 HRESULT ListBufferSize(const std::string& path, size_t& size) {
@@ -154,7 +194,16 @@ std::string SectionElementName(const std::string& name) {
   return FromWide(std::wstring(element.begin(), element.end()));
 }
 
+// The file's sections with their lines: read in one pass where the file is plain text kept in
+// the file alone (PlainIniText.h), otherwise with one profile call per section.
 std::vector<IniSectionLines> ReadAllSections(const std::string& path, size_t size) {
+  std::string text;
+  if (!IsMappedIniFile(path) && SUCCEEDED(ReadProfileFileText(path, text))) {
+    if (std::optional<std::vector<IniSectionLines>> plain = ReadPlainIniText(text)) {
+      for (IniSectionLines& section : *plain) section.element = SectionElementName(section.name);
+      return std::move(*plain);
+    }
+  }
   std::vector<IniSectionLines> sections;
   ProfileListBuffer names;
   ProfileListBuffer lines;  // one storage for every section
@@ -289,45 +338,6 @@ HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
     });
   }));
   return CheckIniFullPath(import.file);
-}
-
-// Whether the system may keep sections of the file in the registry. A section write there
-// follows other rules than in a file (Wine's adds the values and deletes none), so such a file
-// is written entry by entry. A lookup that fails otherwise than "not found" counts as mapped.
-bool IsMappedIniFile(const std::string& file) {
-  const std::wstring mappings = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\";
-  for (const std::string_view name : IniFileMappingNames(file)) {
-    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
-      UniqueHkey mapping;
-      const LSTATUS status = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (mappings + ToWide(name)).c_str(), 0,
-                                             KEY_QUERY_VALUE | view, mapping.Put());
-      if (status != ERROR_FILE_NOT_FOUND) return true;
-    }
-  }
-  return false;
-}
-
-// The bytes of the file the profile functions use for the name (a bare one is in the Windows
-// folder); a missing file holds none.
-HRESULT ReadProfileFileText(const std::string& file, std::string& text) {
-  text.clear();
-  std::string path = file;
-  if (IsBareIniFileName(file)) {
-    char folder[MAX_PATH];
-    const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return StatusFromLastError();
-    path = std::string(folder, length) + "\\" + file;
-  }
-  UniqueHandle handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return ::GetLastError() == ERROR_FILE_NOT_FOUND ? S_OK : StatusFromLastError();
-  char chunk[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(handle.Get(), chunk, sizeof chunk, &got, nullptr)) return StatusFromLastError();
-    if (got == 0) return S_OK;
-    text.append(chunk, got);
-  }
 }
 
 // Writes an import's entries. Where the file allows it (SectionMerge.h), each run of entries of
