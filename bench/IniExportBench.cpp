@@ -2,11 +2,13 @@
 // each), beside the plain profile calls it is built on, from C++: the section names, then each
 // section's lines, with one file-sized buffer kept for all of them (the floor), and with a new
 // zero-filled file-sized buffer per section (what reading section by section costs when the
-// buffer is not kept). Prints "ini SECONDS_CALVIX SECONDS_FLOOR SECONDS_FRESH SECTIONS" (best of
-// three rounds, the contenders in turn within each round).
+// buffer is not kept). GetXmlFromIni reads that plain file in one pass; a copy with one comment
+// line in its first section it reads with the profile calls. Prints "ini SECONDS_CALVIX
+// SECONDS_FLOOR SECONDS_FRESH SECTIONS SECONDS_CALVIX_PROFILE_CALLS" (best of three rounds, the
+// contenders in turn within each round).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/IniExportBench.exe
 // Large files, one contender per process so that its peak memory is its own:
-//   IniExportBench.exe generate SECTIONS    writes the file
+//   IniExportBench.exe generate SECTIONS [comment]  writes the file (with one comment line)
 //   IniExportBench.exe one calvix|floor     reads it once: "ini-one MODE SECONDS PEAK_PRIVATE_BYTES
 //                                           PEAK_WORKING_SET_BYTES SECTIONS"
 //   IniExportBench.exe remove               deletes it
@@ -42,10 +44,11 @@ std::string TempIniPath() {
   return std::string(folder) + "calvix-bench-export.ini";
 }
 
-bool Generate(const std::string& path, int sections) {
+bool Generate(const std::string& path, int sections, bool comment = false) {
   std::string text;
   for (int s = 0; s < sections; ++s) {
     text += "[Section" + std::to_string(s) + "]\r\n";
+    if (comment && s == 0) text += "; not plain\r\n";
     for (int k = 0; k < 3; ++k) text += "Key" + std::to_string(k) + "=value " + std::to_string(s * 3 + k) + "\r\n";
   }
   const UniqueHandle file(
@@ -126,12 +129,13 @@ int main(int argc, char** argv) {
   int status = 0;
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "generate") {
-    status = argc > 2 && Generate(path, std::atoi(argv[2])) ? 0 : 1;
+    const bool comment = argc > 3 && std::string(argv[3]) == "comment";
+    status = argc > 2 && Generate(path, std::atoi(argv[2]), comment) ? 0 : 1;
   } else if (command == "one") {
     status = argc > 2 ? MeasureOne(path, argv[2]) : 2;
   } else if (command == "remove") {
     ::DeleteFileA(path.c_str());
-  } else if (!Generate(path, kSections)) {
+  } else if (!Generate(path, kSections) || !Generate(path + ".commented", kSections, true)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     status = 1;
   } else {
@@ -140,26 +144,28 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Vandrel.OrvIniFileUtil is not registered\n");
       status = 1;
     } else {
-      const Bstr file(std::wstring(path.begin(), path.end()));
-      double calvix = 1e30, floor = 1e30, fresh = 1e30;
-      size_t floorLines = 0;
+      const std::string commented = path + ".commented";
+      double calvix = 1e30, profileCalls = 1e30, floor = 1e30, fresh = 1e30;
+      size_t floorLines = 0, sections = 0, commentedSections = 0;
       bool exported = true;
       for (int round = 0; round < kRounds && exported; ++round) {
-        calvix = std::min(calvix, bench::Seconds([&] {
-                            CallResult result = Call(util.Get(), L"GetXmlFromIni", {Str(file)});
-                            exported = SUCCEEDED(result.hr) && V_VT(result.value.Get()) == VT_DISPATCH;
-                          }));
-        floor = std::min(floor, bench::Seconds([&] { floorLines = PlainExport(path, false); }));
-        fresh = std::min(fresh, bench::Seconds([&] { PlainExport(path, true); }));
+        calvix = std::min(calvix, bench::Seconds([&] { exported = ExportOnce(util.Get(), path, true, sections); }));
+        profileCalls = std::min(profileCalls, bench::Seconds([&] {
+                                  exported = exported && ExportOnce(util.Get(), commented, true, commentedSections);
+                                }));
+        floor = std::min(floor, bench::Seconds([&] { floorLines = PlainExport(commented, false); }));
+        fresh = std::min(fresh, bench::Seconds([&] { PlainExport(commented, true); }));
       }
-      if (!exported || floorLines != 3u * kSections) {
-        std::fprintf(stderr, "export failed (lines %zu)\n", floorLines);
+      if (!exported || floorLines != 3u * kSections || sections != kSections || commentedSections != kSections) {
+        std::fprintf(stderr, "export failed (lines %zu, sections %zu and %zu)\n", floorLines, sections,
+                     commentedSections);
         status = 1;
       } else {
-        std::printf("ini %.4f %.4f %.4f %d\n", calvix, floor, fresh, kSections);
+        std::printf("ini %.4f %.4f %.4f %d %.4f\n", calvix, floor, fresh, kSections, profileCalls);
       }
     }
     ::DeleteFileA(path.c_str());
+    ::DeleteFileA((path + ".commented").c_str());
   }
   ::CoUninitialize();
   return status;

@@ -185,13 +185,13 @@ progress "INI export (GetXmlFromIni against the plain profile calls, 10,000 and 
 out="$(run_windows "$cross/bench/IniExportBench.exe")"
 iniline="$(grep '^ini ' <<<"$out")"
 if [ -n "$iniline" ]; then
-  read -r _ t_calvix t_floor t_fresh n_sections <<<"$iniline"
+  read -r _ t_calvix t_floor t_fresh n_sections t_profile <<<"$iniline"
   row "INI export, $n_sections sections of 3 keys, s (C++ caller)" \
-      "GetXmlFromIni $t_calvix s (the XML document included)" \
+      "GetXmlFromIni (the XML document included): plain file, one pass $t_calvix s; one comment line, profile calls $t_profile s" \
       "plain calls with a new zero-filled file-sized buffer per section $t_fresh s" \
       "plain calls, one buffer kept for every section $t_floor s" \
-      "Calvix/floor $(calc %.2f "$t_calvix / $t_floor"); fresh buffers/kept $(calc %.2f "$t_fresh / $t_floor")" \
-      "$(goal "<= 1.1x floor" "$(calc %.4f "$t_calvix / $t_floor")" 1.1)"
+      "Calvix/floor: one pass $(calc %.3f "$t_calvix / $t_floor"), profile calls $(calc %.2f "$t_profile / $t_floor"); fresh buffers/kept $(calc %.2f "$t_fresh / $t_floor")" \
+      "$(goal "profile calls <= 1.1x floor" "$(calc %.4f "$t_profile / $t_floor")" 1.1)"
 else
   row "INI export" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
 fi
@@ -199,16 +199,19 @@ fi
 run_windows "$cross/bench/IniExportBench.exe" generate 100000 >/dev/null
 one_calvix="$(run_windows "$cross/bench/IniExportBench.exe" one calvix | grep '^ini-one ')"
 one_floor="$(run_windows "$cross/bench/IniExportBench.exe" one floor | grep '^ini-one ')"
+run_windows "$cross/bench/IniExportBench.exe" generate 100000 comment >/dev/null
+one_profile="$(run_windows "$cross/bench/IniExportBench.exe" one calvix | grep '^ini-one ')"
 run_windows "$cross/bench/IniExportBench.exe" remove >/dev/null
-if [ -n "$one_calvix" ] && [ -n "$one_floor" ]; then
+if [ -n "$one_calvix" ] && [ -n "$one_floor" ] && [ -n "$one_profile" ]; then
   read -r _ _ c_s c_private c_set n_sections <<<"$one_calvix"
   read -r _ _ f_s f_private f_set _ <<<"$one_floor"
+  read -r _ _ p_s p_private p_set _ <<<"$one_profile"
   mib() { calc %.0f "$1 / 1048576"; }
   row "INI export, $n_sections sections of 3 keys, s and peak memory (one run, a process each)" \
-      "GetXmlFromIni $c_s s, peak $(mib "$c_private") MiB private, $(mib "$c_set") MiB working set" "-" \
-      "plain calls, one buffer kept $f_s s, peak $(mib "$f_private") MiB private, $(mib "$f_set") MiB working set" \
-      "Calvix/floor $(calc %.2f "$c_s / $f_s"); memory Calvix/floor $(calc %.1f "$c_private / $f_private")" \
-      "$(goal "<= 1.1x floor" "$(calc %.4f "$c_s / $f_s")" 1.1)"
+      "GetXmlFromIni: plain file, one pass $c_s s, peak working set $(mib "$c_set") MiB ($(mib "$c_private") MiB private); one comment line, profile calls $p_s s, $(mib "$p_set") MiB ($(mib "$p_private") MiB)" "-" \
+      "plain calls, one buffer kept $f_s s, peak working set $(mib "$f_set") MiB ($(mib "$f_private") MiB private)" \
+      "Calvix/floor: one pass $(calc %.3f "$c_s / $f_s"), profile calls $(calc %.2f "$p_s / $f_s")" \
+      "$(goal "profile calls <= 1.1x floor" "$(calc %.4f "$p_s / $f_s")" 1.1)"
 else
   row "INI export, 100,000 sections" "failed: ${one_calvix:-no output}" "-" "${one_floor:-no output}" "-"
 fi
