@@ -154,13 +154,19 @@ std::vector<std::string> ReadNameList(const std::string& path, const char* secti
       size);
 }
 
+// The first buffer of a section's lines. The profile functions allocate and convert a buffer of the
+// size asked for on every call: a file-sized one per section would cost more than the reading.
+// A section that does not fit is read again into a buffer twice as large.
+constexpr size_t kSectionReadStart = 64 * 1024;
+
+// One section's lines; size is the file's, which bounds them.
 std::vector<std::string> ReadSectionLines(const std::string& path, const std::string& section, size_t size,
                                           ProfileListBuffer& buffer) {
   return buffer.Read(
       [&](char* buffer, size_t bufferSize) -> size_t {
         return ::GetPrivateProfileSectionA(section.c_str(), buffer, static_cast<DWORD>(bufferSize), path.c_str());
       },
-      size);
+      std::min(size, kSectionReadStart));
 }
 
 // Null section: the file's sections; otherwise that section's key names.

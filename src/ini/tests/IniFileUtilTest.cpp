@@ -478,6 +478,26 @@ TEST_F(IniFileUtilTest, ExportFailsWhereTheParserCannotHoldTheText) {
   EXPECT_EQ(FailedExport(NewFile(large)), kFileTooLarge);
 }
 
+// A section is first read into a buffer smaller than the file and read again into larger ones
+// while its lines do not fit: a section of 120 KB, in a file read section by section (it holds a
+// comment), comes back whole.
+TEST_F(IniFileUtilTest, ExportReadsASectionLargerThanItsFirstBufferWhole) {
+  std::string text = "[small]\r\na=1\r\n[large]\r\n; read with the profile calls\r\n";
+  for (int i = 0; i < 30; ++i)
+    text.append("k").append(std::to_string(i)).append("=").append(4000, static_cast<char>('a' + i % 26)).append("\r\n");
+  ComPtr<IXMLDOMDocument> document = Export(NewFile(text + "[after]\r\nz=2\r\n"));
+  ASSERT_TRUE(document);
+  ComPtr<IXMLDOMElement> root;
+  ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+  const auto sections = Children(root.Get());
+  ASSERT_EQ(sections.size(), 3u);
+  const auto entries = Children(sections[1].Get());
+  ASSERT_EQ(entries.size(), 30u);
+  EXPECT_EQ(Attribute(entries[29].Get(), L"key"), L"k29");
+  EXPECT_EQ(Attribute(entries[29].Get(), L"value"), std::wstring(4000, L'd'));
+  EXPECT_EQ(Children(sections[2].Get()).size(), 1u);
+}
+
 // Export and import refuse the same texts with the same status: a section, key or value longer
 // than the profile functions take, and a section name holding "]" (listed from "[x]y]").
 TEST_F(IniFileUtilTest, ExportAndImportAgreeOnTheTextsTheyTake) {
