@@ -185,18 +185,81 @@ else
 fi
 
 # --- INI export ----------------------------------------------------------------------------------
-progress "INI export (GetXmlFromIni against the plain profile calls, 10,000 sections)"
+progress "INI export (GetXmlFromIni against the plain profile calls, 10,000 and 100,000 sections)"
 out="$(run_windows "$cross/bench/IniExportBench.exe")"
 iniline="$(grep '^ini ' <<<"$out")"
 if [ -n "$iniline" ]; then
-  read -r _ t_calvix t_floor t_fresh n_sections <<<"$iniline"
+  read -r _ t_calvix t_floor t_fresh n_sections t_profile <<<"$iniline"
   row "INI export, $n_sections sections of 3 keys, s (C++ caller)" \
-      "GetXmlFromIni $t_calvix s (the XML document included)" \
+      "GetXmlFromIni (the XML document included): plain file, one pass $t_calvix s; one comment line, profile calls $t_profile s" \
       "plain calls with a new zero-filled file-sized buffer per section $t_fresh s" \
       "plain calls, one buffer kept for every section $t_floor s" \
-      "Calvix/floor $(calc %.2f "$t_calvix / $t_floor"); fresh buffers/kept $(calc %.2f "$t_fresh / $t_floor")"
+      "Calvix/floor: one pass $(calc %.3f "$t_calvix / $t_floor"), profile calls $(calc %.2f "$t_profile / $t_floor"); fresh buffers/kept $(calc %.2f "$t_fresh / $t_floor")" \
+      "$(goal "profile calls <= 1.1x floor" "$(calc %.4f "$t_profile / $t_floor")" 1.1)"
 else
   row "INI export" "failed: $(tail -n 3 <<<"$out" | tr '\n' ' ')" "-" "-" "-"
+fi
+# Each contender in a process of its own, so that the peak memory it reports is its own.
+run_windows "$cross/bench/IniExportBench.exe" generate 100000 >/dev/null
+one_calvix="$(run_windows "$cross/bench/IniExportBench.exe" one calvix | grep '^ini-one ')"
+one_floor="$(run_windows "$cross/bench/IniExportBench.exe" one floor | grep '^ini-one ')"
+run_windows "$cross/bench/IniExportBench.exe" generate 100000 comment >/dev/null
+one_profile="$(run_windows "$cross/bench/IniExportBench.exe" one calvix | grep '^ini-one ')"
+run_windows "$cross/bench/IniExportBench.exe" remove >/dev/null
+if [ -n "$one_calvix" ] && [ -n "$one_floor" ] && [ -n "$one_profile" ]; then
+  read -r _ _ c_s c_private c_set n_sections <<<"$one_calvix"
+  read -r _ _ f_s f_private f_set _ <<<"$one_floor"
+  read -r _ _ p_s p_private p_set _ <<<"$one_profile"
+  mib() { calc %.0f "$1 / 1048576"; }
+  row "INI export, $n_sections sections of 3 keys, s and peak memory (one run, a process each)" \
+      "GetXmlFromIni: plain file, one pass $c_s s, peak working set $(mib "$c_set") MiB ($(mib "$c_private") MiB private); one comment line, profile calls $p_s s, $(mib "$p_set") MiB ($(mib "$p_private") MiB)" "-" \
+      "plain calls, one buffer kept $f_s s, peak working set $(mib "$f_set") MiB ($(mib "$f_private") MiB private)" \
+      "Calvix/floor: one pass $(calc %.3f "$c_s / $f_s"), profile calls $(calc %.2f "$p_s / $f_s")" \
+      "$(goal "profile calls <= 1.1x floor" "$(calc %.4f "$p_s / $f_s")" 1.1)"
+else
+  row "INI export, 100,000 sections" "failed: ${one_calvix:-no output}" "-" "${one_floor:-no output}" "-"
+fi
+
+# --- INI import ----------------------------------------------------------------------------------
+progress "INI import (WriteIniFromXml against section and entry writes and FileSystemObject; some minutes)"
+import_row() {  # SECTIONS OUTPUT [GOAL]
+  local c s e f
+  c="$(awk '$2 == "calvix" { print $4 }' <<<"$2")"
+  s="$(awk '$2 == "sections" { print $4 }' <<<"$2")"
+  e="$(awk '$2 == "entries" { print $4 }' <<<"$2")"
+  f="$(awk '$2 == "fso" { print $4 }' <<<"$2")"
+  if [ -z "$c" ] || [ -z "$s" ] || [ -z "$f" ]; then
+    row "INI import, $1 sections" "failed: $(tail -n 3 <<<"$2" | tr '\n' ' ')" "-" "-" "-"
+    return
+  fi
+  local entries="" entries_ratio=""
+  if [ -n "$e" ]; then
+    entries="; one WritePrivateProfileStringA per entry $e s"
+    entries_ratio="; entry writes/Calvix $(calc %.2f "$e / $c")"
+  fi
+  row "INI import, $1 sections of 5 entries into a new file, s (C++ caller)" \
+      "WriteIniFromXml $c s" "FileSystemObject text write $f s" \
+      "one WritePrivateProfileSectionA per section $s s$entries" \
+      "Calvix/section writes $(calc %.2f "$c / $s"); Calvix/FileSystemObject $(calc %.0f "$c / $f")$entries_ratio" \
+      "${3:+$(goal "<= 3x FileSystemObject" "$(calc %.4f "$c / $f")" 3)}"
+}
+small="$(run_windows "$cross/bench/IniImportBench.exe" 1000 calvix sections entries fso)"
+import_row 1,000 "$small"
+middle="$(run_windows "$cross/bench/IniImportBench.exe" 2000 calvix sections entries fso)"
+import_row 2,000 "$middle"
+large="$(run_windows "$cross/bench/IniImportBench.exe" 10000 calvix sections fso)"
+import_row 10,000 "$large" goal
+c1="$(awk '$2 == "calvix" { print $4 }' <<<"$small")"
+c10="$(awk '$2 == "calvix" { print $4 }' <<<"$large")"
+s10="$(awk '$2 == "sections" { print $4 }' <<<"$large")"
+f10="$(awk '$2 == "fso" { print $4 }' <<<"$large")"
+if [ -n "$c1" ] && [ -n "$c10" ] && [ -n "$s10" ]; then
+  # The import writes through the profile functions, each call of which rewrites the whole file,
+  # and a call takes one section at most: n sections cost n rewrites of a growing file.
+  row "what limits the INI import" "WriteIniFromXml 1,000: $c1 s, 10,000: $c10 s" "FileSystemObject $f10 s" \
+      "one section write per section $s10 s" \
+      "time grows as sections^$(awk -v a="$c1" -v b="$c10" 'BEGIN { printf "%.2f", log(b / a) / log(10) }')" \
+      "limit of <= 3x FileSystemObject: the import writes through the profile functions (the file's format, its mapping to the registry and its caching are theirs), every profile write rewrites the whole file and takes one section at most, so 10,000 sections are 10,000 rewrites; the import takes $(calc %.2f "$c10 / $s10")x those section writes alone, the floor any import through the profile functions has"
 fi
 
 # --- Pattern matcher (native) --------------------------------------------------------------------

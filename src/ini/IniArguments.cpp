@@ -19,6 +19,19 @@ std::size_t BareIniFullPathLength(std::size_t windowsFolderLength, std::size_t n
   return windowsFolderLength + kBareIniNameSeparatorLength + nameLength;
 }
 
+std::vector<std::string_view> IniFileMappingNames(std::string_view file) {
+  const size_t folder = file.find_last_of("\\/");
+  if (folder != std::string_view::npos) file.remove_prefix(folder + 1);
+  std::vector<std::string_view> names = {file};
+  if (file.find(':') != std::string_view::npos) {
+    names.push_back(file.substr(0, file.find(':')));
+    names.push_back(file.substr(file.rfind(':') + 1));
+  }
+  for (std::string_view& name : names)
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
+  return names;
+}
+
 bool IniFullPathFits(std::size_t fullPathLength) { return fullPathLength <= kMaxIniPathLength; }
 
 bool IsOneLineProfileText(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }

@@ -3,6 +3,7 @@
 // caller converts the text and asks the system for the lengths these rules weigh.
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace calvix::ini {
 
@@ -12,6 +13,12 @@ bool IsBareIniFileName(std::string_view file);
 
 // The length of the full path the profile functions make of a bare name (in characters).
 std::size_t BareIniFullPathLength(std::size_t windowsFolderLength, std::size_t nameLength);
+
+// The names under which the system may look a file up among those whose sections it maps to the
+// registry: the last part of the path, and where that holds a ":" (a drive, a stream) the parts
+// before its first and after its last one; each without the dots and blanks a path loses at its
+// end. A file is treated as mapped when any of them is.
+std::vector<std::string_view> IniFileMappingNames(std::string_view file);
 
 // Whether a full path of that many characters fits the profile functions' path buffer.
 bool IniFullPathFits(std::size_t fullPathLength);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ini/IniLimits.h"
 
@@ -33,6 +35,16 @@ TEST(IniArguments, OnlyANameWithoutFolderOrDriveIsBare) {
 
 // With C:\windows (10 characters) a bare name may have 248: folder, backslash and name make
 // the 259 characters the path buffer holds besides its terminator.
+TEST(IniArguments, AFileIsLookedUpAmongMappedFilesByItsLastPathPart) {
+  using Names = std::vector<std::string_view>;
+  EXPECT_EQ(IniFileMappingNames("win.ini"), Names{"win.ini"});
+  EXPECT_EQ(IniFileMappingNames("C:\\windows\\WIN.INI"), Names{"WIN.INI"});
+  EXPECT_EQ(IniFileMappingNames("Z:/tmp/system.ini. . "), Names{"system.ini"});
+  EXPECT_EQ(IniFileMappingNames("C:win.ini"), (Names{"C:win.ini", "C", "win.ini"}));
+  EXPECT_EQ(IniFileMappingNames("d\\win.ini:x:y"), (Names{"win.ini:x:y", "win.ini", "y"}));
+  EXPECT_EQ(IniFileMappingNames("folder\\"), Names{""});
+}
+
 TEST(IniArguments, FullPathsFitUpTo259Characters) {
   constexpr std::size_t kWindowsFolder = 10;
   EXPECT_EQ(BareIniFullPathLength(kWindowsFolder, 248), kMaxIniPathLength);

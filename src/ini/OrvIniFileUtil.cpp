@@ -2,12 +2,16 @@
 
 #include <msxml.h>
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "ini/IniArguments.h"
 #include "ini/IniLimits.h"
 #include "ini/IniXmlText.h"
+#include "ini/PlainIniText.h"
 #include "ini/ProfileBuffers.h"
+#include "ini/SectionMerge.h"
 #include "ini/XmlNames.h"
 #include "platform/Bstr.h"
 #include "platform/ComPtr.h"
@@ -22,7 +26,14 @@ namespace calvix::ini {
 
 namespace {
 
-const char* TextOrNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+// A missing text keeps the profile function's meaning of null (delete the key or section).
+using ProfileText = std::optional<std::string>;
+const char* TextOrNull(const ProfileText& text) { return text ? text->c_str() : nullptr; }
+
+HRESULT WriteProfileEntry(const std::string& file, const char* section, const char* key, const char* value) {
+  if (!::WritePrivateProfileStringA(section, key, value, file.c_str())) return StatusFromLastError();
+  return S_OK;
+}
 
 // A file name of at most the path buffer's length, without zero characters. Whether its full
 // path fits too is asked of the system afterwards (CheckIniFullPath).
@@ -80,6 +91,45 @@ HRESULT CheckIniFullPath(const std::string& file) {
   return IniFullPathFits(fullPathLength) ? S_OK : E_INVALIDARG;
 }
 
+// Whether the system may keep sections of the file in the registry. A section write there
+// follows other rules than in a file (Wine's adds the values and deletes none), so such a file
+// is written entry by entry. A lookup that fails otherwise than "not found" counts as mapped.
+bool IsMappedIniFile(const std::string& file) {
+  const std::wstring mappings = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\IniFileMapping\\";
+  for (const std::string_view name : IniFileMappingNames(file)) {
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+      UniqueHkey mapping;
+      const LSTATUS status = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (mappings + ToWide(name)).c_str(), 0,
+                                             KEY_QUERY_VALUE | view, mapping.Put());
+      if (status != ERROR_FILE_NOT_FOUND) return true;
+    }
+  }
+  return false;
+}
+
+// The bytes of the file the profile functions use for the name (a bare one is in the Windows
+// folder); a missing file holds none.
+HRESULT ReadProfileFileText(const std::string& file, std::string& text) {
+  text.clear();
+  std::string path = file;
+  if (IsBareIniFileName(file)) {
+    char folder[MAX_PATH];
+    const UINT length = ::GetWindowsDirectoryA(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return StatusFromLastError();
+    path = std::string(folder, length) + "\\" + file;
+  }
+  UniqueHandle handle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return ::GetLastError() == ERROR_FILE_NOT_FOUND ? S_OK : StatusFromLastError();
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle.Get(), chunk, sizeof chunk, &got, nullptr)) return StatusFromLastError();
+    if (got == 0) return S_OK;
+    text.append(chunk, got);
+  }
+}
+
 // A list of names taken from a file is not longer than the file: its size, plus room for the
 // two terminators, is the first list buffer.
 HRESULT ListBufferSize(const std::string& path, size_t& size) {
@@ -105,13 +155,19 @@ std::vector<std::string> ReadNameList(const std::string& path, const char* secti
       size);
 }
 
+// The first buffer of a section's lines. The profile functions allocate and convert a buffer of the
+// size asked for on every call: a file-sized one per section would cost more than the reading.
+// A section that does not fit is read again into a buffer twice as large.
+constexpr size_t kSectionReadStart = 64 * 1024;
+
+// One section's lines; size is the file's, which bounds them.
 std::vector<std::string> ReadSectionLines(const std::string& path, const std::string& section, size_t size,
                                           ProfileListBuffer& buffer) {
   return buffer.Read(
       [&](char* buffer, size_t bufferSize) -> size_t {
         return ::GetPrivateProfileSectionA(section.c_str(), buffer, static_cast<DWORD>(bufferSize), path.c_str());
       },
-      size);
+      std::min(size, kSectionReadStart));
 }
 
 // Null section: the file's sections; otherwise that section's key names.
@@ -145,7 +201,16 @@ std::string SectionElementName(const std::string& name) {
   return FromWide(std::wstring(element.begin(), element.end()));
 }
 
+// The file's sections with their lines: read in one pass where the file is plain text kept in
+// the file alone (PlainIniText.h), otherwise with one profile call per section.
 std::vector<IniSectionLines> ReadAllSections(const std::string& path, size_t size) {
+  std::string text;
+  if (!IsMappedIniFile(path) && SUCCEEDED(ReadProfileFileText(path, text))) {
+    if (std::optional<std::vector<IniSectionLines>> plain = ReadPlainIniText(text)) {
+      for (IniSectionLines& section : *plain) section.element = SectionElementName(section.name);
+      return std::move(*plain);
+    }
+  }
   std::vector<IniSectionLines> sections;
   ProfileListBuffer names;
   ProfileListBuffer lines;  // one storage for every section
@@ -282,6 +347,78 @@ HRESULT ReadImport(IXMLDOMElement* root, IniImport& import) {
   return CheckIniFullPath(import.file);
 }
 
+// Writes an import's entries. Where the file allows it (SectionMerge.h), each run of entries of
+// one section is one section write of the section's merged lines: the file is rewritten once per
+// section instead of once per entry. Elsewhere, and for a run whose merge declines, entry by
+// entry. A failed write stops the import; the sections (and entries) written before it stay.
+class ImportWriter {
+ public:
+  explicit ImportWriter(const std::string& file) : file_(file) {
+    if (IsMappedIniFile(file_)) return;
+    std::string text;
+    if (FAILED(ReadProfileFileText(file_, text))) return;
+    listSize_ = text.size() + 2;
+    ProfileListBuffer buffer;
+    const std::vector<std::string> names = ReadNameList(file_, nullptr, listSize_, buffer);
+    sectionWrites_ = MayRewriteSections(text, names);
+    if (sectionWrites_)
+      for (const std::string& name : names) present_.insert(FoldedProfileName(name));
+  }
+
+  HRESULT Write(const std::vector<IniImport::Entry>& entries) {
+    for (auto first = entries.begin(); first != entries.end();) {
+      const auto end = std::find_if(first, entries.end(),
+                                    [&](const IniImport::Entry& entry) { return entry.section != first->section; });
+      CALVIX_RETURN_IF_FAILED(WriteSection(first, end));
+      first = end;
+    }
+    return S_OK;
+  }
+
+ private:
+  using EntryIterator = std::vector<IniImport::Entry>::const_iterator;
+
+  HRESULT WriteSection(EntryIterator first, EntryIterator end) {
+    const std::string& section = first->section;
+    const bool comparable = IsComparableProfileName(section);
+    const std::string folded = comparable ? FoldedProfileName(section) : std::string();
+    if (sectionWrites_ && comparable) {
+      std::vector<SectionEntry> written;
+      for (auto entry = first; entry != end; ++entry) written.push_back({entry->key, entry->value});
+      const auto merged = MergeSectionLines(
+          IsPresent(folded) ? ReadSectionLines(file_, section, listSize_, lines_) : std::vector<std::string>(),
+          written);
+      const auto buffer = merged ? SectionWriteBuffer(*merged) : std::nullopt;
+      if (buffer) {
+        if (!::WritePrivateProfileSectionA(section.c_str(), buffer->data(), file_.c_str()))
+          return StatusFromLastError();
+        present_.insert(folded);
+        return S_OK;
+      }
+    }
+    for (auto entry = first; entry != end; ++entry)
+      CALVIX_RETURN_IF_FAILED(
+          WriteProfileEntry(file_, entry->section.c_str(), entry->key.c_str(), entry->value.c_str()));
+    // Which section the profile functions wrote a name not compared here into is unknown.
+    if (comparable)
+      present_.insert(folded);
+    else
+      everyNamePresent_ = true;
+    return S_OK;
+  }
+
+  // A section the file lacks has no lines to read: the file's names were listed at the start,
+  // and the import adds the ones it writes.
+  bool IsPresent(const std::string& folded) const { return everyNamePresent_ || present_.count(folded) != 0; }
+
+  const std::string& file_;
+  bool sectionWrites_ = false;
+  size_t listSize_ = 2;  // the file's size when the import began: lists grow past it as needed
+  ProfileListBuffer lines_;
+  std::unordered_set<std::string> present_;  // the file's sections, by FoldedProfileName
+  bool everyNamePresent_ = false;
+};
+
 }  // namespace
 
 STDMETHODIMP COrvIniFileUtil::EnumSections(BSTR FilePath, VARIANT* Result) {
@@ -360,13 +497,6 @@ STDMETHODIMP COrvIniFileUtil::GetXmlFromIni(BSTR FilePath, IDispatch** Result) {
   });
 }
 
-HRESULT COrvIniFileUtil::WriteEntry(const std::string& file, const ProfileText& section, const ProfileText& key,
-                                    const ProfileText& value) {
-  if (!::WritePrivateProfileStringA(TextOrNull(section), TextOrNull(key), TextOrNull(value), file.c_str()))
-    return StatusFromLastError();
-  return S_OK;
-}
-
 STDMETHODIMP COrvIniFileUtil::WriteProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, BSTR Value) {
   return NoThrow([&] {
     // A null path stays the empty one: as null the profile function would write to win.ini.
@@ -377,7 +507,7 @@ STDMETHODIMP COrvIniFileUtil::WriteProfileString(BSTR FilePath, BSTR SectionName
     CALVIX_RETURN_IF_FAILED(NullableArgument(KeyName, KeyArgument, key));
     CALVIX_RETURN_IF_FAILED(NullableArgument(Value, ProfileTextArgument, value));
     CALVIX_RETURN_IF_FAILED(CheckIniFullPath(path));
-    return WriteEntry(path, section, key, value);
+    return WriteProfileEntry(path, TextOrNull(section), TextOrNull(key), TextOrNull(value));
   });
 }
 
@@ -392,9 +522,8 @@ STDMETHODIMP COrvIniFileUtil::WriteIniFromXml(IDispatch* XmlDoc) {
     IniImport import;
     CALVIX_RETURN_IF_FAILED(ReadImport(root.Get(), import));
 
-    // Entries written before a failure stay written.
-    for (const IniImport::Entry& entry : import.entries)
-      CALVIX_RETURN_IF_FAILED(WriteEntry(import.file, entry.section, entry.key, entry.value));
+    // What was written before a failure stays written.
+    CALVIX_RETURN_IF_FAILED(ImportWriter(import.file).Write(import.entries));
     return import.stop;
   });
 }

@@ -1,9 +1,6 @@
 #pragma once
 // Classic sectioned configuration files read and written through the profile functions,
 // and moved into an XML document and back. No state is kept: every call names its file.
-#include <optional>
-#include <string>
-
 #include "calvix/Contract.h"
 #include "gate/GatedDispatch.h"
 #include "com/ComObject.h"
@@ -25,12 +22,6 @@ class COrvIniFileUtil : public com::ObjectRoot<>,
   STDMETHODIMP GetXmlFromIni(BSTR FilePath, IDispatch** Result) override;
   STDMETHODIMP WriteProfileString(BSTR FilePath, BSTR SectionName, BSTR KeyName, BSTR Value) override;
   STDMETHODIMP WriteIniFromXml(IDispatch* XmlDoc) override;
-
- private:
-  // A missing text keeps the profile function's meaning of null (delete the key or section).
-  using ProfileText = std::optional<std::string>;
-  static HRESULT WriteEntry(const std::string& file, const ProfileText& section, const ProfileText& key,
-                            const ProfileText& value);
 };
 
 }  // namespace calvix::ini

@@ -29,9 +29,9 @@ using ProfileListReader = std::function<size_t(char* buffer, size_t size)>;
 std::vector<std::string> ReadGrowingProfileList(const ProfileListReader& read, size_t size);
 
 // The same reading with storage kept from one list to the next: a file's sections are read one
-// after another with the file's size each, and allocating and clearing a file-sized buffer per
-// section would cost more than the reading. Only the bytes the profile function reports filling
-// are ever read, so the storage is neither cleared nor shrunk between reads.
+// after another, and allocating and clearing a buffer per section would cost more than the
+// reading. Only the bytes the profile function reports filling are ever read, so the storage is
+// neither cleared nor shrunk between reads.
 class ProfileListBuffer {
  public:
   std::vector<std::string> Read(const ProfileListReader& read, size_t size);

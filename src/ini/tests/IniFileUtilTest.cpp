@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Handles.h"
@@ -477,6 +478,26 @@ TEST_F(IniFileUtilTest, ExportFailsWhereTheParserCannotHoldTheText) {
   EXPECT_EQ(FailedExport(NewFile(large)), kFileTooLarge);
 }
 
+// A section is first read into a buffer smaller than the file and read again into larger ones
+// while its lines do not fit: a section of 120 KB, in a file read section by section (it holds a
+// comment), comes back whole.
+TEST_F(IniFileUtilTest, ExportReadsASectionLargerThanItsFirstBufferWhole) {
+  std::string text = "[small]\r\na=1\r\n[large]\r\n; read with the profile calls\r\n";
+  for (int i = 0; i < 30; ++i)
+    text.append("k").append(std::to_string(i)).append("=").append(4000, static_cast<char>('a' + i % 26)).append("\r\n");
+  ComPtr<IXMLDOMDocument> document = Export(NewFile(text + "[after]\r\nz=2\r\n"));
+  ASSERT_TRUE(document);
+  ComPtr<IXMLDOMElement> root;
+  ASSERT_EQ(document->get_documentElement(root.Put()), S_OK);
+  const auto sections = Children(root.Get());
+  ASSERT_EQ(sections.size(), 3u);
+  const auto entries = Children(sections[1].Get());
+  ASSERT_EQ(entries.size(), 30u);
+  EXPECT_EQ(Attribute(entries[29].Get(), L"key"), L"k29");
+  EXPECT_EQ(Attribute(entries[29].Get(), L"value"), std::wstring(4000, L'd'));
+  EXPECT_EQ(Children(sections[2].Get()).size(), 1u);
+}
+
 // Export and import refuse the same texts with the same status: a section, key or value longer
 // than the profile functions take, and a section name holding "]" (listed from "[x]y]").
 TEST_F(IniFileUtilTest, ExportAndImportAgreeOnTheTextsTheyTake) {
@@ -557,6 +578,114 @@ TEST_F(IniFileUtilTest, ImportOverwritesNamedKeysAndKeepsTheRest) {
   EXPECT_EQ(ProfileString(path, L"Other", L"k"), L"v");
 }
 
+std::string Ansi(const std::wstring& text) {
+  const int size =
+      ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), size, nullptr, nullptr);
+  return ansi;
+}
+
+// A document's section elements with their entries, in document order.
+struct ImportedSection {
+  std::wstring element;
+  std::vector<std::pair<std::wstring, std::wstring>> entries;
+};
+
+// The import writes a section in one call where it can, and must leave the file as one write per
+// entry does: the same import into a copy of the file, entry by entry through the profile
+// functions, gives the bytes it must match.
+TEST_F(IniFileUtilTest, ImportLeavesTheFileAsOneWritePerEntryWould) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<ImportedSection> sections;
+    std::string expected;  // the bytes, where the case spells them out
+  };
+  const Case cases[] = {
+      {"entries kept, replaced in place and appended",
+       "[App]\r\nx=1\r\nName=Old\r\ny=2\r\n[Other]\r\nk=v\r\n",
+       {{L"App", {{L"NAME", L"New"}, {L"z", L"3"}, {L"x", L"9"}, {L"z", L"4"}}},
+        {L"New", {{L"a", L"1"}}},
+        {L"OTHER", {{L"j", L"2"}}}},
+       "[App]\r\nx=9\r\nName=New\r\ny=2\r\nz=4\r\n[Other]\r\nk=v\r\nj=2\r\n[New]\r\na=1\r\n"},
+      {"into a missing file",
+       "",
+       {{L"b", {{L"k", L"1"}}}, {L"a", {{L"k", L"2"}, {L"K", L"3"}}}},
+       "[b]\r\nk=1\r\n[a]\r\nk=3\r\n"},
+      {"comments and a line without = in a section",
+       "; about\r\n[App]\r\n; note\r\nbare\r\nName=Old\r\n[B]\r\nk=1\r\n",
+       {{L"App", {{L"Name", L"New"}, {L"n", L"1"}}}, {L"B", {{L"k", L"2"}, {L"j", L"3"}}}},
+       "; about\r\n[App]\r\n; note\r\nbare\r\nName=New\r\nn=1\r\n[B]\r\nk=2\r\nj=3\r\n"},
+      {"a comment in a section",
+       "[App]\r\n; note\r\nName=Old\r\n[B]\r\nk=1\r\n",
+       {{L"App", {{L"Name", L"New"}}}},
+       "[App]\r\n; note\r\nName=New\r\n[B]\r\nk=1\r\n"},
+      {"a line without = in the second section",
+       "[A]\r\nk=1\r\n[B]\r\nbare\r\nk=1\r\n",
+       {{L"A", {{L"k", L"2"}, {L"n", L"1"}}}, {L"B", {{L"k", L"2"}}}},
+       ""},
+      {"two sections of one name", "[a]\r\nk=1\r\n[A]\r\nj=1\r\n", {{L"a", {{L"k", L"2"}, {L"x", L"1"}}}}, ""},
+      {"keys that fold outside ASCII",
+       "[s]\r\ncaf\xe9=1\r\n",
+       {{L"s", {{L"CAF\u00c9", L"2"}, {L"caf\u00e9", L"3"}}}},
+       ""},
+      {"a key with blanks around it", "[s]\r\nk=1\r\n", {{L"s", {{L" k", L"2"}, {L"j ", L"3"}}}}, ""},
+      {"a section with blanks around it", "[s]\r\nk=1\r\n", {{L"s_x0020_", {{L"k", L"2"}}}}, ""},
+      {"a section written entry by entry and later whole",
+       "",
+       {{L"a", {{L" k", L"1"}}}, {L"b", {{L"k", L"2"}}}, {L"A", {{L"j", L"3"}}}},
+       "[a]\r\nk=1\r\nj=3\r\n[b]\r\nk=2\r\n"},
+      {"a section name not compared, then one the system reads as the same",
+       "[t]\r\nx=0\r\n",
+       {{L"s_x0020_", {{L"k", L"1"}}}, {L"s", {{L"j", L"2"}}}},
+       ""},
+      {"values with leading blanks, = and none", "[s]\r\nk=1\r\n", {{L"s", {{L"k", L"  a=b"}, {L"e", L""}}}}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string imported = NewPath(), reference = NewPath();
+    if (!c.file.empty()) {
+      WriteFileBytes(imported, c.file);
+      WriteFileBytes(reference, c.file);
+    }
+    std::wstring body;
+    for (const ImportedSection& section : c.sections) {
+      body += L"<" + section.element + L">";
+      for (const auto& [key, value] : section.entries) {
+        body += L"<add key=\"" + key + L"\" value=\"" + value + L"\"/>";
+        const std::wstring name = section.element == L"s_x0020_" ? L"s " : section.element;
+        ::WritePrivateProfileStringA(Ansi(name).c_str(), Ansi(key).c_str(), Ansi(value).c_str(), reference.c_str());
+      }
+      body += L"</" + section.element + L">";
+    }
+    ComPtr<IXMLDOMDocument> document =
+        LoadDocument(L"<configuration filepath=\"" + Wide(imported) + L"\">" + body + L"</configuration>");
+    EXPECT_EQ(Import(document.Get()), S_OK) << c.what;
+    EXPECT_EQ(ReadFileBytes(imported), ReadFileBytes(reference)) << c.what;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(ReadFileBytes(imported), c.expected) << c.what;
+    }
+  }
+}
+
+// A section write that fails, here on a file another handle holds without sharing, stops the
+// import with the system's status and leaves the file as it was.
+TEST_F(IniFileUtilTest, ImportStopsWithTheStatusOfAFailedWrite) {
+  const std::string original = "[a]\r\nk=1\r\n";
+  const std::string path = NewFile(original);
+  ComPtr<IXMLDOMDocument> document = LoadDocument(L"<configuration filepath=\"" + Wide(path) +
+                                                  L"\"><a><add key=\"k\" value=\"2\"/></a></configuration>");
+  HRESULT hr = S_OK;
+  {
+    const UniqueHandle holder(
+        ::CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(holder);
+    hr = Import(document.Get());
+  }
+  EXPECT_EQ(hr, kSharingViolation);
+  EXPECT_EQ(ReadFileBytes(path), original);
+}
+
 TEST_F(IniFileUtilTest, ImportStopsAtTheFirstBadEntryWithoutRollback) {
   const std::string path = NewPath();
   const std::wstring file = Wide(path);
@@ -571,6 +700,9 @@ TEST_F(IniFileUtilTest, ImportStopsAtTheFirstBadEntryWithoutRollback) {
       {L"<a><add key=\"1\" value=\"x\"/><add value=\"y\"/></a>", kInvalidData, "[a]\r\n1=x\r\n"},
       {L"<a><add key=\"1\" value=\"x\"/><!-- note --></a>", kInvalidData, "[a]\r\n1=x\r\n"},
       {L"<a><add key=\"e\" value=\"\"/></a><b/>", S_OK, "[a]\r\ne=\r\n"},
+      {L"<a><add key=\"1\" value=\"x\"/></a><b><add key=\"2\" value=\"y\"/><add key=\"3\"/></b>"
+       L"<c><add key=\"4\" value=\"z\"/></c>",
+       kInvalidData, "[a]\r\n1=x\r\n[b]\r\n2=y\r\n"},
   };
   for (const Case& c : cases) {
     ::DeleteFileA(path.c_str());

@@ -576,6 +576,35 @@ void WriteStatuses(std::ostream& out) {
   out << "\n";
 }
 
+void WriteIniCosts(std::ostream& out) {
+  out << "## INI export and import costs\n\n"
+      << "`GetXmlFromIni` reads a plain file in one pass over its text: printable ASCII lines, each empty, a "
+         "header or a \"key=value\" entry, without blanks or quotes at the ends of names and values, comments, "
+         "lines before the first header, or names that differ only in case, in a file the system does not map "
+         "to the registry. Any other file is read with one profile call per section, and the system looks every "
+         "section up from the start of the file, so the time grows faster than the number of sections (under "
+         "Wine about 2 s for 10,000 sections of 3 entries and 2 minutes for 100,000, where the one pass takes "
+         "0.1 s and 1 s). The document of 100,000 sections of 3 entries takes some 250 MB of memory at its "
+         "peak.\n\n"
+      << "`WriteIniFromXml` writes through the profile functions, each call of which rewrites the whole file. It "
+         "writes the entries of one section of the document in one call, merged with the section's present "
+         "entries: an entry the document does not name stays in its place, one it names takes the document's "
+         "(last) value in its place, a new one is appended in the order the document first names it, as one "
+         "write per entry would leave them. A document of n sections therefore costs n rewrites of the file: "
+         "the time grows with the square of the number of sections (under Wine about 2 s for 1,000 sections of "
+         "5 entries, 7 s for 2,000, 2.5 minutes for 10,000, where writing the same text with "
+         "FileSystemObject takes milliseconds). It writes entry by entry, one rewrite per entry, into a file "
+         "the system keeps (partly) in the registry (one named under `IniFileMapping`, such as win.ini), and into "
+         "a file that holds a comment line inside a section, a section name outside printable ASCII, two "
+         "sections whose names differ only in case, or text that is not 8-bit (a byte order mark, a zero "
+         "byte); and it writes one section entry by entry where its name, its keys or the keys it holds are "
+         "not printable ASCII without blanks at their ends, where it holds a line without \"=\", or where its "
+         "lines together would pass "
+      << calvix::ini::kMaxProfileTextBytes
+      << " bytes. Blank lines inside a section written whole are not kept. The import stops at the first "
+         "failed write; the sections written before it stay written.\n\n";
+}
+
 std::string Reference(ITypeLib* library) {
   const LibraryAttributes attributes(library);
   if (!attributes) return {};
@@ -612,6 +641,7 @@ std::string Reference(ITypeLib* library) {
   WriteErrors(out);
   WriteTextLimits(out);
   WriteSearchBounds(out);
+  WriteIniCosts(out);
   WriteByReferenceArguments(out);
   WriteCollections(out, interfaces);
   WriteStatuses(out);
