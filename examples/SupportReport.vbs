@@ -394,9 +394,10 @@ Class ReportWriter
     rows.Add rows.Count, cells
   End Sub
 
-  ' The texts shown for a row's values (texts is a copy of an array of the same size).
-  Private Function ShownRow(cells, texts)
-    Dim i
+  ' The texts shown for a row's values; shape is an array of the same size (ReDim crashes here).
+  Private Function ShownRow(cells, shape)
+    Dim i, texts
+    texts = shape
     For i = 0 To UBound(cells)
       texts(i) = Shown(cells(i))
     Next
@@ -626,6 +627,8 @@ Function TryRead(obj, member, argument, result)
     Case "SerialNumber": Assign result, obj.SerialNumber
     ' Special folders
     Case "GetSpecialFolder": Assign result, obj.GetSpecialFolder(argument)
+    ' Calvix itself
+    Case "GetFileVersion": Assign result, obj.GetFileVersion(argument)
     Case Else: Err.Raise 438, "SupportReport", "the report does not know the member " & member
   End Select
   If Err.Number <> 0 Then
@@ -1105,7 +1108,7 @@ Function ComputerName()
   ComputerName = Null
   On Error Resume Next
   Set shell = WScript.CreateObject("WScript.Shell")
-  name = shell.ExpandEnvironmentStrings("%COMPUTERNAME%")
+  name = Replace(shell.ExpandEnvironmentStrings("%COMPUTERNAME%"), Chr(0), "")  ' Wine's result ends in a zero
   If Err.Number = 0 And name <> "%COMPUTERNAME%" And Len(name) > 0 Then ComputerName = name
   On Error GoTo 0
 End Function
