@@ -56,16 +56,17 @@ Class CharacterCodes
 
   ' The text of one code point (two UTF-16 units beyond the BMP). Not for surrogates, U+FFFE or U+FFFF.
   Public Function Character(code)
-    code = CLng(code)
-    If Not made.Exists(code) Then
+    Dim key
+    key = "U+" & Hex(code)  ' text keys: Wine's Dictionary takes distinct Long keys for the same
+    If Not made.Exists(key) Then
       If doc Is Nothing Then
         Set doc = WScript.CreateObject("MSXML2.DOMDocument")
         doc.preserveWhiteSpace = True
       End If
-      If Not doc.loadXML("<c>&#" & code & ";</c>") Then Err.Raise 5, "SupportReport", "no character for code " & code
-      made.Add code, doc.documentElement.text
+      If Not doc.loadXML("<c>&#x" & Hex(code) & ";</c>") Then Err.Raise 5, "SupportReport", "no character for " & key
+      made.Add key, doc.documentElement.text
     End If
-    Character = made.Item(code)
+    Character = made.Item(key)
   End Function
 
   Private Function Below(text, code)
