@@ -253,6 +253,25 @@ function bytes(read) {
 // ---------------------------------------------------------------------------------------------
 // Sections
 
+// Calvix itself: the library the script host loads (as registered for the file utility class)
+// and the version of its version resource.
+function calvixSection() {
+  report.section("Calvix");
+  var library = attempt(function () {
+    var shell = WScript.CreateObject("WScript.Shell");
+    var clsid = shell.RegRead("HKCR\\Vandrel.OrvFileUtil\\CLSID\\");
+    return shell.RegRead("HKCR\\CLSID\\" + clsid + "\\InprocServer32\\");
+  });
+  if (!library.ok) {
+    report.fact("Library", FAILURE_PREFIX + hex8(-2147221164) + ": Calvix is not registered for this script host");
+    return;
+  }
+  report.fact("Library", library.value);
+  var files = create("Vandrel.OrvFileUtil");
+  if (!files) return;
+  report.fact("Version", fact(function () { return files.GetFileVersion(library.value); }));
+}
+
 function operatingSystemSection() {
   report.section("Operating system");
   var os = create("Vandrel.OrvOperatingSystem");
@@ -566,6 +585,7 @@ function htmlPathArgument() {
 var htmlPath = htmlPathArgument();
 report.title("Calvix support report");
 report.note("Taken " + new Date() + " by " + WScript.ScriptName + " (JScript)");
+calvixSection();
 operatingSystemSection();
 systemBoardSection();
 systemDriveSection();

@@ -2,9 +2,10 @@
 # usage: check-report-exit.sh PREFIX
 # The support reports' exit codes, each case in both scripts: an unknown switch prints the usage
 # and exits 2 before reporting anything; Calvix's objects that cannot be created (Wine told not to
-# load Calvix.dll) give exit 3 with the hint on the 32-bit script host, and so does, in a 64-bit
-# prefix, the 64-bit cscript.exe, which cannot load the 32-bit library; an output that cannot
-# be written gives exit 4.
+# load Calvix.dll) give exit 3 with the hint on the 32-bit script host; an output that cannot be
+# written gives exit 4.
+# The 64-bit cscript.exe of a 64-bit prefix is no such case under Wine: Wine serves it the 32-bit
+# classes through a dllhost.exe surrogate, where Windows refuses them.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
@@ -24,10 +25,6 @@ cases=(
   "SupportReport.vbs|3|$hint|calvix=d|$CALVIX_CSCRIPT|"
   "SupportReport.js|3|$hint|calvix=d|$CALVIX_CSCRIPT|"
 )
-if [ "$WINEARCH" = win64 ]; then
-  cases+=("SupportReport.vbs|3|$hint||C:\\windows\\system32\\cscript.exe|"
-          "SupportReport.js|3|$hint||C:\\windows\\system32\\cscript.exe|")
-fi
 echo "plan: ${#cases[@]}"
 passed=0
 failed=0
