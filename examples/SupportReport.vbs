@@ -125,40 +125,9 @@ Function Hex4(code)
   Hex4 = Right("000" & Hex(code), 4)
 End Function
 
-' A JSON string in plain ASCII: quotes, backslashes and control characters are escaped, and every
-' character beyond ASCII is written as \uXXXX (a surrogate pair beyond the BMP).
-Function JsonText(text)
-  Dim s, i, ch, code, units, result
-  s = CStr(text)
-  result = ""
-  i = 1
-  Do While i <= Len(s)
-    ch = Mid(s, i, 1)
-    units = 1
-    If ch = """" Then
-      result = result & "\"""
-    ElseIf ch = "\" Then
-      result = result & "\\"
-    ElseIf codes.IsAscii(ch) Then
-      code = Asc(ch)
-      If code < 32 Then result = result & "\u" & Hex4(code) Else result = result & ch
-    Else
-      code = codes.CodeAt(s, i, units)
-      If code >= &H10000 Then
-        code = code - &H10000
-        result = result & "\u" & Hex4(&HD800& + Int(code / 1024)) & "\u" & Hex4(&HDC00& + (code Mod 1024))
-      Else
-        result = result & "\u" & Hex4(code)
-      End If
-    End If
-    i = i + units
-  Loop
-  JsonText = """" & result & """"
-End Function
-
-' HTML text in plain ASCII: markup characters as entities, every character beyond ASCII as a
-' numeric character reference.
-Function HtmlText(text)
+' Text in plain ASCII for a JSON string (style "json") or an HTML page ("html"): an ASCII
+' character as itself or its escape, every other character by its code.
+Function AsciiText(text, style)
   Dim s, i, ch, units, result
   s = CStr(text)
   result = ""
@@ -166,21 +135,54 @@ Function HtmlText(text)
   Do While i <= Len(s)
     ch = Mid(s, i, 1)
     units = 1
-    Select Case ch
-      Case "&": result = result & "&amp;"
-      Case "<": result = result & "&lt;"
-      Case ">": result = result & "&gt;"
-      Case """": result = result & "&quot;"
-      Case Else
-        If codes.IsAscii(ch) Then
-          result = result & ch
-        Else
-          result = result & "&#" & codes.CodeAt(s, i, units) & ";"
-        End If
-    End Select
+    If codes.IsAscii(ch) Then
+      result = result & AsciiCharacter(ch, style)
+    Else
+      result = result & CodeReference(codes.CodeAt(s, i, units), style)
+    End If
     i = i + units
   Loop
-  HtmlText = result
+  AsciiText = result
+End Function
+
+' JSON escapes quotes, backslashes and control characters; HTML the markup characters.
+Function AsciiCharacter(ch, style)
+  AsciiCharacter = ch
+  If style = "json" Then
+    If ch = """" Or ch = "\" Then
+      AsciiCharacter = "\" & ch
+    ElseIf Asc(ch) < 32 Then
+      AsciiCharacter = "\u" & Hex4(Asc(ch))
+    End If
+  Else
+    Select Case ch
+      Case "&": AsciiCharacter = "&amp;"
+      Case "<": AsciiCharacter = "&lt;"
+      Case ">": AsciiCharacter = "&gt;"
+      Case """": AsciiCharacter = "&quot;"
+    End Select
+  End If
+End Function
+
+' JSON: \uXXXX, a surrogate pair beyond the BMP; HTML: a numeric character reference.
+Function CodeReference(code, style)
+  Dim beyond
+  If style <> "json" Then
+    CodeReference = "&#" & code & ";"
+  ElseIf code >= &H10000 Then
+    beyond = code - &H10000
+    CodeReference = "\u" & Hex4(&HD800& + Int(beyond / 1024)) & "\u" & Hex4(&HDC00& + (beyond Mod 1024))
+  Else
+    CodeReference = "\u" & Hex4(code)
+  End If
+End Function
+
+Function JsonText(text)
+  JsonText = """" & AsciiText(text, "json") & """"
+End Function
+
+Function HtmlText(text)
+  HtmlText = AsciiText(text, "html")
 End Function
 
 ' A number as JSON writes it, whatever the locale: integers digit by digit (sizes exceed a Long).

@@ -26,19 +26,7 @@ for run in "${runs[@]}"; do
   checks=$((checks + 4 + 3 * $(wc -w <<<"$kept")))
 done
 echo "plan: $checks"
-passed=0
-failed=0
-check() {
-  local what="$1"
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
+. "$here/report-checks.sh"
 ascii() { ! LC_ALL=C grep -q -P '[^\x00-\x7F]' "$1"; }
 # The text of an HTML page, its character references resolved.
 page_text() { /usr/bin/python3 -c 'import html, sys; print(html.unescape(open(sys.argv[1]).read()))' "$1"; }
@@ -103,6 +91,5 @@ for run in "${runs[@]}"; do
     check "$codepage: the JScript page holds $word" has_page_text "$out/report-js.html" "$word"
   done
 done
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq "$checks" ] && rm -rf "$workdir"/prefix-*
-[ "$failed" -eq 0 ] && [ "$passed" -eq "$checks" ]
+# The prefixes are kept only for a run that failed.
+checks_done "$checks" && rm -rf "$workdir"/prefix-*

@@ -11,19 +11,7 @@ root="$(realpath "$here/../..")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 echo "plan: 5"
-passed=0
-failed=0
-check() {
-  local what="$1"
-  shift
-  if "$@" >/dev/null 2>&1; then
-    echo "ok: $what"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $what"
-    failed=$((failed + 1))
-  fi
-}
+. "$here/report-checks.sh"
 
 report() {
   (
@@ -48,5 +36,4 @@ check "this machine's record holds both reports, whole" jq -e --argjson a "$(cat
   --argjson b "$(cat "$work/b.json")" 'any(.[]; .reports == ([$a, $b] | sort_by(.generated)))' "$work/merged.json"
 check "the two reports differ where the prefixes do (SYSTEMX86)" jq -e -s "(.[0] | $folder) != (.[1] | $folder)" \
   "$work/a.json" "$work/b.json"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ] && [ "$passed" -eq 5 ]
+checks_done 5
