@@ -13,7 +13,8 @@ schema="$(realpath "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 doc="$work/report.json"
-wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$root/examples/SupportReport.vbs")" "/json:$(winpath "$doc")" \
+# In a time zone far from UTC (Tokyo, +9 hours, no summer time), so that a local time stamp shows.
+TZ=Asia/Tokyo wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$root/examples/SupportReport.vbs")" "/json:$(winpath "$doc")" \
   >"$work/report.txt" 2>&1 </dev/null
 rc=$?
 sed -i 's/\r$//' "$work/report.txt"
