@@ -6,16 +6,45 @@
 // A fact that cannot be read prints as a failure line with its number and description; the
 // report always goes on to the end. Objects are created with WScript.CreateObject, as in the
 // VBScript report (whose own CreateObject cannot create the spooler classes under Wine).
+//
+// Exit codes: 0 the report is complete; 2 an unknown switch (the usage is printed); 3 Calvix's
+// objects could not be created (a hint on the script host is printed); 4 the page could not be
+// written.
 
 var LABEL_WIDTH = 26;
 var FAILURE_PREFIX = "FAILED ";
 var MISSING = "not available";
+var EXIT_USAGE = 2, EXIT_NO_OBJECTS = 3, EXIT_NOT_WRITTEN = 4;
+var objectsMissing = false;
 
 // ---------------------------------------------------------------------------------------------
 // Output: every line goes to the console and, when asked for, to an HTML page.
 
+// HTML text in plain ASCII, so that the page reads the same whatever the system's code page:
+// markup characters as entities, every other character beyond ASCII as a numeric character
+// reference (a surrogate pair as its one code point, a lone surrogate as U+FFFD).
 function htmlText(text) {
-  return String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+  var s = String(text), result = "";
+  for (var i = 0; i < s.length; i++) {
+    var code = s.charCodeAt(i);
+    var ch = s.charAt(i);
+    if (ch === "&") result += "&amp;";
+    else if (ch === "<") result += "&lt;";
+    else if (ch === ">") result += "&gt;";
+    else if (ch === '"') result += "&quot;";
+    else if (code < 127) result += ch;
+    else {
+      var next = i + 1 < s.length ? s.charCodeAt(i + 1) : 0;
+      if (code >= 0xD800 && code <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+        code = 0x10000 + (code - 0xD800) * 1024 + (next - 0xDC00);
+        i++;
+      } else if (code >= 0xD800 && code <= 0xDFFF) {
+        code = 0xFFFD;
+      }
+      result += "&#" + code + ";";
+    }
+  }
+  return result;
 }
 
 function padded(text, width) {
@@ -184,6 +213,7 @@ function create(progId) {
   var result = attempt(function () { return WScript.CreateObject(progId); });
   if (result.ok) return result.value;
   report.fact(progId, result.value);
+  if (progId.toLowerCase().indexOf("vandrel.") === 0) objectsMissing = true;
   return null;
 }
 
@@ -222,6 +252,25 @@ function bytes(read) {
 
 // ---------------------------------------------------------------------------------------------
 // Sections
+
+// Calvix itself: the library the script host loads (as registered for the file utility class)
+// and the version of its version resource.
+function calvixSection() {
+  report.section("Calvix");
+  var library = attempt(function () {
+    var shell = WScript.CreateObject("WScript.Shell");
+    var clsid = shell.RegRead("HKCR\\Vandrel.OrvFileUtil\\CLSID\\");
+    return shell.RegRead("HKCR\\CLSID\\" + clsid + "\\InprocServer32\\");
+  });
+  if (!library.ok) {
+    report.fact("Library", FAILURE_PREFIX + hex8(-2147221164) + ": Calvix is not registered for this script host");
+    return;
+  }
+  report.fact("Library", library.value);
+  var files = create("Vandrel.OrvFileUtil");
+  if (!files) return;
+  report.fact("Version", fact(function () { return files.GetFileVersion(library.value); }));
+}
 
 function operatingSystemSection() {
   report.section("Operating system");
@@ -496,22 +545,39 @@ var PAGE_STYLE =
     "table.list tr:nth-child(even) td{background:#f3f6fa}td.failure{color:#a00;font-weight:bold}" +
     "td.missing{color:#999;font-style:italic}p{margin:.3em 0}";
 
+// The page holds only ASCII (see htmlText), so UTF-8 is its true encoding whatever the code page.
 function writePage(path, body) {
   var result = attempt(function () {
     var fso = WScript.CreateObject("Scripting.FileSystemObject");
     var stream = fso.CreateTextFile(path, true, false);
-    stream.Write('<!DOCTYPE html>\r\n<html><head><meta charset="windows-1252"><title>Calvix support report</title>' +
+    stream.Write('<!DOCTYPE html>\r\n<html><head><meta charset="utf-8"><title>Calvix support report</title>' +
                  "<style>" + PAGE_STYLE + "</style></head><body>\r\n" + body + "</body></html>\r\n");
     stream.Close();
   });
   WScript.Echo(result.ok ? "HTML page written to " + path : "The HTML page " + path + " could not be written: " + result.value);
+  return result.ok;
 }
 
+function usage() {
+  WScript.Echo("usage: cscript //nologo " + WScript.ScriptName + " [/html:PATH]");
+  WScript.Echo("  /html:PATH  also write the report to PATH as an HTML page");
+}
+
+// The path of /html:PATH, or ""; any other switch ends the script with the usage.
 function htmlPathArgument() {
   var path = "";
   for (var i = 0; i < WScript.Arguments.Count(); i++) {
     var argument = String(WScript.Arguments.Item(i));
-    if (argument.substr(0, 6).toLowerCase() === "/html:") path = argument.substr(6);
+    if (argument.substr(0, 6).toLowerCase() === "/html:" && argument.length > 6) {
+      path = argument.substr(6);
+    } else if (argument === "/?") {
+      usage();
+      WScript.Quit(0);
+    } else {
+      WScript.Echo("Unknown switch: " + argument);
+      usage();
+      WScript.Quit(EXIT_USAGE);
+    }
   }
   return path;
 }
@@ -519,12 +585,21 @@ function htmlPathArgument() {
 var htmlPath = htmlPathArgument();
 report.title("Calvix support report");
 report.note("Taken " + new Date() + " by " + WScript.ScriptName + " (JScript)");
+calvixSection();
 operatingSystemSection();
 systemBoardSection();
 systemDriveSection();
 spoolerSections();
 devicesSection();
 specialFoldersSection();
-if (htmlPath.length) writePage(htmlPath, report.html());
+var written = htmlPath.length ? writePage(htmlPath, report.html()) : true;
+if (objectsMissing) {
+  WScript.Echo("");
+  WScript.Echo("Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? Calvix.dll");
+  WScript.Echo("is a 32-bit library: on 64-bit Windows only the 32-bit script host loads it, so run the report");
+  WScript.Echo("with C:\\Windows\\SysWOW64\\cscript.exe (C:\\Windows\\System32\\cscript.exe is the 64-bit host).");
+}
 WScript.Echo("");
 WScript.Echo("End of report");
+if (objectsMissing) WScript.Quit(EXIT_NO_OBJECTS);
+if (!written) WScript.Quit(EXIT_NOT_WRITTEN);

@@ -8,22 +8,21 @@
 ' A fact that cannot be read prints as a failure line with its number and description; the
 ' report always goes on to the end. Objects are created with WScript.CreateObject: the script
 ' host's own CreateObject refuses the spooler classes under Wine (they take a site).
+'
+' Exit codes: 0 the report is complete; 2 an unknown switch (the usage is printed); 3 Calvix's
+' objects could not be created (a hint on the script host is printed); 4 a requested output could
+' not be written.
 Option Explicit
 
 Const LabelWidth = 26
 Const FailurePrefix = "FAILED "
 Const Missing = "not available"
+Const ExitUsage = 2
+Const ExitNoObjects = 3
+Const ExitNotWritten = 4
 
 ' ---------------------------------------------------------------------------------------------
 ' Output: every line goes to the console and, when asked for, to an HTML page and a JSON document.
-
-Function HtmlText(text)
-  Dim t
-  t = Replace(CStr(text), "&", "&amp;")
-  t = Replace(t, "<", "&lt;")
-  t = Replace(t, ">", "&gt;")
-  HtmlText = Replace(t, """", "&quot;")
-End Function
 
 Function Padded(text, width)
   If Len(text) >= width Then
@@ -40,48 +39,218 @@ Function CellClass(text)
   If text = Missing Then CellClass = " class=""missing"""
 End Function
 
-' The Unicode code points of the Windows-1252 characters 0x80 to 0x9F (FFFD where it has none).
-Const Cp1252High = "20AC FFFD 201A 0192 201E 2026 2020 2021 02C6 2030 0160 2039 0152 FFFD 017D FFFD FFFD 2018 2019 201C 201D 2022 2013 2014 02DC 2122 0161 203A 0153 FFFD 017E 0178"
+' ---------------------------------------------------------------------------------------------
+' Text beyond ASCII. The pages are written as plain ASCII, so they read the same whatever the
+' system's code page: every other character is written as its code, taken from the script's own
+' (UTF-16) text. Wine's VBScript has no AscW, ChrW, Escape or AscB, so the code is found by a binary
+' comparison with characters made from XML character references: one way on every script host.
 
-' A JSON string. Quotes, backslashes and control characters are escaped, and so is every
-' character beyond ASCII (as its code point, read as Windows-1252: Wine's VBScript has no AscW),
-' so that the document is plain ASCII and so valid UTF-8 whatever the code page.
-Function JsonText(text)
-  Dim s, i, ch, code, result, high
-  s = CStr(text)
-  high = Split(Cp1252High, " ")
-  result = ""
-  For i = 1 To Len(s)
-    ch = Mid(s, i, 1)
-    code = Asc(ch)
-    If code < 0 Then code = code + 65536
-    If ch = """" Then
-      result = result & "\"""
-    ElseIf ch = "\" Then
-      result = result & "\\"
-    ElseIf code >= 32 And code <= 126 Then
-      result = result & ch
-    ElseIf code >= 128 And code <= 159 Then
-      result = result & "\u" & high(code - 128)
-    ElseIf code > 255 Then
-      result = result & "\uFFFD"
-    Else
-      result = result & "\u" & Right("000" & Hex(code), 4)
+Class CharacterCodes
+  Private doc
+  Private made
+
+  Private Sub Class_Initialize()
+    Set doc = Nothing
+    Set made = WScript.CreateObject("Scripting.Dictionary")
+  End Sub
+
+  ' The text of one code point (two UTF-16 units beyond the BMP). Not for surrogates, U+FFFE or U+FFFF.
+  Public Function Character(code)
+    Dim key
+    key = "U+" & Hex(code)  ' text keys: Wine's Dictionary takes distinct Long keys for the same
+    If Not made.Exists(key) Then
+      If doc Is Nothing Then
+        Set doc = WScript.CreateObject("MSXML2.DOMDocument")
+        doc.preserveWhiteSpace = True
+      End If
+      If Not doc.loadXML("<c>&#x" & Hex(code) & ";</c>") Then Err.Raise 5, "SupportReport", "no character for " & key
+      made.Add key, doc.documentElement.text
     End If
-  Next
-  JsonText = """" & result & """"
+    Character = made.Item(key)
+  End Function
+
+  Private Function Below(text, code)
+    Below = (StrComp(text, Character(code), vbBinaryCompare) < 0)
+  End Function
+
+  Private Function After(text, code)
+    After = (StrComp(text, Character(code), vbBinaryCompare) > 0)
+  End Function
+
+  ' The highest code in low..high whose character does not sort after text.
+  Private Function Search(text, low, high)
+    Dim lo, hi, middle
+    lo = low
+    hi = high
+    Do While lo < hi
+      middle = lo + Int((hi - lo + 1) / 2)
+      If Below(text, middle) Then hi = middle - 1 Else lo = middle
+    Loop
+    Search = lo
+  End Function
+
+  ' code when text is its character, U+FFFD otherwise.
+  Private Function Exact(text, code)
+    If StrComp(text, Character(code), vbBinaryCompare) = 0 Then Exact = code Else Exact = &HFFFD&
+  End Function
+
+  Public Function IsAscii(ch)
+    IsAscii = Below(ch, 127)
+  End Function
+
+  ' The code point at position i of s, and in units how many UTF-16 units it takes (1 or 2).
+  ' A lone surrogate and the noncharacters U+FFFE and U+FFFF give U+FFFD.
+  Public Function CodeAt(s, i, units)
+    Dim ch
+    ch = Mid(s, i, 1)
+    units = 1
+    If Below(ch, 127) Then
+      CodeAt = Asc(ch)
+    ElseIf Not After(ch, &HD7FF&) Then
+      CodeAt = Search(ch, 127, &HD7FF&)
+    ElseIf Not Below(ch, &HE000&) Then
+      CodeAt = Exact(ch, Search(ch, &HE000&, &HFFFD&))
+    Else
+      ' A surrogate: with the unit after it, one code point beyond the BMP.
+      CodeAt = Exact(Mid(s, i, 2), Search(Mid(s, i, 2), &H10000, &H10FFFF))
+      If CodeAt <> &HFFFD& Then units = 2
+    End If
+  End Function
+End Class
+
+Dim codes
+Set codes = New CharacterCodes
+
+Function Hex4(code)
+  Hex4 = Right("000" & Hex(code), 4)
 End Function
 
-' The JSON members of one shown value: its text (null when missing or failed), its status and,
-' for a failure, the status code and description.
-Function JsonValue(text)
+' Text in plain ASCII for a JSON string (style "json") or an HTML page ("html"): an ASCII
+' character as itself or its escape, every other character by its code.
+Function AsciiText(text, style)
+  Dim s, i, ch, units, result
+  s = CStr(text)
+  result = ""
+  i = 1
+  Do While i <= Len(s)
+    ch = Mid(s, i, 1)
+    units = 1
+    If codes.IsAscii(ch) Then
+      result = result & AsciiCharacter(ch, style)
+    Else
+      result = result & CodeReference(codes.CodeAt(s, i, units), style)
+    End If
+    i = i + units
+  Loop
+  AsciiText = result
+End Function
+
+' JSON escapes quotes, backslashes and control characters; HTML the markup characters.
+Function AsciiCharacter(ch, style)
+  AsciiCharacter = ch
+  If style = "json" Then
+    If ch = """" Or ch = "\" Then
+      AsciiCharacter = "\" & ch
+    ElseIf Asc(ch) < 32 Then
+      AsciiCharacter = "\u" & Hex4(Asc(ch))
+    End If
+  Else
+    Select Case ch
+      Case "&": AsciiCharacter = "&amp;"
+      Case "<": AsciiCharacter = "&lt;"
+      Case ">": AsciiCharacter = "&gt;"
+      Case """": AsciiCharacter = "&quot;"
+    End Select
+  End If
+End Function
+
+' JSON: \uXXXX, a surrogate pair beyond the BMP; HTML: a numeric character reference.
+Function CodeReference(code, style)
+  Dim beyond
+  If style <> "json" Then
+    CodeReference = "&#" & code & ";"
+  ElseIf code >= &H10000 Then
+    beyond = code - &H10000
+    CodeReference = "\u" & Hex4(&HD800& + Int(beyond / 1024)) & "\u" & Hex4(&HDC00& + (beyond Mod 1024))
+  Else
+    CodeReference = "\u" & Hex4(code)
+  End If
+End Function
+
+Function JsonText(text)
+  JsonText = """" & AsciiText(text, "json") & """"
+End Function
+
+Function HtmlText(text)
+  HtmlText = AsciiText(text, "html")
+End Function
+
+' A number as JSON writes it, whatever the locale: integers digit by digit (sizes exceed a Long).
+Function JsonNumber(value)
+  Dim n, digits
+  If value <> Int(value) Or Abs(value) >= 1E+15 Then
+    JsonNumber = Replace(CStr(value), ",", ".")
+    Exit Function
+  End If
+  n = Abs(value)
+  digits = ""
+  Do
+    digits = CStr(CInt(n - Int(n / 10) * 10)) & digits
+    n = Int(n / 10)
+  Loop While n > 0
+  If value < 0 Then digits = "-" & digits
+  JsonNumber = digits
+End Function
+
+Function IsNumber(value)
+  Select Case VarType(value)
+    Case vbInteger, vbLong, vbSingle, vbDouble, vbCurrency, vbDecimal, vbByte: IsNumber = True
+    Case Else: IsNumber = False
+  End Select
+End Function
+
+' A number shown with its own display text (and its unit, if any): JSON keeps the number.
+Class Quantity
+  Public Amount
+  Public Unit
+  Public Text
+End Class
+
+Function Measured(amount, unit, text)
+  Set Measured = New Quantity
+  Measured.Amount = amount
+  Measured.Unit = unit
+  Measured.Text = text
+End Function
+
+' The JSON members of one shown value: its value (a number stays a number; null when missing
+' or failed), its status, the text shown when it differs from the value, and for a failure the
+' status code and description.
+Function JsonValue(value, text)
   If IsFailure(text) Then
     JsonValue = """value"":null,""status"":""failed"",""failure"":{""code"":" & JsonText(FailureCode(text)) & _
                 ",""description"":" & JsonText(FailureDescription(text)) & "}"
   ElseIf text = Missing Then
     JsonValue = """value"":null,""status"":""missing"""
+  ElseIf IsObject(value) Then
+    JsonValue = """value"":" & JsonNumber(value.Amount) & ",""status"":""ok"""
+    If Len(value.Unit) > 0 Then JsonValue = JsonValue & ",""unit"":" & JsonText(value.Unit)
+    JsonValue = JsonValue & ",""text"":" & JsonText(text)
+  ElseIf IsNumber(value) Then
+    JsonValue = """value"":" & JsonNumber(value) & ",""status"":""ok"""
   Else
     JsonValue = """value"":" & JsonText(text) & ",""status"":""ok"""
+  End If
+End Function
+
+' A JSON member whose value is a text, or null when there is none.
+Function JsonMember(name, text)
+  If IsNull(text) Or IsEmpty(text) Then
+    JsonMember = """" & name & """:null"
+  ElseIf IsNumber(text) Then
+    JsonMember = """" & name & """:" & JsonNumber(text)
+  Else
+    JsonMember = """" & name & """:" & JsonText(text)
   End If
 End Function
 
@@ -123,11 +292,18 @@ Class ReportWriter
     Html = page
   End Property
 
-  ' The report as one JSON document (docs/support-report.schema.json): the finished sections
-  ' with their items, and every failure with the section and label it was shown under.
+  ' The report as one JSON document (docs/support-report.schema.json): the machine it describes,
+  ' when it was taken, the finished sections with their items, and every failure with the
+  ' section, row and fact it was shown under.
   Public Property Get Json()
     CloseSection
-    Json = "{""schema"":""calvix-support-report/1""," & vbCrLf & _
+    Json = "{""schema"":""calvix-support-report/2""," & vbCrLf & _
+           JsonMember("generated", generatedAt) & "," & vbCrLf & _
+           """machine"":{" & JsonMember("computer_name", machine.Item("computer_name")) & "," & _
+           JsonMember("system_uuid", machine.Item("system_uuid")) & "," & _
+           JsonMember("system_serial", machine.Item("system_serial")) & "," & _
+           JsonMember("os_build", machine.Item("os_build")) & "," & _
+           JsonMember("calvix_version", machine.Item("calvix_version")) & "}," & vbCrLf & _
            """title"":" & JsonText(titleText) & "," & vbCrLf & _
            """note"":" & JsonText(noteText) & "," & vbCrLf & _
            """sections"":" & JsonList(sections) & "," & vbCrLf & _
@@ -146,12 +322,15 @@ Class ReportWriter
     sectionName = text
   End Sub
 
-  Private Sub NoteFailure(label, text)
-    If IsFailure(text) Then
-      AddTo failures, "{""section"":" & JsonText(sectionName) & ",""label"":" & JsonText(label) & _
-                      ",""code"":" & JsonText(FailureCode(text)) & ",""description"":" & _
-                      JsonText(FailureDescription(text)) & "}"
-    End If
+  ' A failure record names its place: the section, the row (a fact's label, or the label of a
+  ' table row and its number in the table) and the fact (the label again, or the column).
+  Private Sub NoteFailure(row, rowNumber, fact, text)
+    Dim place
+    If Not IsFailure(text) Then Exit Sub
+    place = "{""section"":" & JsonText(sectionName) & ",""row"":" & JsonText(row)
+    If rowNumber > 0 Then place = place & ",""row_number"":" & rowNumber
+    AddTo failures, place & ",""fact"":" & JsonText(fact) & ",""code"":" & JsonText(FailureCode(text)) & _
+                    ",""description"":" & JsonText(FailureDescription(text)) & "}"
   End Sub
 
   Private Sub CloseFacts()
@@ -203,8 +382,8 @@ Class ReportWriter
     If Not factsOpen Then page = page & "<table class=""facts"">" & vbCrLf
     factsOpen = True
     page = page & "<tr><th>" & HtmlText(label) & "</th><td" & CellClass(text) & ">" & HtmlText(text) & "</td></tr>" & vbCrLf
-    AddTo items, "{""kind"":""fact"",""label"":" & JsonText(label) & "," & JsonValue(text) & "}"
-    NoteFailure label, text
+    AddTo items, "{""kind"":""fact"",""label"":" & JsonText(label) & "," & JsonValue(value, text) & "}"
+    NoteFailure label, 0, label, text
   End Sub
 
   ' A table is buffered until EndTable so that its columns can be aligned.
@@ -215,23 +394,35 @@ Class ReportWriter
   End Sub
 
   Public Sub AddRow(cells)
-    Dim i
-    For i = 0 To UBound(cells)
-      cells(i) = Shown(cells(i))
-    Next
     rows.Add rows.Count, cells
   End Sub
 
+  ' The texts shown for a row's values; shape is an array of the same size (ReDim crashes here).
+  Private Function ShownRow(cells, shape)
+    Dim i, texts
+    texts = shape
+    For i = 0 To UBound(cells)
+      texts(i) = Shown(cells(i))
+    Next
+    ShownRow = texts
+  End Function
+
+  ' The label of a table row: its first cell, when that was read.
+  Private Function RowLabel(texts, number)
+    RowLabel = texts(0)
+    If IsFailure(texts(0)) Or texts(0) = Missing Then RowLabel = "row " & number
+  End Function
+
   Public Sub EndTable()
-    Dim widths, i, r, cells, line
+    Dim widths, i, r, texts, line
     widths = headers  ' a copy of the same size: ReDim crashes Wine's VBScript here
     For i = 0 To UBound(headers)
       widths(i) = Len(headers(i))
     Next
     For r = 0 To rows.Count - 1
-      cells = rows.Item(r)
+      texts = ShownRow(rows.Item(r), headers)
       For i = 0 To UBound(headers)
-        If Len(cells(i)) > widths(i) Then widths(i) = Len(cells(i))
+        If Len(texts(i)) > widths(i) Then widths(i) = Len(texts(i))
       Next
     Next
     EchoRow headers, widths
@@ -245,7 +436,7 @@ Class ReportWriter
       page = page & "<th>" & HtmlText(headers(i)) & "</th>"
     Next
     page = page & "</tr>" & vbCrLf
-    Dim columns, jsonRows, jsonCells
+    Dim columns, jsonRows, jsonCells, cells
     columns = ""
     For i = 0 To UBound(headers)
       AddTo columns, JsonText(headers(i))
@@ -253,13 +444,14 @@ Class ReportWriter
     jsonRows = ""
     For r = 0 To rows.Count - 1
       cells = rows.Item(r)
-      EchoRow cells, widths
+      texts = ShownRow(cells, headers)
+      EchoRow texts, widths
       page = page & "<tr>"
       jsonCells = ""
       For i = 0 To UBound(headers)
-        page = page & "<td" & CellClass(cells(i)) & ">" & HtmlText(cells(i)) & "</td>"
-        AddTo jsonCells, "{" & JsonValue(cells(i)) & "}"
-        NoteFailure headers(i), cells(i)
+        page = page & "<td" & CellClass(texts(i)) & ">" & HtmlText(texts(i)) & "</td>"
+        AddTo jsonCells, "{" & JsonValue(cells(i), texts(i)) & "}"
+        NoteFailure RowLabel(texts, r + 1), r + 1, headers(i), texts(i)
       Next
       page = page & "</tr>" & vbCrLf
       AddTo jsonRows, JsonList(jsonCells)
@@ -287,9 +479,10 @@ Class ReportWriter
   End Sub
 End Class
 
+' The text shown for a value: a quantity's display text, any other value as text.
 Function Shown(value)
   Dim text
-  text = CStr(value)
+  If IsObject(value) Then text = value.Text Else text = CStr(value)
   If Len(Trim(text)) = 0 Then text = Missing
   Shown = text
 End Function
@@ -333,6 +526,7 @@ Function Create(progId)
   If Err.Number <> 0 Then
     report.Fact progId, FailureText(Err.Number, Err.Description)
     Set Create = Nothing
+    If LCase(Left(progId, 8)) = "vandrel." Then objectsMissing = True
   End If
   On Error GoTo 0
 End Function
@@ -436,6 +630,8 @@ Function TryRead(obj, member, argument, result)
     Case "SerialNumber": Assign result, obj.SerialNumber
     ' Special folders
     Case "GetSpecialFolder": Assign result, obj.GetSpecialFolder(argument)
+    ' Calvix itself
+    Case "GetFileVersion": Assign result, obj.GetFileVersion(argument)
     Case Else: Err.Raise 438, "SupportReport", "the report does not know the member " & member
   End Select
   If Err.Number <> 0 Then
@@ -477,8 +673,21 @@ Function Named(value, meanings)
   Dim i
   Named = value
   For i = 0 To UBound(meanings) - 1 Step 2
-    If CStr(value) = meanings(i) Then Named = value & " (" & meanings(i + 1) & ")"
+    If CStr(value) = meanings(i) Then Set Named = Measured(value, "", value & " (" & meanings(i + 1) & ")")
   Next
+End Function
+
+' A count or speed that a member gives as text ("4", "2400MHz"): its number, shown as the text.
+Function Numbered(text, unit)
+  Dim digits
+  digits = CStr(text)
+  If Len(unit) > 0 And Right(digits, Len(unit)) = unit Then digits = Left(digits, Len(digits) - Len(unit))
+  If Len(digits) > 0 And Len(digits) < 10 And Not IsFailure(text) And IsNumeric(digits) And InStr(digits, ".") = 0 _
+     And InStr(digits, ",") = 0 And InStr(digits, "-") = 0 Then
+    Set Numbered = Measured(CLng(digits), unit, text)
+  Else
+    Numbered = text
+  End If
 End Function
 
 ' The text of one fact, or its failure text.
@@ -523,7 +732,7 @@ End Function
 Function Bytes(obj, member)
   Dim value
   If TryRead(obj, member, Empty, value) Then
-    Bytes = FormatNumber(value / 1073741824, 2) & " GiB (" & FormatNumber(value, 0) & " bytes)"
+    Set Bytes = Measured(value, "bytes", FormatNumber(value / 1073741824, 2) & " GiB (" & FormatNumber(value, 0) & " bytes)")
   Else
     Bytes = value
   End If
@@ -543,6 +752,7 @@ Sub OperatingSystemSection()
   major = Fact(os, "MajorVersion")
   minor = Fact(os, "MinorVersion")
   build = Fact(os, "BuildNumber")
+  If IsNumber(build) Then machine.Item("os_build") = build
   report.Fact "Version numbers", Combined(Array(major, minor, build), major & "." & minor & "." & build)
   report.Fact "Service pack", Fact(os, "CSDVersion")
   major = Fact(os, "ServicePackMajorVersion")
@@ -554,15 +764,19 @@ Sub OperatingSystemSection()
   language = Fact(os, "LangId")
   primary = Fact(os, "PrimaryLangId")
   secondary = Fact(os, "SublangId")
-  report.Fact "Language id", Combined(Array(language, primary, secondary), _
-                                      language & " (primary " & primary & ", sub " & secondary & ")")
+  If IsFailure(Combined(Array(language, primary, secondary), "")) Then
+    report.Fact "Language id", Combined(Array(language, primary, secondary), "")
+  Else
+    report.Fact "Language id", Measured(language, "", language & " (primary " & primary & ", sub " & secondary & ")")
+  End If
   report.Fact "Country (ISO 3166)", Fact(os, "IsoCountryCode2")
   report.Fact "Language (ISO 639)", Fact(os, "Iso639A")
   report.Fact "Internet Explorer", Fact(os, "IEVersion")
   Dim name
-  For Each name In Array("COMPUTERNAME", "USERNAME", "PROCESSOR_ARCHITECTURE", "NUMBER_OF_PROCESSORS", "SystemRoot", "TEMP")
+  For Each name In Array("COMPUTERNAME", "USERNAME", "PROCESSOR_ARCHITECTURE", "SystemRoot", "TEMP")
     report.Fact "%" & name & "%", FactOf(os, "GetEnvironmentVariable", name)
   Next
+  report.Fact "%NUMBER_OF_PROCESSORS%", Numbered(FactOf(os, "GetEnvironmentVariable", "NUMBER_OF_PROCESSORS"), "")
 End Sub
 
 Sub SystemBoardSection()
@@ -573,7 +787,10 @@ Sub SystemBoardSection()
   report.Fact "Manufacturer", Fact(board, "PcManufacturer")
   report.Fact "Model", Fact(board, "PcModel")
   report.Fact "Model version", Fact(board, "PcVersion")
-  report.Fact "Serial number", Fact(board, "PcSerialNumber")
+  Dim serial
+  serial = Fact(board, "PcSerialNumber")
+  If Not IsFailure(serial) And Len(Trim(serial)) > 0 Then machine.Item("system_serial") = serial
+  report.Fact "Serial number", serial
   report.Fact "Form factor", Fact(board, "PcFormFactor")
   report.Fact "BIOS version", Fact(board, "BIOSVersion")
   report.Fact "BIOS date", Fact(board, "BIOSDate")
@@ -583,7 +800,7 @@ Sub SystemBoardSection()
   report.Fact "OEM string", Fact(board, "OEMString")
   report.Fact "Processor", Fact(board, "CPUModel")
   report.Fact "Processor identifier", Fact(board, "CPUIdentifier")
-  report.Fact "Processor speed", Fact(board, "CPUSpeed")
+  report.Fact "Processor speed", Numbered(Fact(board, "CPUSpeed"), "MHz")
 End Sub
 
 Sub SystemDriveSection()
@@ -604,11 +821,14 @@ Sub PrintersSection(snapshot)
   If printers Is Nothing Then Exit Sub
   n = CountOf(printers, "Printers")
   If n = 0 Then report.Note "No printers are installed."
+  Dim found
+  Set found = WScript.CreateObject("Scripting.Dictionary")
   If n > 0 Then
     report.BeginTable Array("Printer", "Port", "Driver", "Processor", "Jobs", "Comment")
     For i = 1 To n
       Set printer = Child(printers, "Item", i, "Printer " & i)
       If Not printer Is Nothing Then
+        found.Add found.Count, printer
         report.AddRow Array(Fact(printer, "PrinterName"), Fact(printer, "PortName"), Fact(printer, "DriverName"), _
                             Fact(printer, "ProcessorName"), Fact(printer, "NumberOfJobs"), Fact(printer, "Comment"))
       End If
@@ -620,9 +840,8 @@ Sub PrintersSection(snapshot)
   total = CountOf(jobs, "Jobs")
   If total = 0 Then report.Note "No print jobs are queued."
   If total <= 0 Then Exit Sub
-  For i = 1 To n
-    Set printer = Child(printers, "Item", i, "Printer " & i)
-    If Not printer Is Nothing Then PrinterJobs printer, jobs
+  For i = 0 To found.Count - 1
+    PrinterJobs found.Item(i), jobs
   Next
 End Sub
 
@@ -807,7 +1026,8 @@ Function PageStyle()
               "p{margin:.3em 0}"
 End Function
 
-' Writes text to path; what names the document in the line that says how it went.
+' Writes text (plain ASCII: see HtmlText and JsonText) to path; what names the document in the
+' line that says how it went. A document that could not be written sets the exit code.
 Sub WriteDocument(path, text, what)
   Dim fso, stream
   On Error Resume Next
@@ -819,36 +1039,151 @@ Sub WriteDocument(path, text, what)
   End If
   If Err.Number <> 0 Then
     WScript.Echo "The " & what & " " & path & " could not be written: " & FailureText(Err.Number, Err.Description)
+    notWritten = True
   Else
     WScript.Echo what & " written to " & path
   End If
   On Error GoTo 0
 End Sub
 
+' The page holds only ASCII (every other character is a character reference), so UTF-8 is
+' its true encoding whatever the system's code page.
 Sub WritePage(path, body)
-  WriteDocument path, "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""windows-1252"">" & _
+  WriteDocument path, "<!DOCTYPE html>" & vbCrLf & "<html><head><meta charset=""utf-8"">" & _
                       "<title>Calvix support report</title><style>" & PageStyle & "</style></head><body>" & vbCrLf & _
                       body & "</body></html>" & vbCrLf, "HTML page"
 End Sub
 
-' The value of the last argument /name:VALUE, or "".
-Function PathArgument(name)
-  Dim i, argument, prefix
-  prefix = "/" & name & ":"
-  PathArgument = ""
-  For i = 0 To WScript.Arguments.Count - 1
-    argument = WScript.Arguments(i)
-    If LCase(Left(argument, Len(prefix))) = prefix Then PathArgument = Mid(argument, Len(prefix) + 1)
-  Next
+' ---------------------------------------------------------------------------------------------
+' The machine the report describes, for tools that merge the reports of many machines.
+
+' One property of the first object of a WMI class, or Null.
+Function WmiValue(className, propertyName)
+  Dim service, items, item
+  WmiValue = Null
+  On Error Resume Next
+  Set service = GetObject("winmgmts:\\.\root\cimv2")
+  If Err.Number = 0 Then Set items = service.ExecQuery("SELECT " & propertyName & " FROM " & className)
+  If Err.Number = 0 Then
+    For Each item In items
+      WmiValue = item.Properties_.Item(propertyName).Value
+      Exit For
+    Next
+  End If
+  If Err.Number <> 0 Then WmiValue = Null
+  On Error GoTo 0
 End Function
 
-Dim report, htmlPath, jsonPath
+Function Digits2(number)
+  Digits2 = Right("0" & number, 2)
+End Function
+
+' The time now in UTC, as ISO 8601 (2027-01-04T16:01:57Z), from WMI's local time and its offset
+' in minutes (yyyymmddHHMMSS.ffffff+UUU); without WMI, from the clock and the time zone's bias.
+Function GeneratedUtc()
+  Dim stamp, taken, offset
+  stamp = WmiValue("Win32_OperatingSystem", "LocalDateTime")
+  If Not IsNull(stamp) And Len(stamp) >= 22 Then
+    taken = DateSerial(CInt(Mid(stamp, 1, 4)), CInt(Mid(stamp, 5, 2)), CInt(Mid(stamp, 7, 2))) + _
+            TimeSerial(CInt(Mid(stamp, 9, 2)), CInt(Mid(stamp, 11, 2)), CInt(Mid(stamp, 13, 2)))
+    offset = CLng(Mid(stamp, 22))
+  Else
+    taken = Now
+    offset = -RegistryValue("HKLM\SYSTEM\CurrentControlSet\Control\TimeZoneInformation\ActiveTimeBias", 0)
+  End If
+  taken = DateAdd("n", -offset, taken)
+  GeneratedUtc = Year(taken) & "-" & Digits2(Month(taken)) & "-" & Digits2(Day(taken)) & "T" & _
+                 Digits2(Hour(taken)) & ":" & Digits2(Minute(taken)) & ":" & Digits2(Second(taken)) & "Z"
+End Function
+
+Function RegistryValue(name, fallback)
+  Dim shell
+  RegistryValue = fallback
+  On Error Resume Next
+  Set shell = WScript.CreateObject("WScript.Shell")
+  RegistryValue = shell.RegRead(name)
+  If Err.Number <> 0 Then RegistryValue = fallback
+  On Error GoTo 0
+End Function
+
+Function ComputerName()
+  Dim shell, name
+  ComputerName = Null
+  On Error Resume Next
+  Set shell = WScript.CreateObject("WScript.Shell")
+  name = Replace(shell.ExpandEnvironmentStrings("%COMPUTERNAME%"), Chr(0), "")  ' Wine's result ends in a zero
+  If Err.Number = 0 And name <> "%COMPUTERNAME%" And Len(name) > 0 Then ComputerName = name
+  On Error GoTo 0
+End Function
+
+' Calvix itself: the library the script host loads (as registered for the file utility class)
+' and the version of its version resource.
+Sub CalvixSection()
+  report.Section "Calvix"
+  Dim clsid, library, files, version
+  clsid = RegistryValue("HKCR\Vandrel.OrvFileUtil\CLSID\", "")
+  If Len(clsid) > 0 Then library = RegistryValue("HKCR\CLSID\" & clsid & "\InprocServer32\", "")
+  If Len(library) = 0 Then
+    report.Fact "Library", FailureText(&H80040154, "Calvix is not registered for this script host")
+    Exit Sub
+  End If
+  report.Fact "Library", library
+  Set files = Create("Vandrel.OrvFileUtil")
+  If files Is Nothing Then Exit Sub
+  version = FactOf(files, "GetFileVersion", library)
+  If Not IsFailure(version) And Len(Trim(version)) > 0 Then machine.Item("calvix_version") = version
+  report.Fact "Version", version
+End Sub
+
+' ---------------------------------------------------------------------------------------------
+' Switches
+
+Sub Usage()
+  WScript.Echo "usage: cscript //nologo " & WScript.ScriptName & " [/html:PATH] [/json:PATH]"
+  WScript.Echo "  /html:PATH  also write the report to PATH as an HTML page"
+  WScript.Echo "  /json:PATH  also write the report to PATH as a JSON document (docs/support-report.schema.json)"
+End Sub
+
+' Reads the switches into htmlPath and jsonPath; anything else ends the script with the usage.
+Sub ReadSwitches()
+  Dim i, argument, name, value
+  For i = 0 To WScript.Arguments.Count - 1
+    argument = WScript.Arguments(i)
+    name = LCase(Left(argument, InStr(argument & ":", ":")))
+    value = Mid(argument, Len(name) + 1)
+    If name = "/html:" And Len(value) > 0 Then
+      htmlPath = value
+    ElseIf name = "/json:" And Len(value) > 0 Then
+      jsonPath = value
+    ElseIf argument = "/?" Then
+      Usage
+      WScript.Quit 0
+    Else
+      WScript.Echo "Unknown switch: " & argument
+      Usage
+      WScript.Quit ExitUsage
+    End If
+  Next
+End Sub
+
+Dim report, htmlPath, jsonPath, machine, generatedAt, objectsMissing, notWritten, name
+htmlPath = ""
+jsonPath = ""
+objectsMissing = False
+notWritten = False
+ReadSwitches
+Set machine = WScript.CreateObject("Scripting.Dictionary")
+For Each name In Array("computer_name", "system_uuid", "system_serial", "os_build", "calvix_version")
+  machine.Item(name) = Null
+Next
+machine.Item("computer_name") = ComputerName()
+machine.Item("system_uuid") = WmiValue("Win32_ComputerSystemProduct", "UUID")
+generatedAt = GeneratedUtc()
 Set report = New ReportWriter
-htmlPath = PathArgument("html")
-jsonPath = PathArgument("json")
 
 report.Title "Calvix support report"
-report.Note "Taken " & Now & " by " & WScript.ScriptName & " (VBScript)"
+report.Note "Taken " & Now & " (" & generatedAt & ") by " & WScript.ScriptName & " (VBScript)"
+CalvixSection
 OperatingSystemSection
 SystemBoardSection
 SystemDriveSection
@@ -859,5 +1194,13 @@ report.Finish
 
 If Len(htmlPath) > 0 Then WritePage htmlPath, report.Html
 If Len(jsonPath) > 0 Then WriteDocument jsonPath, report.Json, "JSON document"
+If objectsMissing Then
+  WScript.Echo ""
+  WScript.Echo "Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? Calvix.dll"
+  WScript.Echo "is a 32-bit library: on 64-bit Windows only the 32-bit script host loads it, so run the report"
+  WScript.Echo "with C:\Windows\SysWOW64\cscript.exe (C:\Windows\System32\cscript.exe is the 64-bit host)."
+End If
 WScript.Echo ""
 WScript.Echo "End of report"
+If objectsMissing Then WScript.Quit ExitNoObjects
+If notWritten Then WScript.Quit ExitNotWritten
