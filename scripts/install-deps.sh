@@ -13,7 +13,7 @@ packages=(
   libwine-dev wine wine32:i386 wine64
   openssl osslsigncode
   chromium libpcre2-dev
-  wixl msitools zip unzip jq python3 python3-jsonschema
+  wixl msitools zip unzip jq python3 python3-jsonschema locales
 )
 
 missing=()
