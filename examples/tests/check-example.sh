@@ -11,4 +11,4 @@ wine "$1" "$(winpath "$3")" >"$out" 2>&1 </dev/null
 rc=$?
 tr -d '\r' <"$out"
 [ "$rc" -eq 0 ] || { echo "FAIL: exit code $rc"; exit 1; }
-tr -d '\r' <"$out" | grep -qx "End of example" || { echo "FAIL: the example did not reach its end"; exit 1; }
+tr -d '\r' <"$out" | grep -x "End of example" >/dev/null || { echo "FAIL: the example did not reach its end"; exit 1; }

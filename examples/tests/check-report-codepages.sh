@@ -30,7 +30,8 @@ echo "plan: $checks"
 ascii() { ! LC_ALL=C grep -q -P '[^\x00-\x7F]' "$1"; }
 # The text of an HTML page, its character references resolved.
 page_text() { /usr/bin/python3 -c 'import html, sys; print(html.unescape(open(sys.argv[1]).read()))' "$1"; }
-has_page_text() { page_text "$1" | grep -qF -- "$2"; }
+# grep reads to the end: with pipefail an early exit of grep -q would fail the writer on its closed pipe.
+has_page_text() { page_text "$1" | grep -F -- "$2" >/dev/null; }
 valid() {
   /usr/bin/python3 - "$schema" "$1" <<'PY'
 import json, sys

@@ -20,7 +20,7 @@ fail() { echo "FAIL: $*"; problems=$((problems + 1)); }
 while IFS= read -r heading; do
   [ -n "$heading" ] || continue
   rule="$(printf '%s' "$heading" | sed 's/./=/g')"
-  grep -A1 -xF -- "$heading" "$out" | grep -qxF -- "$rule" || fail "section \"$heading\" is missing"
+  grep -A1 -xF -- "$heading" "$out" | grep -xF -- "$rule" >/dev/null || fail "section \"$heading\" is missing"
 done <"$here/report-sections.txt"
 grep -qxF "End of report" "$out" || fail "the report did not reach its end (uncaught script error?)"
 # A failure line names its status in hexadecimal and says what it means.

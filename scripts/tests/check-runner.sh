@@ -14,7 +14,7 @@ while IFS='|' read -r fixture expected said; do
     echo "FAIL: the runner exits $rc on $fixture, expected $expected; it printed:"
     echo "$output"
     problems=$((problems + 1))
-  elif ! printf '%s\n' "$output" | grep -qxF -- "$said"; then
+  elif ! printf '%s\n' "$output" | grep -xF -- "$said" >/dev/null; then
     echo "FAIL: the runner's output on $fixture lacks \"$said\"; it printed:"
     echo "$output"
     problems=$((problems + 1))

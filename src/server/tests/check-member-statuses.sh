@@ -55,7 +55,7 @@ for room in "${!interfaces[@]}"; do
     [ -n "$status" ] || continue
     case "$ignored" in *" $status "*) continue ;; esac
     checked=$((checked + 1))
-    if ! printf '%s\n%s\n' "$shared" "$rows" | grep -qiw -- "$status"; then
+    if ! printf '%s\n%s\n' "$shared" "$rows" | grep -iw -- "$status" >/dev/null; then
       echo "FAIL: src/$room names $status, which the reference lists for none of:" ${interfaces[$room]}
       verdict=1
     fi
