@@ -211,7 +211,7 @@ TEST(ListingPrefetch, HoldsNoMoreThanTheBoundAheadOfTheWalkOnAWideAndADeepTree) 
         outcome = SearchFiles(walk, "R", AnyName, true);
       }
       EXPECT_EQ(outcome.error, alone.error) << c.what;
-      EXPECT_EQ(outcome.paths, alone.paths) << c.what;
+      EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << c.what;
       EXPECT_GT(watch.ListedAhead(), c.tree.directories.size() / 10) << c.what << ", " << threads << " threads";
       EXPECT_LE(watch.PeakHeld(), kReadAheadMaxBytes) << c.what << ", " << threads << " threads";
     }
@@ -232,7 +232,7 @@ TEST(ListingPrefetch, ALargerListingThanTheBoundIsLeftToTheWalk) {
     ReadAheadWatch::WalkSide walk(watch, ahead);
     outcome = SearchFiles(walk, "R", AnyName, true);
   }
-  EXPECT_EQ(outcome.paths, alone.paths);
+  EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings());
   EXPECT_LE(watch.PeakHeld(), 1024u);
 }
 
@@ -255,7 +255,7 @@ TEST(ListingPrefetch, AListingThreadOutOfMemoryFailsTheSearchOnTheCallersThread)
     allocationsUntilFailure = n;
     try {
       const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", AnyName, true, 2);
-      EXPECT_EQ(outcome.paths, alone.paths) << n;
+      EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << n;
     } catch (const std::bad_alloc&) {
       ++failed;
     }
@@ -298,7 +298,7 @@ TEST(ListingPrefetch, ListsAheadOnlyWithTheCallersViewOfTheFileSystem) {
     for (int d = 0; d < 200; ++d) tree.Add("R\\d" + std::to_string(d), 2, 10);
     const SearchOutcome alone = SearchFiles(tree, "R", AnyName, true);
     const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", AnyName, true, 4);
-    EXPECT_EQ(outcome.paths, alone.paths) << refuse;
+    EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << refuse;
     EXPECT_EQ(tree.outsideTheView, 0) << refuse;
     if (refuse) {
       EXPECT_EQ(tree.listedAhead, 0);  // a thread that cannot take the view lists nothing
