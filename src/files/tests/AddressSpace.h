@@ -63,7 +63,9 @@ class HeapRoomTaken {
 };
 
 // Reserves all the address space the process has left but `headroom` bytes in one piece, and
-// gives it back when it goes.
+// gives it back when it goes. With no headroom the heaps' free large blocks are taken too, so
+// that nothing is left for blocks of the file search's size. (Taking them with some headroom
+// left, a search whose listing thread then runs out of memory ends the process under Wine.)
 class AddressSpaceSqueeze {
  public:
   explicit AddressSpaceSqueeze(SIZE_T headroom) {
@@ -76,6 +78,7 @@ class AddressSpaceSqueeze {
         chunk /= 2;
       }
     }
+    if (headroom == 0) heapRoom_.Take([](void*) { return false; }, 16384);
     if (kept) ::VirtualFree(kept, 0, MEM_RELEASE);
   }
   ~AddressSpaceSqueeze() {
@@ -86,6 +89,7 @@ class AddressSpaceSqueeze {
 
  private:
   std::vector<void*> reserved_;
+  HeapRoomTaken heapRoom_;  // made before the address space is taken
 };
 
 // Reserves all the address space below 2 GiB, uses up what the heaps (and the cache of
