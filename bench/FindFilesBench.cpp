@@ -269,7 +269,7 @@ int MeasureThreads(const std::string& root, int count, char** numbers) {
       calvix::files::SystemDirectoryLister lister(wow64);
       found = calvix::files::SearchFilesOnThreads(
                   lister, root, [](std::string_view) { return true; }, true, threads)
-                  .paths.size();
+                  .paths.Size();
     });
     std::printf("threads %u %.4f %zu\n", threads, seconds, found);
   }

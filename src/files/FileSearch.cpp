@@ -1,8 +1,5 @@
 #include "files/FileSearch.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace calvix::files {
 
 std::optional<SearchExpression> ParseSearchExpression(std::string_view text) {
@@ -20,11 +17,6 @@ std::optional<SearchExpression> ParseSearchExpression(std::string_view text) {
 
 namespace {
 bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
-
-bool UnsignedByteLess(const std::string& a, const std::string& b) {
-  const int order = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-  return order != 0 ? order < 0 : a.size() < b.size();
-}
 
 // A directory still to be listed, and how deep below the root it lies.
 struct PendingDirectory {
@@ -65,8 +57,8 @@ class AncestorChain {
 }  // namespace
 
 SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
-                          const std::function<bool(std::string_view)>& matches, bool recurse) {
-  SearchOutcome outcome;
+                          const std::function<bool(std::string_view)>& matches, bool recurse, MatchMemory& memory) {
+  SearchOutcome outcome{0, MatchList(memory)};
   std::vector<PendingDirectory> pending;
   pending.push_back(PendingDirectory{root});
   AncestorChain inside(lister);
@@ -78,7 +70,7 @@ SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
     inside.Enter(std::move(next));
     const std::uint32_t error = lister.List(directory, [&](const DirectoryEntry& entry) {
       if (!entry.isDirectory) {
-        if (matches(entry.name)) outcome.paths.push_back(directory + "\\" + std::string(entry.name));
+        if (matches(entry.name)) outcome.paths.Add(directory, entry.name);
         return;
       }
       if (!recurse || IsDotEntry(entry.name)) return;
@@ -90,9 +82,9 @@ SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
       }
       pending.push_back(std::move(below));
     });
-    if (error != 0) return SearchOutcome{error, {}};
+    if (error != 0) return SearchOutcome{error, MatchList(memory)};
   }
-  std::sort(outcome.paths.begin(), outcome.paths.end(), UnsignedByteLess);
+  outcome.paths.Sort();
   return outcome;
 }
 

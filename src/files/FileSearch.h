@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/MatchList.h"
+
 namespace calvix::files {
 
 struct SearchExpression {
@@ -54,8 +56,8 @@ class DirectoryLister {
 };
 
 struct SearchOutcome {
-  std::uint32_t error = 0;         // 0, or the error of the first directory that could not be listed
-  std::vector<std::string> paths;  // sorted by unsigned byte value; empty when error is set
+  std::uint32_t error = 0;  // 0, or the error of the first directory that could not be listed
+  MatchList paths;          // sorted by unsigned byte value; empty when error is set
 };
 
 // Walks root (and, when recurse is set, every directory below it) with an explicit stack, and
@@ -63,8 +65,10 @@ struct SearchOutcome {
 // followed, except one that leads back into a directory the walk is inside (the directory
 // holding the link or any above it, up to the root): that would list the same tree again and
 // again. Only links are identified, each against the directories it sits in; a link whose
-// target cannot be identified is followed.
+// target cannot be identified is followed. The matches are kept in memory, the first that
+// cannot be kept (std::bad_alloc) ends the walk at once.
 SearchOutcome SearchFiles(DirectoryLister& lister, const std::string& root,
-                          const std::function<bool(std::string_view)>& matches, bool recurse);
+                          const std::function<bool(std::string_view)>& matches, bool recurse,
+                          MatchMemory& memory = HeapMatchMemory());
 
 }  // namespace calvix::files

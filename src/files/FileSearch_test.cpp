@@ -135,8 +135,9 @@ TEST(SearchFiles, WalksLastInFirstOutAndSortsByUnsignedBytes) {
   const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
   EXPECT_EQ(outcome.error, 0u);
   // 'Z' (0x5A) < 'c' (0x63) < 0xE9: bytes compare as unsigned values.
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt", "R\\sub1\\c.txt", "R\\sub1\\deep\\Z.txt",
-                                                     "R\\sub1\\deep\\\xe9.txt", "R\\sub2.txt\\d.txt"}));
+  EXPECT_EQ(outcome.paths.Strings(),
+            (std::vector<std::string>{"R\\a.txt", "R\\b.txt", "R\\sub1\\c.txt", "R\\sub1\\deep\\Z.txt",
+                                      "R\\sub1\\deep\\\xe9.txt", "R\\sub2.txt\\d.txt"}));
   // The subdirectories of one directory are read in the reverse of their listing order.
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"R", "R\\sub2.txt", "R\\sub1", "R\\sub1\\deep"}));
 }
@@ -146,7 +147,7 @@ TEST(SearchFiles, WithoutRecursionListsTheRootOnlyAndNeverReturnsDirectories) {
   const SearchOutcome outcome = SearchFiles(
       tree, "R", [](std::string_view) { return true; }, false);
   EXPECT_EQ(outcome.error, 0u);
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
+  EXPECT_EQ(outcome.paths.Strings(), (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"R"}));
 }
 
@@ -162,7 +163,7 @@ TEST(SearchFiles, MatchesTheNameAloneAndJoinsWithOneBackslash) {
         return name == "x" || name.find("ini") != std::string_view::npos;
       },
       true);
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"C:\\\\boot.ini", "C:\\\\x\\x.ini"}));
+  EXPECT_EQ(outcome.paths.Strings(), (std::vector<std::string>{"C:\\\\boot.ini", "C:\\\\x\\x.ini"}));
   EXPECT_EQ(asked, (std::vector<std::string>{"boot.ini", "x.ini", "y.txt"}));  // never a path, never a directory
 }
 
@@ -186,7 +187,7 @@ TEST(SearchFiles, AnyUnlistableDirectoryFailsTheWholeSearch) {
     c.spoil(tree);
     const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
     EXPECT_EQ(outcome.error, c.error) << c.what;
-    EXPECT_TRUE(outcome.paths.empty()) << c.what;
+    EXPECT_EQ(outcome.paths.Size(), 0u) << c.what;
   }
 }
 
@@ -212,9 +213,9 @@ TEST(SearchFiles, EntersNoDirectoryLinkThatLeadsBackIntoTheWalk) {
   EXPECT_EQ(outcome.error, 0u);
   // back, self and up lead to a directory the walk is inside; side, toY and toX lead elsewhere and
   // are listed as any directory, but toX below toY (and toY below toX) leads back again.
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a\\a.txt", "R\\a\\b\\b.txt", "R\\a\\side\\o.txt",
-                                                     "R\\other\\o.txt", "R\\top.txt", "R\\x\\toY\\y.txt", "R\\x\\x.txt",
-                                                     "R\\y\\toX\\x.txt", "R\\y\\y.txt"}));
+  EXPECT_EQ(outcome.paths.Strings(), (std::vector<std::string>{"R\\a\\a.txt", "R\\a\\b\\b.txt", "R\\a\\side\\o.txt",
+                                                               "R\\other\\o.txt", "R\\top.txt", "R\\x\\toY\\y.txt",
+                                                               "R\\x\\x.txt", "R\\y\\toX\\x.txt", "R\\y\\y.txt"}));
   const std::set<std::string> listed(tree.listed.begin(), tree.listed.end());
   EXPECT_EQ(listed.size(), tree.listed.size());  // no directory is listed twice by the same path
   for (const char* loop : {"R\\a\\back", "R\\a\\self", "R\\a\\b\\up", "R\\x\\toY\\toX", "R\\y\\toX\\toY"})
@@ -227,7 +228,7 @@ TEST(SearchFiles, IdentifiesOnlyLinksAndTheDirectoriesTheyAreIn) {
   EXPECT_TRUE(plain.identified.empty());  // a tree without links costs no more than before
 
   FakeTree linked = LinkedTree();
-  EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, false).paths, (std::vector<std::string>{"R\\top.txt"}));
+  EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, false).paths.Strings(), (std::vector<std::string>{"R\\top.txt"}));
   EXPECT_TRUE(linked.identified.empty());  // nor does a search that does not descend
 
   EXPECT_EQ(SearchFiles(linked, "R", EndsInTxt, true).error, 0u);
@@ -255,7 +256,7 @@ TEST(SearchFiles, FollowsALinkThatCannotBeIdentifiedAsBefore) {
     c.change(tree);
     const SearchOutcome outcome = SearchFiles(tree, "R", EndsInTxt, true);
     EXPECT_EQ(outcome.error, c.error) << c.what;
-    EXPECT_EQ(outcome.paths.size(), c.found) << c.what;
+    EXPECT_EQ(outcome.paths.Size(), c.found) << c.what;
   }
 }
 
@@ -336,7 +337,7 @@ TEST(SearchFiles, AgreesWithARecursiveReferenceOnGeneratedLinkedTrees) {
     std::sort(expected.begin(), expected.end());
     const SearchOutcome outcome = SearchFiles(g.tree, "R", EndsInTxt, true);
     ASSERT_EQ(outcome.error, 0u) << "round " << round;
-    ASSERT_EQ(outcome.paths, expected) << "round " << round;
+    ASSERT_EQ(outcome.paths.Strings(), expected) << "round " << round;
   }
 }
 
@@ -377,7 +378,8 @@ TEST(SearchFilesOnThreads, ShowsWhatTheOneThreadWalkShowsOnGeneratedTreesWithFai
     for (unsigned threads : {2u, 3u, 8u}) {
       const Observed together = Walk(g.tree, threads);
       ASSERT_EQ(together.outcome.error, alone.outcome.error) << "round " << round << ", " << threads << " threads";
-      ASSERT_EQ(together.outcome.paths, alone.outcome.paths) << "round " << round << ", " << threads << " threads";
+      ASSERT_EQ(together.outcome.paths.Strings(), alone.outcome.paths.Strings())
+          << "round " << round << ", " << threads << " threads";
       // The matcher runs on the caller's thread, asked about the same names in the same order,
       // and the same links are identified: nothing of the walk's order changes.
       ASSERT_EQ(together.asked, alone.asked) << "round " << round << ", " << threads << " threads";
@@ -392,7 +394,7 @@ TEST(SearchFilesOnThreads, ShowsWhatTheOneThreadWalkShowsOnGeneratedTreesWithFai
 TEST(SearchFilesOnThreads, ListsAheadOnlyWhenRecursing) {
   FakeTree tree = SampleTree();
   const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", EndsInTxt, false, 8);
-  EXPECT_EQ(outcome.paths, (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
+  EXPECT_EQ(outcome.paths.Strings(), (std::vector<std::string>{"R\\a.txt", "R\\b.txt"}));
   EXPECT_EQ(tree.listed, (std::vector<std::string>{"R"}));
 }
 

@@ -206,11 +206,11 @@ std::uint32_t ListingPrefetch::List(const std::string& directory,
 }
 
 SearchOutcome SearchFilesOnThreads(DirectoryLister& lister, const std::string& root,
-                                   const std::function<bool(std::string_view)>& matches, bool recurse,
-                                   unsigned threads) {
-  if (!recurse || threads <= 1) return SearchFiles(lister, root, matches, recurse);
+                                   const std::function<bool(std::string_view)>& matches, bool recurse, unsigned threads,
+                                   MatchMemory& memory) {
+  if (!recurse || threads <= 1) return SearchFiles(lister, root, matches, recurse, memory);
   ListingPrefetch ahead(lister, threads - 1);
-  SearchOutcome outcome = SearchFiles(ahead, root, matches, recurse);
+  SearchOutcome outcome = SearchFiles(ahead, root, matches, recurse, memory);
   ahead.ThrowIfAThreadFailed();
   return outcome;
 }

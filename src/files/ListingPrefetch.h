@@ -102,7 +102,7 @@ class ListingPrefetch final : public DirectoryLister {
 // SearchFiles with `threads` threads listing, the caller's among them (threads - 1 list ahead);
 // 1, and any search without recursion, is the one-thread walk alone.
 SearchOutcome SearchFilesOnThreads(DirectoryLister& lister, const std::string& root,
-                                   const std::function<bool(std::string_view)>& matches, bool recurse,
-                                   unsigned threads);
+                                   const std::function<bool(std::string_view)>& matches, bool recurse, unsigned threads,
+                                   MatchMemory& memory = HeapMatchMemory());
 
 }  // namespace calvix::files

@@ -211,7 +211,7 @@ TEST(ListingPrefetch, HoldsNoMoreThanTheBoundAheadOfTheWalkOnAWideAndADeepTree) 
         outcome = SearchFiles(walk, "R", AnyName, true);
       }
       EXPECT_EQ(outcome.error, alone.error) << c.what;
-      EXPECT_EQ(outcome.paths, alone.paths) << c.what;
+      EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << c.what;
       EXPECT_GT(watch.ListedAhead(), c.tree.directories.size() / 10) << c.what << ", " << threads << " threads";
       EXPECT_LE(watch.PeakHeld(), kReadAheadMaxBytes) << c.what << ", " << threads << " threads";
     }
@@ -232,7 +232,7 @@ TEST(ListingPrefetch, ALargerListingThanTheBoundIsLeftToTheWalk) {
     ReadAheadWatch::WalkSide walk(watch, ahead);
     outcome = SearchFiles(walk, "R", AnyName, true);
   }
-  EXPECT_EQ(outcome.paths, alone.paths);
+  EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings());
   EXPECT_LE(watch.PeakHeld(), 1024u);
 }
 
@@ -255,13 +255,64 @@ TEST(ListingPrefetch, AListingThreadOutOfMemoryFailsTheSearchOnTheCallersThread)
     allocationsUntilFailure = n;
     try {
       const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", AnyName, true, 2);
-      EXPECT_EQ(outcome.paths, alone.paths) << n;
+      EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << n;
     } catch (const std::bad_alloc&) {
       ++failed;
     }
     allocationsUntilFailure = 0;
   }
   EXPECT_GT(failed, 40);  // the thread's failures reached the caller for many different allocations
+}
+
+// Memory that refuses everything once `limit` bytes are live, noting how many names the walk had
+// judged when it first refused.
+class LimitedMemory final : public MatchMemory {
+ public:
+  LimitedMemory(std::size_t limit, const std::atomic<int>& judged) : limit_(limit), judged_(judged) {}
+  int judgedAtFirstRefusal = -1;
+
+  void* Allocate(std::size_t bytes) noexcept override {
+    if (bytes > limit_ - live_) {
+      if (judgedAtFirstRefusal < 0) judgedAtFirstRefusal = judged_;
+      return nullptr;
+    }
+    live_ += bytes;
+    void* block = std::malloc(bytes);
+    sizes_[block] = bytes;
+    return block;
+  }
+  void Free(void* block) noexcept override {
+    live_ -= sizes_[block];
+    sizes_.erase(block);
+    std::free(block);
+  }
+  std::size_t HandedOverBytes(std::size_t pathBytes) const noexcept override { return 4 * pathBytes; }
+
+ private:
+  const std::size_t limit_;
+  const std::atomic<int>& judged_;
+  std::size_t live_ = 0;
+  std::unordered_map<void*, std::size_t> sizes_;
+};
+
+// The first match whose handed-over form cannot be had ends the walk at once, with or without
+// listing threads: no name is judged after it, and the result fails long before the walk would
+// have ended.
+TEST(ListingPrefetch, AMatchThatCannotBeKeptEndsTheWalkAtOnce) {
+  MemoryTree tree;
+  tree.Add("R", 0, 10);
+  for (int d = 0; d < 40; ++d) tree.Add("R\\d" + std::to_string(d), 50, 100);  // 2,000 matches of about 100 bytes
+  for (unsigned threads : {1u, 2u}) {
+    std::atomic<int> judged{0};
+    LimitedMemory memory(20 * MatchList::kBlockBytes, judged);  // room for the strings of about 1,600
+    const auto counted = [&judged](std::string_view) {
+      ++judged;
+      return true;
+    };
+    EXPECT_THROW(SearchFilesOnThreads(tree, "R", counted, true, threads, memory), std::bad_alloc) << threads;
+    EXPECT_EQ(judged, memory.judgedAtFirstRefusal) << threads;
+    EXPECT_LT(judged, 1700) << threads;
+  }
 }
 
 // A lister that knows which threads see the file system as the caller does: those inside its
@@ -299,7 +350,7 @@ TEST(ListingPrefetch, ListsAheadOnlyWithTheCallersViewOfTheFileSystem) {
     const SearchOutcome alone = SearchFiles(tree, "R", AnyName, true);
     tree.walkerDelay = std::chrono::microseconds(1000);  // so that the threads list ahead on a busy machine
     const SearchOutcome outcome = SearchFilesOnThreads(tree, "R", AnyName, true, 4);
-    EXPECT_EQ(outcome.paths, alone.paths) << refuse;
+    EXPECT_EQ(outcome.paths.Strings(), alone.paths.Strings()) << refuse;
     EXPECT_EQ(tree.outsideTheView, 0) << refuse;
     if (refuse) {
       EXPECT_EQ(tree.listedAhead, 0);  // a thread that cannot take the view lists nothing

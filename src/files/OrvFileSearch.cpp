@@ -4,6 +4,7 @@
 
 #include "files/FileLimits.h"
 #include "files/FileSearch.h"
+#include "files/FileSearchResult.h"
 #include "files/ListingPrefetch.h"
 #include "files/SystemDirectoryLister.h"
 #include "pattern/NamePattern.h"
@@ -44,31 +45,6 @@ std::optional<FailureRecord> SearchRoot(BSTR rootPath, std::string& root) {
   return RefusedNameRecord();
 }
 
-// The array is made once, at its final size, and filled in order.
-HRESULT HandOverPaths(const std::vector<std::string>& paths, VARIANT* result) {
-  SAFEARRAY* array = ::SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(paths.size()));
-  if (!array) return Fail(E_OUTOFMEMORY);
-  VARIANT* slots = nullptr;
-  HRESULT hr = ::SafeArrayAccessData(array, reinterpret_cast<void**>(&slots));
-  if (FAILED(hr)) {
-    ::SafeArrayDestroy(array);
-    return hr;
-  }
-  for (std::size_t i = 0; i < paths.size() && SUCCEEDED(hr); ++i) {
-    V_VT(&slots[i]) = VT_BSTR;
-    hr = ToAutomationString(paths[i], &V_BSTR(&slots[i]));
-  }
-  ::SafeArrayUnaccessData(array);
-  if (FAILED(hr)) {
-    ::SafeArrayDestroy(array);
-    return hr;
-  }
-  ::VariantClear(result);
-  V_VT(result) = VT_ARRAY | VT_VARIANT;
-  V_ARRAY(result) = array;
-  return S_OK;
-}
-
 }  // namespace
 
 STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOOL Recurse, VARIANT* Result) {
@@ -81,9 +57,10 @@ STDMETHODIMP COrvFileUtil::FindFiles(BSTR RootPath, BSTR SearchExpr, VARIANT_BOO
     if (const std::optional<FailureRecord> failure = SearchRoot(RootPath, root)) return ReportFailure(*failure);
     SystemDirectoryLister lister(wow64_);
     pattern::SearchMatch matches(pattern);  // a failed match fails the call, whatever the walk found
-    const SearchOutcome outcome = SearchFilesOnThreads(
+    AutomationStringMemory memory;
+    SearchOutcome outcome = SearchFilesOnThreads(
         lister, root, [&matches](std::string_view name) { return matches(name); }, Recurse == VARIANT_TRUE,
-        ListingThreadsForThisMachine());
+        ListingThreadsForThisMachine(), memory);
     const pattern::MatchResult failure = matches.Failure();
     if (failure == pattern::MatchResult::OutOfMemory) return Fail(E_OUTOFMEMORY);
     if (failure == pattern::MatchResult::BudgetExhausted)

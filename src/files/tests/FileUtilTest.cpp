@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/tests/AddressSpace.h"
 #include "files/tests/TestTrees.h"
 #include "pattern/HostileExpressions.h"
 #include "platform/Handles.h"
@@ -237,32 +238,6 @@ TEST_F(FileUtilTest, FindFilesFailsWholeWhenMatchingANameUsesUpTheBudgetOrTheMem
   RemoveTree(hostile);
 }
 
-// Reserves all the address space the process has left but `headroom` bytes in one piece, and
-// gives it back when it goes.
-class AddressSpaceSqueeze {
- public:
-  explicit AddressSpaceSqueeze(SIZE_T headroom) {
-    reserved_.reserve(8192);
-    void* kept = ::VirtualAlloc(nullptr, headroom, MEM_RESERVE, PAGE_NOACCESS);
-    for (SIZE_T chunk = SIZE_T{1} << 30; chunk >= 0x10000 && reserved_.size() < reserved_.capacity();) {
-      if (void* block = ::VirtualAlloc(nullptr, chunk, MEM_RESERVE, PAGE_NOACCESS)) {
-        reserved_.push_back(block);
-      } else {
-        chunk /= 2;
-      }
-    }
-    if (kept) ::VirtualFree(kept, 0, MEM_RELEASE);
-  }
-  ~AddressSpaceSqueeze() {
-    for (void* block : reserved_) ::VirtualFree(block, 0, MEM_RELEASE);
-  }
-  AddressSpaceSqueeze(const AddressSpaceSqueeze&) = delete;
-  AddressSpaceSqueeze& operator=(const AddressSpaceSqueeze&) = delete;
-
- private:
-  std::vector<void*> reserved_;
-};
-
 // The build makes WideTree next to this program: 100 folders of 100 files with names of about
 // 100 bytes. With less and less address space left, a recursive search of it (its listing
 // threads too) either finds every file or fails with E_OUTOFMEMORY: the process neither ends nor
@@ -277,8 +252,8 @@ TEST_F(FileUtilTest, FindFilesOutOfAddressSpaceFailsWithOutOfMemory) {
   // Finely around what the search needs here (between 6 and 8 MiB), where any of its threads
   // may be the one that runs out.
   const SIZE_T step = 1 << 19;
-  const SIZE_T headrooms[] = {2 * step,  8 * step,  9 * step,  10 * step, 11 * step, 12 * step, 13 * step,
-                              14 * step, 15 * step, 16 * step, 17 * step, 18 * step, 20 * step, 128 * step};
+  const SIZE_T headrooms[] = {0,         step / 2,  2 * step,  8 * step,  9 * step,  10 * step, 11 * step, 12 * step,
+                              13 * step, 14 * step, 15 * step, 16 * step, 17 * step, 18 * step, 20 * step, 128 * step};
   HRESULT outcomes[std::size(headrooms)] = {};
   std::size_t found[std::size(headrooms)] = {};
   for (std::size_t i = 0; i < std::size(headrooms); ++i) {
@@ -291,9 +266,12 @@ TEST_F(FileUtilTest, FindFilesOutOfAddressSpaceFailsWithOutOfMemory) {
   }
   int outOfMemory = 0;
   for (std::size_t i = 0; i < std::size(headrooms); ++i) {
-    const bool clean = (outcomes[i] == S_OK && found[i] == all) || outcomes[i] == E_OUTOFMEMORY;
+    // With nothing left at all, the system's own listing may be what runs out: the search then
+    // fails as a listing that the system refused (error 8, not enough memory).
+    const bool listingRefused = headrooms[i] == 0 && outcomes[i] == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    const bool clean = (outcomes[i] == S_OK && found[i] == all) || outcomes[i] == E_OUTOFMEMORY || listingRefused;
     EXPECT_TRUE(clean) << headrooms[i] << " bytes left: 0x" << std::hex << outcomes[i] << std::dec << ", " << found[i];
-    outOfMemory += outcomes[i] == E_OUTOFMEMORY;
+    outOfMemory += outcomes[i] == E_OUTOFMEMORY || listingRefused;
   }
   EXPECT_GT(outOfMemory, 0);                            // the squeeze reached the search
   EXPECT_EQ(outcomes[std::size(headrooms) - 1], S_OK);  // and with room enough it succeeds
