@@ -289,6 +289,24 @@ else
   row "pattern match vs std::regex and PCRE2" "not built yet (PatternBench: needs src/pattern/NamePattern.cpp)" "-" "-" "-"
 fi
 
+# --- File search at scale: the result at the 32-bit ceiling, in the 64-bit prefix ------------------
+if [ -x "$repo/bench/find-files-scale.sh" ] && [ -f "$cross/bench/FindFilesScaleBench.exe" ]; then
+  progress "file search at scale (FindFiles results of millions of 236-byte paths; some minutes)"
+  # Lines: PROGRAM COUNT PATH_BYTES STATUS SECONDS LISTED PEAK_WS_MIB PEAK_PRIVATE_MIB RESULT_MIB.
+  scale="$("$repo/bench/find-files-scale.sh" "$cross" 2000000 3500000 5000000 8000000 2>/dev/null)"
+  for program in FindFilesScaleBench FindFilesScaleBenchLargeAddress; do
+    kind="plain 32-bit"
+    [ "$program" = FindFilesScaleBench ] || kind="large-address-aware 32-bit"
+    best="$(awk -v p="$program" '$1 == p && $3 == 236 && $4 == "0x00000000" { print $2 }' <<<"$scale" | sort -n | tail -n 1)"
+    ratio="$(awk -v p="$program" -v n="${best:-0}" '$1 == p && $2 == n && $3 == 236 { printf "%.4f", $7 / $9 }' <<<"$scale")"
+    failed="$(awk -v p="$program" '$1 == p && $3 == 236 && $4 != "0x00000000" { printf "%s%s: %s after %s s, %s listed", sep, $2, $4, $5, $6; sep = "; " }' <<<"$scale")"
+    row "FindFiles result at the ceiling, $kind, 236-byte paths" \
+        "largest success ${best:-none} matches; peak working set/result ${ratio:-?}" "-" "-" \
+        "failures: ${failed:-none in this run}" \
+        "$(goal "peak <= 1.25x the result" "${ratio:-9}" 1.25)"
+  done
+fi
+
 # --- File search: last, its script stops the prefix's wineserver when it ends ----------------------
 if [ -x "$repo/bench/find-files.sh" ] && [ -f "$cross/bench/FindFilesBench.exe" ]; then
   progress "file search (FindFiles, FileSystemObject walk, FindFirstFileA walk)"
