@@ -3,13 +3,16 @@
 // directory), each as a sizing call and one call with a buffer, from C++ with nothing built
 // around them. Prints "floor SECONDS_PER_PASS printers=N jobs=N drivers=N monitors=N ports=N
 // processors=N" (the best of three rounds of 50 passes, or of the passes given).
-//   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/SpoolerFloor.exe
+//   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/SpoolerFloor.exe [PASSES]
+// With "lean [PASSES]": the same calls but each enumeration as one call with a buffer of the
+// size it needs, learnt beforehand, as a snapshot makes them at best.
 #include <windows.h>
 #include <winspool.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "BenchClock.h"
@@ -64,9 +67,63 @@ Counts Pass() {
   return counts;
 }
 
+// The lean floor: each enumeration as the one call it needs when its size is already known.
+// The sizes are learnt by a first pass outside the timing.
+struct LeanSizes {
+  DWORD printers = 0, drivers = 0, monitors = 0, ports = 0, processors = 0;
+};
+
+// One call with a buffer of the given size; the records returned, or 0.
+template <typename Enumerate>
+DWORD Lean(std::vector<BYTE>& buffer, DWORD& size, Enumerate&& enumerate) {
+  DWORD needed = 0, returned = 0;
+  buffer.resize(std::max<DWORD>(size, 1));
+  const BOOL ok = enumerate(buffer.data(), size, &needed, &returned);
+  size = std::max(size, needed);  // what a later pass brings, should this one have been short
+  return ok ? returned : 0;
+}
+
+constexpr DWORD kPrinterFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+
+Counts LeanPass(LeanSizes& sizes) {
+  Counts counts;
+  std::vector<BYTE> printers, other;
+  counts.printers = Lean(printers, sizes.printers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumPrintersA(kPrinterFlags, nullptr, 2, b, size, needed, returned);
+  });
+  counts.drivers = Lean(other, sizes.drivers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumPrinterDriversA(nullptr, nullptr, 3, b, size, needed, returned);
+  });
+  counts.monitors = Lean(other, sizes.monitors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumMonitorsA(nullptr, 2, b, size, needed, returned);
+  });
+  counts.ports = Lean(other, sizes.ports, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumPortsA(nullptr, 2, b, size, needed, returned);
+  });
+  counts.processors = Lean(other, sizes.processors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumPrintProcessorsA(nullptr, nullptr, 1, b, size, needed, returned);
+  });
+  char text[MAX_PATH];
+  DWORD size = sizeof text;
+  ::GetDefaultPrinterA(text, &size);
+  ::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(text), sizeof text, &size);
+  return counts;
+}
+
+// "lean SECONDS_PER_PASS printers=N": the best of the passes given (no jobs: none are queued
+// on the bench printers).
+int LeanFloor(int passes) {
+  LeanSizes sizes;
+  Counts counts = LeanPass(sizes);  // learns the sizes (and loads the libraries) outside the timing
+  const double seconds = calvix::bench::BestSeconds(passes, [&] { counts = LeanPass(sizes); });
+  std::printf("lean %.6f printers=%lu\n", seconds, counts.printers);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "lean") return LeanFloor(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3);
   const int kPasses = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 50;
   Counts counts = Pass();  // loads the spooler libraries outside the timing
   const double seconds = calvix::bench::BestSeconds(3, [&] {
