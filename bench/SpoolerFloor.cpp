@@ -33,44 +33,9 @@ DWORD Enumerated(std::vector<BYTE>& buffer, Enumerate&& enumerate) {
   return enumerate(buffer.data(), needed, &needed, &returned) ? returned : 0;
 }
 
-Counts Pass() {
-  Counts counts;
-  std::vector<BYTE> printers, jobs, other;
-  counts.printers = Enumerated(printers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, b, size, needed, returned);
-  });
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(printers.data());
-  for (DWORD i = 0; i < counts.printers; ++i) {
-    HANDLE printer = nullptr;
-    if (!::OpenPrinterA(info[i].pPrinterName, &printer, nullptr)) continue;
-    counts.jobs += Enumerated(jobs, [&](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-      return ::EnumJobsA(printer, 0, info[i].cJobs, 2, b, size, needed, returned);
-    });
-    ::ClosePrinter(printer);
-  }
-  counts.drivers = Enumerated(other, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumPrinterDriversA(nullptr, nullptr, 3, b, size, needed, returned);
-  });
-  counts.monitors = Enumerated(other, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumMonitorsA(nullptr, 2, b, size, needed, returned);
-  });
-  counts.ports = Enumerated(other, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumPortsA(nullptr, 2, b, size, needed, returned);
-  });
-  counts.processors = Enumerated(other, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumPrintProcessorsA(nullptr, nullptr, 1, b, size, needed, returned);
-  });
-  char text[MAX_PATH];
-  DWORD size = sizeof text;
-  ::GetDefaultPrinterA(text, &size);
-  ::GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(text), sizeof text, &size);
-  return counts;
-}
-
-// The lean floor: each enumeration as the one call it needs when its size is already known.
-// The sizes are learnt by a first pass outside the timing.
-struct LeanSizes {
-  DWORD printers = 0, drivers = 0, monitors = 0, ports = 0, processors = 0;
+// The buffer sizes each enumeration needs, as learnt by a pass of the lean floor.
+struct Sizes {
+  DWORD printers = 0, jobs = 0, drivers = 0, monitors = 0, ports = 0, processors = 0;
 };
 
 // One call with a buffer of the given size; the records returned, or 0.
@@ -83,24 +48,34 @@ DWORD Lean(std::vector<BYTE>& buffer, DWORD& size, Enumerate&& enumerate) {
   return ok ? returned : 0;
 }
 
-constexpr DWORD kPrinterFlags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
-
-Counts LeanPass(LeanSizes& sizes) {
+// Every enumeration of a snapshot, each made by one(buffer, size, enumerate), then the two
+// queries. With queues, every printer's queue is opened for its jobs.
+template <typename One>
+Counts EveryKind(Sizes& sizes, bool queues, One&& one) {
   Counts counts;
-  std::vector<BYTE> printers, other;
-  counts.printers = Lean(printers, sizes.printers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
-    return ::EnumPrintersA(kPrinterFlags, nullptr, 2, b, size, needed, returned);
+  std::vector<BYTE> printers, jobs, other;
+  counts.printers = one(printers, sizes.printers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+    return ::EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, b, size, needed, returned);
   });
-  counts.drivers = Lean(other, sizes.drivers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(printers.data());
+  for (DWORD i = 0; queues && i < counts.printers; ++i) {
+    HANDLE printer = nullptr;
+    if (!::OpenPrinterA(info[i].pPrinterName, &printer, nullptr)) continue;
+    counts.jobs += one(jobs, sizes.jobs, [&](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+      return ::EnumJobsA(printer, 0, info[i].cJobs, 2, b, size, needed, returned);
+    });
+    ::ClosePrinter(printer);
+  }
+  counts.drivers = one(other, sizes.drivers, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
     return ::EnumPrinterDriversA(nullptr, nullptr, 3, b, size, needed, returned);
   });
-  counts.monitors = Lean(other, sizes.monitors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+  counts.monitors = one(other, sizes.monitors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
     return ::EnumMonitorsA(nullptr, 2, b, size, needed, returned);
   });
-  counts.ports = Lean(other, sizes.ports, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+  counts.ports = one(other, sizes.ports, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
     return ::EnumPortsA(nullptr, 2, b, size, needed, returned);
   });
-  counts.processors = Lean(other, sizes.processors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
+  counts.processors = one(other, sizes.processors, [](BYTE* b, DWORD size, DWORD* needed, DWORD* returned) {
     return ::EnumPrintProcessorsA(nullptr, nullptr, 1, b, size, needed, returned);
   });
   char text[MAX_PATH];
@@ -110,13 +85,30 @@ Counts LeanPass(LeanSizes& sizes) {
   return counts;
 }
 
-// "lean SECONDS_PER_PASS printers=N": the best of the passes given (no jobs: none are queued
-// on the bench printers).
+// Each enumeration as a sizing call and a call; the sizes are not kept.
+constexpr auto kSized = [](std::vector<BYTE>& buffer, DWORD&, auto&& enumerate) {
+  return Enumerated(buffer, enumerate);
+};
+// Each enumeration as the one call it needs when its size is already known.
+constexpr auto kLean = [](std::vector<BYTE>& buffer, DWORD& size, auto&& enumerate) {
+  return Lean(buffer, size, enumerate);
+};
+
+Counts Pass() {
+  Sizes unused;
+  return EveryKind(unused, true, kSized);
+}
+
+// "sized SECONDS" (one pass of sizing calls and calls, the sizes unknown) and "lean
+// SECONDS_PER_PASS printers=N" (the best of the passes given, each enumeration one call). No
+// queue is opened: the bench printers hold no jobs.
 int LeanFloor(int passes) {
-  LeanSizes sizes;
-  Counts counts = LeanPass(sizes);  // learns the sizes (and loads the libraries) outside the timing
-  const double seconds = calvix::bench::BestSeconds(passes, [&] { counts = LeanPass(sizes); });
-  std::printf("lean %.6f printers=%lu\n", seconds, counts.printers);
+  Sizes sizes;
+  EveryKind(sizes, false, kLean);  // learns the sizes (and loads the libraries) outside the timing
+  const double sizedSeconds = calvix::bench::Seconds([&] { EveryKind(sizes, false, kSized); });
+  Counts counts;
+  const double seconds = calvix::bench::BestSeconds(passes, [&] { counts = EveryKind(sizes, false, kLean); });
+  std::printf("sized %.6f\nlean %.6f printers=%lu\n", sizedSeconds, seconds, counts.printers);
   return 0;
 }
 

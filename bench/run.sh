@@ -145,6 +145,57 @@ else
   row "reading an asynchronous snapshot" "failed: ${reads:-no output}" "-" "-" "-"
 fi
 
+# --- Spooler at scale: a fresh process's first snapshot against the lean one-call floor ---------
+# Every printer count has a prefix of its own, kept in the build tree from run to run, since Wine
+# adds a printer in about 10 ms. A new one starts as a copy of the last smaller one, its system
+# files shared through hard links and its registry its own, and gains the printers it lacks.
+run_in() {  # SECONDS PREFIX PROGRAM [ARGS...]
+  timeout "$1" "$repo/scripts/wine-run.sh" "${@:2}"
+}
+scale_prefix() {  # COUNT [FROM]: the bench prefix with COUNT printers (4 test printers among them)
+  local p="$cross/bench-spooler-$1" from="${2:-}" f
+  if [ ! -f "$p/system.reg" ] && [ -n "$from" ] && [ -f "$from/system.reg" ]; then
+    cp -al "$from" "$p" || return 1
+    for f in "$from"/*.reg; do cp --remove-destination "$f" "$p/" || return 1; done
+  fi
+  "$repo/scripts/wine-prefix.sh" up "$p" "$cross/src/server/Calvix.dll" >&2 || return 1
+  run_in 300 "$p" "$cross/src/spooler/tests/AddTestPrinters.exe" >/dev/null || return 1
+  run_in 900 "$p" "$cross/bench/SpoolerBench.exe" add $(($1 - 4)) >/dev/null || return 1
+  echo "$p"
+}
+progress "spooler at scale (a fresh process's first GetSnapshot against one call per kind; 1,000 to 20,000 printers)"
+from=""
+for count in 1000 2400 5000 20000; do
+  measure="spooler snapshot, fresh process, $count printers, s (C++ caller through IDispatch)"
+  if ! p="$(scale_prefix "$count" "$from")"; then
+    row "$measure" "failed: no bench prefix with $count printers" "-" "-" "-"
+    continue
+  fi
+  from="$p"
+  # Wine's spooler takes from one to three times as long for the same enumeration from one
+  # moment to the next: the floor and the snapshot take turns, and each keeps its best of 3.
+  floors="" firsts=""
+  for round in 1 2 3; do
+    floors="$floors$(run_in 1800 "$p" "$cross/bench/SpoolerFloor.exe" lean 1)"$'\n'
+    firsts="$firsts$(run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first | awk '$1 == "first" { print $2, $3 }')"$'\n'
+  done
+  "$repo/scripts/wine-prefix.sh" down "$p"
+  read -r first listed <<<"$(grep . <<<"$firsts" | sort -n | head -n 1)"
+  lean="$(awk '$1 == "lean" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
+  sized="$(awk '$1 == "sized" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
+  floored="$(awk '$1 == "lean" { print $3 }' <<<"$floors" | head -n 1)"
+  if [ -n "${first:-}" ] && [ -n "$lean" ]; then
+    row "$measure" \
+        "first GetSnapshot of a process $(calc %.3f "$first") s (best of 3 processes), $listed printers" \
+        "sizing call + call per kind $(calc %.3f "$sized") s (best of 3)" \
+        "one call per kind, sizes known $(calc %.3f "$lean") s (best of 3, ${floored#printers=} printers)" \
+        "first/floor $(calc %.2f "$first / $lean"); sized/floor $(calc %.2f "$sized / $lean")" \
+        "$(goal "<= 1.05x floor" "$(calc %.4f "$first / $lean")" 1.05)"
+  else
+    row "$measure" "failed: ${firsts:-no output}" "-" "${floors:-no output}" "-"
+  fi
+done
+
 # --- Registry search -----------------------------------------------------------------------------
 regbench="$cross/bench/RegUtilBench.exe"
 if [ -f "$regbench" ]; then
