@@ -173,12 +173,17 @@ for count in 1000 2400 5000 20000; do
   fi
   from="$p"
   # Wine's spooler takes from one to three times as long for the same enumeration from one
-  # moment to the next: the floor and the snapshot take turns, and each keeps its best of 3.
+  # moment to the next: the floor and the snapshot take turns, and each keeps its best.
+  rounds=5; [ "$count" -le 5000 ] || rounds=3
   floors="" firsts=""
-  for round in 1 2 3; do
+  for round in $(seq "$rounds"); do
     floors="$floors$(run_in 1800 "$p" "$cross/bench/SpoolerFloor.exe" lean 1)"$'\n'
     firsts="$firsts$(run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first | awk '$1 == "first" { print $2, $3 }')"$'\n'
   done
+  # What the snapshot asked of the spooler, from Wine's own trace of its entry points (loading
+  # the library enumerates the printers too, inside Wine, before the first snapshot).
+  calls="$(CALVIX_WINEDEBUG=trace+winspool run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first |
+    grep -c 'trace:winspool:EnumPrintersA (')"
   "$repo/scripts/wine-prefix.sh" down "$p"
   read -r first listed <<<"$(grep . <<<"$firsts" | sort -n | head -n 1)"
   lean="$(awk '$1 == "lean" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
@@ -186,9 +191,9 @@ for count in 1000 2400 5000 20000; do
   floored="$(awk '$1 == "lean" { print $3 }' <<<"$floors" | head -n 1)"
   if [ -n "${first:-}" ] && [ -n "$lean" ]; then
     row "$measure" \
-        "first GetSnapshot of a process $(calc %.3f "$first") s (best of 3 processes), $listed printers" \
-        "sizing call + call per kind $(calc %.3f "$sized") s (best of 3)" \
-        "one call per kind, sizes known $(calc %.3f "$lean") s (best of 3, ${floored#printers=} printers)" \
+        "first GetSnapshot of a process $(calc %.3f "$first") s (best of $rounds processes), $listed printers, EnumPrintersA called $calls time(s)" \
+        "sizing call + call per kind $(calc %.3f "$sized") s (best of $rounds)" \
+        "one call per kind, sizes known $(calc %.3f "$lean") s (best of $rounds, ${floored#printers=} printers)" \
         "first/floor $(calc %.2f "$first / $lean"); sized/floor $(calc %.2f "$sized / $lean")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$first / $lean")" 1.05)"
   else
