@@ -155,7 +155,7 @@ run_in() {  # SECONDS PREFIX PROGRAM [ARGS...]
 scale_prefix() {  # COUNT [FROM]: the bench prefix with COUNT printers (4 test printers among them)
   local p="$cross/bench-spooler-$1" from="${2:-}" f
   if [ ! -f "$p/system.reg" ] && [ -n "$from" ] && [ -f "$from/system.reg" ]; then
-    cp -al "$from" "$p" || return 1
+    rm -rf "$p" && cp -al "$from" "$p" || return 1  # a copy left unfinished starts again
     for f in "$from"/*.reg; do cp --remove-destination "$f" "$p/" || return 1; done
   fi
   "$repo/scripts/wine-prefix.sh" up "$p" "$cross/src/server/Calvix.dll" >&2 || return 1
