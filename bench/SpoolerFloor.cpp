@@ -5,7 +5,8 @@
 // processors=N" (the best of three rounds of 50 passes, or of the passes given).
 //   scripts/wine-run.sh build/win32/wineprefix build/win32/bench/SpoolerFloor.exe [PASSES]
 // With "lean [PASSES]": the same calls but each enumeration as one call with a buffer of the
-// size it needs, learnt beforehand, as a snapshot makes them at best.
+// size it needs, learnt beforehand, as a snapshot makes them at best; with "fresh BYTES" that
+// pass alone, first in its process, the printers' buffer BYTES.
 #include <windows.h>
 #include <winspool.h>
 
@@ -108,7 +109,20 @@ int LeanFloor(int passes) {
   const double sizedSeconds = calvix::bench::Seconds([&] { EveryKind(sizes, false, kSized); });
   Counts counts;
   const double seconds = calvix::bench::BestSeconds(passes, [&] { counts = EveryKind(sizes, false, kLean); });
-  std::printf("sized %.6f\nlean %.6f printers=%lu\n", sizedSeconds, seconds, counts.printers);
+  std::printf("sized %.6f\nlean %.6f printers=%lu needed=%lu\n", sizedSeconds, seconds, counts.printers,
+              sizes.printers);
+  return 0;
+}
+
+// "fresh SECONDS printers=N": the lean pass as this process's first spooler work, as a fresh
+// process's first snapshot meets the spooler; the printers' size given (a lean run's needed=),
+// every other enumeration's buffer large enough for its records.
+int FreshLeanFloor(DWORD printerBytes) {
+  constexpr DWORD kSmallKind = 1u << 20;
+  Sizes sizes{printerBytes, kSmallKind, kSmallKind, kSmallKind, kSmallKind, kSmallKind};
+  Counts counts;
+  const double seconds = calvix::bench::Seconds([&] { counts = EveryKind(sizes, false, kLean); });
+  std::printf("fresh %.6f printers=%lu\n", seconds, counts.printers);
   return 0;
 }
 
@@ -116,6 +130,7 @@ int LeanFloor(int passes) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "lean") return LeanFloor(argc >= 3 ? std::max(1, std::atoi(argv[2])) : 3);
+  if (argc >= 3 && std::string(argv[1]) == "fresh") return FreshLeanFloor(std::strtoul(argv[2], nullptr, 10));
   const int kPasses = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 50;
   Counts counts = Pass();  // loads the spooler libraries outside the timing
   const double seconds = calvix::bench::BestSeconds(3, [&] {

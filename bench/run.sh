@@ -172,12 +172,16 @@ for count in 1000 2400 5000 20000; do
     continue
   fi
   from="$p"
-  # Wine's spooler takes from one to three times as long for the same enumeration from one
-  # moment to the next: the floor and the snapshot take turns, and each keeps its best.
+  # Wine's spooler takes from one to several times as long for the same enumeration from one
+  # moment to the next, and a process's first enumerations are slower than its later ones: the
+  # floor is the lean pass first in a process of its own (the printers' size learnt by a lean
+  # run before), the floor and the snapshot take turns, and each keeps its best.
   rounds=5; [ "$count" -le 5000 ] || rounds=3
+  warm="$(run_in 1800 "$p" "$cross/bench/SpoolerFloor.exe" lean 1)"
+  needed="$(sed -n 's/.* needed=\([0-9]*\).*/\1/p' <<<"$warm")"
   floors="" firsts=""
   for round in $(seq "$rounds"); do
-    floors="$floors$(run_in 1800 "$p" "$cross/bench/SpoolerFloor.exe" lean 1)"$'\n'
+    floors="$floors$(run_in 600 "$p" "$cross/bench/SpoolerFloor.exe" fresh "${needed:-0}")"$'\n'
     firsts="$firsts$(run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first | awk '$1 == "first" { print $2, $3 }')"$'\n'
   done
   # What the snapshot asked of the spooler, from Wine's own trace of its entry points (loading
@@ -186,18 +190,19 @@ for count in 1000 2400 5000 20000; do
     grep -c 'trace:winspool:EnumPrintersA (')"
   "$repo/scripts/wine-prefix.sh" down "$p"
   read -r first listed <<<"$(grep . <<<"$firsts" | sort -n | head -n 1)"
-  lean="$(awk '$1 == "lean" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
-  sized="$(awk '$1 == "sized" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
-  floored="$(awk '$1 == "lean" { print $3 }' <<<"$floors" | head -n 1)"
-  if [ -n "${first:-}" ] && [ -n "$lean" ]; then
+  lean="$(awk '$1 == "fresh" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
+  floored="$(awk '$1 == "fresh" { print $3 }' <<<"$floors" | head -n 1)"
+  sized="$(awk '$1 == "sized" { print $2 }' <<<"$warm")"
+  later="$(awk '$1 == "lean" { print $2 }' <<<"$warm")"
+  if [ -n "${first:-}" ] && [ -n "$lean" ] && [ -n "$sized" ]; then
     row "$measure" \
         "first GetSnapshot of a process $(calc %.3f "$first") s (best of $rounds processes), $listed printers, EnumPrintersA called $calls time(s)" \
-        "sizing call + call per kind $(calc %.3f "$sized") s (best of $rounds)" \
-        "one call per kind, sizes known $(calc %.3f "$lean") s (best of $rounds, ${floored#printers=} printers)" \
-        "first/floor $(calc %.2f "$first / $lean"); sized/floor $(calc %.2f "$sized / $lean")" \
+        "sizing call + call per kind, later in a process $(calc %.3f "$sized") s" \
+        "one call per kind, sizes known, first in a process $(calc %.3f "$lean") s (best of $rounds, ${floored#printers=} printers); later in a process $(calc %.3f "$later") s" \
+        "first/floor $(calc %.2f "$first / $lean"); sized/later lean $(calc %.2f "$sized / $later")" \
         "$(goal "<= 1.05x floor" "$(calc %.4f "$first / $lean")" 1.05)"
   else
-    row "$measure" "failed: ${firsts:-no output}" "-" "${floors:-no output}" "-"
+    row "$measure" "failed: ${firsts:-no output}" "-" "${floors:-no output} ${warm:-}" "-"
   fi
 done
 
