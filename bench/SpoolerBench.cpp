@@ -5,6 +5,7 @@
 //   SpoolerBench remove      deletes them again
 //   SpoolerBench snapshot K  prints "first SECONDS" (a process's first snapshot, the spooler library
 //                            already loaded) and "later SECONDS" (best of K more), from GetSnapshot
+//   SpoolerBench first       prints "first SECONDS PRINTERS": the process's first snapshot alone
 //   SpoolerBench read K      reads every printer of a snapshot (Item, then its six getters: seven
 //                            calls each) from this single-threaded apartment, the snapshot taken
 //                            synchronously and asynchronously; prints "read sync SECONDS PRINTERS"
@@ -202,6 +203,26 @@ int Snapshots(int later) {
   return 0;
 }
 
+// "first SECONDS PRINTERS": this process's first snapshot, the spooler library already loaded,
+// and nothing more (so that a large spooler is enumerated once).
+int FirstSnapshot() {
+  IDispatch* spooler = CreateSpooler();
+  if (!spooler) return std::fprintf(stderr, "cannot create Vandrel.OrvSpoolerEnum\n"), 1;
+  ::LoadLibraryA("winspool.drv");  // as the floor, without the library's first load
+  IDispatch* root = nullptr;
+  const double seconds = calvix::bench::Seconds([&] { root = SyncSnapshot(spooler); });
+  VARIANT printers, count;
+  V_VT(&count) = VT_EMPTY;
+  if (root && SUCCEEDED(Call(root, L"Printers", &printers)) && V_VT(&printers) == VT_DISPATCH) {
+    Call(V_DISPATCH(&printers), L"Count", &count);
+    ::VariantClear(&printers);
+  }
+  std::printf("first %.4f %ld\n", seconds, V_VT(&count) == VT_I4 ? static_cast<long>(V_I4(&count)) : -1L);
+  if (root) root->Release();
+  spooler->Release();
+  return 0;
+}
+
 int Reads(int runs) {
   IDispatch* spooler = CreateSpooler();
   if (!spooler) return std::fprintf(stderr, "cannot create Vandrel.OrvSpoolerEnum\n"), 1;
@@ -234,7 +255,8 @@ int main(int argc, char** argv) {
   int status = 2;
   if (mode == "snapshot") status = Snapshots(number > 0 ? number : 3);
   if (mode == "read") status = Reads(number > 0 ? number : 3);
+  if (mode == "first") status = FirstSnapshot();
   ::CoUninitialize();
-  if (status == 2) std::fprintf(stderr, "usage: SpoolerBench add N | remove | snapshot K | read K\n");
+  if (status == 2) std::fprintf(stderr, "usage: SpoolerBench add N | remove | snapshot K | first | read K\n");
   return status;
 }

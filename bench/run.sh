@@ -148,6 +148,67 @@ else
   row "reading an asynchronous snapshot" "failed: ${reads:-no output}" "-" "-" "-"
 fi
 
+# --- Spooler at scale: a fresh process's first snapshot against the lean one-call floor ---------
+# Every printer count has a prefix of its own, kept in the build tree from run to run, since Wine
+# adds a printer in about 10 ms. A new one starts as a copy of the last smaller one, its system
+# files shared through hard links and its registry its own, and gains the printers it lacks.
+run_in() {  # SECONDS PREFIX PROGRAM [ARGS...]
+  timeout "$1" "$repo/scripts/wine-run.sh" "${@:2}"
+}
+scale_prefix() {  # COUNT [FROM]: the bench prefix with COUNT printers (4 test printers among them)
+  local p="$cross/bench-spooler-$1" from="${2:-}" f
+  if [ ! -f "$p/system.reg" ] && [ -n "$from" ] && [ -f "$from/system.reg" ]; then
+    rm -rf "$p" && cp -al "$from" "$p" || return 1  # a copy left unfinished starts again
+    for f in "$from"/*.reg; do cp --remove-destination "$f" "$p/" || return 1; done
+  fi
+  "$repo/scripts/wine-prefix.sh" up "$p" "$cross/src/server/Calvix.dll" >&2 || return 1
+  run_in 300 "$p" "$cross/src/spooler/tests/AddTestPrinters.exe" >/dev/null || return 1
+  run_in 900 "$p" "$cross/bench/SpoolerBench.exe" add $(($1 - 4)) >/dev/null || return 1
+  echo "$p"
+}
+progress "spooler at scale (a fresh process's first GetSnapshot against one call per kind; 1,000 to 20,000 printers)"
+from=""
+for count in 1000 2400 5000 20000; do
+  measure="spooler snapshot, fresh process, $count printers, s (C++ caller through IDispatch)"
+  if ! p="$(scale_prefix "$count" "$from")"; then
+    row "$measure" "failed: no bench prefix with $count printers" "-" "-" "-"
+    continue
+  fi
+  from="$p"
+  # Wine's spooler takes from one to several times as long for the same enumeration from one
+  # moment to the next, and a process's first enumerations are slower than its later ones: the
+  # floor is the lean pass first in a process of its own (the printers' size learnt by a lean
+  # run before), the floor and the snapshot take turns, and each keeps its best.
+  rounds=5; [ "$count" -le 5000 ] || rounds=3
+  warm="$(run_in 1800 "$p" "$cross/bench/SpoolerFloor.exe" lean 1)"
+  needed="$(sed -n 's/.* needed=\([0-9]*\).*/\1/p' <<<"$warm")"
+  floors="" firsts=""
+  for round in $(seq "$rounds"); do
+    floors="$floors$(run_in 600 "$p" "$cross/bench/SpoolerFloor.exe" fresh "${needed:-0}")"$'\n'
+    firsts="$firsts$(run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first | awk '$1 == "first" { print $2, $3 }')"$'\n'
+  done
+  # What the snapshot asked of the spooler, from Wine's own trace of its entry points (loading
+  # the library enumerates the printers too, inside Wine, before the first snapshot).
+  calls="$(CALVIX_WINEDEBUG=trace+winspool run_in 600 "$p" "$cross/bench/SpoolerBench.exe" first |
+    grep -c 'trace:winspool:EnumPrintersA (')"
+  "$repo/scripts/wine-prefix.sh" down "$p"
+  read -r first listed <<<"$(grep . <<<"$firsts" | sort -n | head -n 1)"
+  lean="$(awk '$1 == "fresh" { print $2 }' <<<"$floors" | sort -n | head -n 1)"
+  floored="$(awk '$1 == "fresh" { print $3 }' <<<"$floors" | head -n 1)"
+  sized="$(awk '$1 == "sized" { print $2 }' <<<"$warm")"
+  later="$(awk '$1 == "lean" { print $2 }' <<<"$warm")"
+  if [ -n "${first:-}" ] && [ -n "$lean" ] && [ -n "$sized" ]; then
+    row "$measure" \
+        "first GetSnapshot of a process $(calc %.3f "$first") s (best of $rounds processes), $listed printers, EnumPrintersA called $calls time(s)" \
+        "sizing call + call per kind, later in a process $(calc %.3f "$sized") s" \
+        "one call per kind, sizes known, first in a process $(calc %.3f "$lean") s (best of $rounds, ${floored#printers=} printers); later in a process $(calc %.3f "$later") s" \
+        "first/floor $(calc %.2f "$first / $lean"); sized/later lean $(calc %.2f "$sized / $later")" \
+        "$(goal "<= 1.05x floor" "$(calc %.4f "$first / $lean")" 1.05)"
+  else
+    row "$measure" "failed: ${firsts:-no output}" "-" "${floors:-no output} ${warm:-}" "-"
+  fi
+done
+
 # --- Registry search -----------------------------------------------------------------------------
 regbench="$cross/bench/RegUtilBench.exe"
 if [ -f "$regbench" ]; then

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/ProcAddress.h"
+#include "platform/RegistryOpen.h"
 #include "platform/SystemLibrary.h"
 
 namespace calvix::spooler {
@@ -23,6 +24,11 @@ using SetDefaultPrinterFn = BOOL(WINAPI*)(LPCSTR);
 
 constexpr WORD kDefaultPrinterOrdinal = 201;
 constexpr WORD kSetDefaultPrinterOrdinal = 202;
+
+// Where the NT family keeps a key for every local printer, and one for every printer
+// connection of the user.
+constexpr char kLocalPrintersKey[] = "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+constexpr char kPrinterConnectionsKey[] = "Printers\\Connections";
 
 // The entry points of winspool.drv, resolved once. A missing library or entry point leaves
 // its slot empty and the call fails as the spooler would, with a last error. The library
@@ -73,6 +79,17 @@ void LoadEntries(WinspoolEntries& entries) {
 BOOL Unavailable() {
   ::SetLastError(ERROR_PROC_NOT_FOUND);
   return FALSE;
+}
+
+// The number of subkeys of root\path; 0 when the key cannot be read.
+DWORD SubkeyCount(HKEY root, const char* path) {
+  UniqueHkey key;
+  DWORD subkeys = 0;
+  if (OpenKeyForReading(root, path, key) != ERROR_SUCCESS ||
+      ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+    return 0;
+  return subkeys;
 }
 
 // Calls the entry point when it could be resolved.
@@ -134,6 +151,9 @@ class WinspoolSpooler final : public SpoolerApi {
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     return ::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  }
+  DWORD RegisteredPrinterCount() override {
+    return SubkeyCount(HKEY_LOCAL_MACHINE, kLocalPrintersKey) + SubkeyCount(HKEY_CURRENT_USER, kPrinterConnectionsKey);
   }
 
  private:

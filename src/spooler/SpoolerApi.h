@@ -2,7 +2,8 @@
 // The print spooler as the snapshot builds and the administration members see it: the ANSI
 // enumeration calls, the queue handle calls, the driver-directory and default-printer
 // queries, the calls that change printers, the profile entry and broadcast by which older
-// platforms learn the default printer, and the platform family.
+// platforms learn the default printer, the platform family, and the count of printers the
+// registry lists.
 // Each member passes the spooler's own result, records and last error straight through;
 // everything the system decides about them happens in front of this interface, so tests
 // can stand in their own records.
@@ -40,6 +41,9 @@ class SpoolerApi {
   virtual BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
   // True on the NT platform family, as the version query reports it.
   virtual bool IsNtPlatform() = 0;
+  // The printers the registry lists, without asking the spooler: the subkeys of the local
+  // printers' key and of the user's printer connections. 0 where neither can be read.
+  virtual DWORD RegisteredPrinterCount() = 0;
 };
 
 // The real spooler. Its library is loaded on the first call that needs it, never at the

@@ -58,12 +58,13 @@ std::unique_ptr<BYTE[]> BufferOf(DWORD size) { return std::unique_ptr<BYTE[]>(ne
 // call(buffer, size, needed, returned) is one spooler enumeration. Under a spooler with many
 // printers each call costs as much as building every record, and a sizing call costs as much as
 // the real one: so the first call already brings a buffer as large as the last enumeration of
-// this kind needed (or a generous guess), and only a too-small buffer is grown, once, to the
-// size the spooler reports. Any other failure, and a second failure, leave no records.
+// this kind needed, or the expected bytes, or a generous guess, and only a too-small buffer is
+// grown, once, to the size the spooler reports. Any other failure, and a second failure, leave
+// no records.
 template <class Call>
-RecordBuffer Enumerate(SpoolerKind kind, Call call) {
+RecordBuffer Enumerate(SpoolerKind kind, Call call, std::uint64_t expected = 0) {
   EnumerationSizes& sizes = SnapshotEnumerationSizes();
-  DWORD size = sizes.FirstTry(kind);
+  DWORD size = sizes.FirstTry(kind, expected);
   std::unique_ptr<BYTE[]> bytes = BufferOf(size);
   if (!bytes) return {};
   DWORD needed = 0;
@@ -101,11 +102,21 @@ PrinterItemFields PrinterFieldsOf(const PRINTER_INFO_2A& record) {
                            record.cJobs};
 }
 
-RecordBuffer EnumeratePrinters(SpoolerApi& spooler, DWORD flags) {
+RecordBuffer EnumeratePrinters(SpoolerApi& spooler, DWORD flags, std::uint64_t expected) {
   const SpoolerKind kind = flags == PRINTER_ENUM_DEFAULT ? SpoolerKind::DefaultPrinter : SpoolerKind::Printers;
-  return Enumerate(kind, [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
-    return spooler.EnumPrinters(flags, nullptr, 2, buffer, size, needed, returned);
-  });
+  return Enumerate(
+      kind,
+      [&](LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+        return spooler.EnumPrinters(flags, nullptr, 2, buffer, size, needed, returned);
+      },
+      expected);
+}
+
+// What the printers' records may take, from the count the registry gives without the spooler:
+// so that even a process's first enumeration of many printers is one call (a sizing call, or a
+// cheaper level, would cost the spooler a pass over every printer as well).
+std::uint64_t ExpectedPrinterBytes(SpoolerApi& spooler) {
+  return std::uint64_t{spooler.RegisteredPrinterCount()} * kPrinterRecordAllowance;
 }
 
 HRESULT BlankPrinter(ComPtr<IOrvPrinterRead>& out) { return CreatePrinterItem({}, out); }
@@ -123,7 +134,7 @@ HRESULT DefaultPrinterByQuery(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out,
 }
 
 HRESULT DefaultPrinterByEnumeration(SpoolerApi& spooler, ComPtr<IOrvPrinterRead>& out) {
-  const RecordBuffer records = EnumeratePrinters(spooler, PRINTER_ENUM_DEFAULT);
+  const RecordBuffer records = EnumeratePrinters(spooler, PRINTER_ENUM_DEFAULT, 0);
   const auto printers = records.Records<PRINTER_INFO_2A>();
   if (printers.empty()) return BlankPrinter(out);
   if (printers.size() > 1) Trace("Hmmm...strange...more than one default printer?\r\n");
@@ -151,12 +162,13 @@ class PrinterQueue {
 
 }  // namespace
 
-DWORD EnumerationSizes::FirstTry(SpoolerKind kind) const {
+DWORD EnumerationSizes::FirstTry(SpoolerKind kind, std::uint64_t expected) const {
   const DWORD last = last_[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
   // A little room above the last size, so that a printer or a job added since fits as well.
   const std::uint64_t roomy = std::uint64_t{last} + last / 8 + 4096;
+  const std::uint64_t wanted = std::max(roomy, expected);
   return static_cast<DWORD>(
-      std::max<std::uint64_t>(kFirstEnumerationBytes, std::min<std::uint64_t>(roomy, kLargestRememberedBytes)));
+      std::max<std::uint64_t>(kFirstEnumerationBytes, std::min<std::uint64_t>(wanted, kLargestRememberedBytes)));
 }
 
 void EnumerationSizes::Remember(SpoolerKind kind, DWORD needed) {
@@ -178,7 +190,7 @@ HRESULT BuildPrintersCollection(SpoolerApi& spooler, ComPtr<IOrvPrintersCollecti
   ComPtr<com::ComObject<COrvPrintersCollection>> collection;
   CALVIX_RETURN_IF_FAILED(CreateCollection(collection, out));
   const DWORD flags = isNtPlatform ? PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS : PRINTER_ENUM_LOCAL;
-  const RecordBuffer records = EnumeratePrinters(spooler, flags);
+  const RecordBuffer records = EnumeratePrinters(spooler, flags, ExpectedPrinterBytes(spooler));
   for (const PRINTER_INFO_2A& record : records.Records<PRINTER_INFO_2A>()) {
     census.jobTotal += record.cJobs;
     if (record.cJobs != 0) census.queuesWithJobs.push_back(RecordText(record.pPrinterName));

@@ -1,12 +1,14 @@
 #pragma once
 // The builds that fill a snapshot's collections from the spooler, one enumeration each:
-// usually one call with a buffer sized by the last enumeration of its kind, and a second
-// call only when the spooler reports that buffer too small.
+// usually one call with a buffer sized by the last enumeration of its kind (the printers'
+// also by the count of printers the registry lists), and a second call only when the
+// spooler reports that buffer too small.
 // Each build hands its collection out as soon as it exists, before filling it.
 #include <windows.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,9 @@ enum class SpoolerKind { Printers, DefaultPrinter, Jobs, Drivers, Monitors, Port
 // (snapshots of several objects may run at once: each size is read and written whole).
 class EnumerationSizes {
  public:
-  // The buffer the first call of an enumeration brings.
-  DWORD FirstTry(SpoolerKind kind) const;
+  // The buffer the first call of an enumeration brings; at least expected bytes, when that is
+  // no more than the largest first call.
+  DWORD FirstTry(SpoolerKind kind, std::uint64_t expected = 0) const;
   void Remember(SpoolerKind kind, DWORD needed);
   void Forget();
 

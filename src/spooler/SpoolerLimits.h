@@ -26,8 +26,14 @@ inline constexpr std::size_t kPrintProcessorNameMaxBytes = kPrinterFieldBytes - 
 // EnumPrintProcessorsA). Large enough for about a thousand printers at level 2, so that even a
 // process's first snapshot makes one call per kind; the pages are touched only as filled.
 inline constexpr std::uint32_t kFirstEnumerationBytes = 1u << 20;
-// The most a remembered size asks for on a first call; a spooler needing more is still served by
-// the grown second call.
+// The most a remembered or expected size asks for on a first call; a spooler needing more is
+// still served by the grown second call.
 inline constexpr std::uint32_t kLargestRememberedBytes = 64u << 20;
+// What the printers enumeration's first call allows for each printer the registry lists: a
+// level-2 record with its texts, device mode and security descriptor, several times what
+// records without driver-private device-mode data take (under 500 bytes). Room to spare is
+// cheap: pages the spooler leaves untouched cost nothing, and where the buffer is copied to
+// the spooler and back, a byte costs far less than the spooler's work for the record it holds.
+inline constexpr std::uint32_t kPrinterRecordAllowance = 2048;
 
 }  // namespace calvix::spooler

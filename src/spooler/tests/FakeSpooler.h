@@ -71,6 +71,7 @@ class FakeSpooler final : public SpoolerApi {
   std::map<Enumeration, CallFault> faults;
   std::map<Enumeration, std::vector<DWORD>> offered;  // the buffer size of every call, null buffer as 0
   std::function<void()> beforeEnumPrinters;           // runs at the start of every printer enumeration
+  std::optional<DWORD> registeredPrinters;            // what the registry counts; nullopt: the printers
 
   // What the builds asked for.
   std::vector<DWORD> printerFlags;
@@ -118,6 +119,7 @@ class FakeSpooler final : public SpoolerApi {
   BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) override;
   BOOL SendNotifyMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   bool IsNtPlatform() override { return nt; }
+  DWORD RegisteredPrinterCount() override { return registeredPrinters.value_or(static_cast<DWORD>(printers.size())); }
 
  private:
   const std::string* NameOf(HANDLE printer) const;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "spooler/SpoolerApi.h"
 #include "testkit/ComTestKit.h"
 #include "testkit/ExpectedClasses.h"
 
@@ -163,6 +164,19 @@ TEST_F(SpoolerComTest, ALookupThatMatchesNothingGivesABlankItemOrAnEmptyCollecti
     EXPECT_NE(empty.Get(), collection.Get());
     EXPECT_EQ(CountOf(empty.Get()), 0);
   }
+}
+
+// The count that sizes a process's first printer enumeration: a key for every printer listed.
+TEST_F(SpoolerComTest, TheRegistryCountsEveryPrinterTheSpoolerLists) {
+  spooler::SpoolerApi& system = spooler::SystemSpooler();
+  const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+  DWORD needed = 0, returned = 0;
+  system.EnumPrinters(flags, nullptr, 4, nullptr, 0, &needed, &returned);
+  ASSERT_GT(needed, 0u);
+  std::vector<BYTE> records(needed);
+  ASSERT_TRUE(system.EnumPrinters(flags, nullptr, 4, records.data(), needed, &needed, &returned));
+  EXPECT_GE(returned, 3u);
+  EXPECT_EQ(system.RegisteredPrinterCount(), returned);
 }
 
 TEST_F(SpoolerComTest, ASnapshotOfThePrefixShowsTheTestPrinters) {

@@ -2,6 +2,9 @@
 // the snapshot root and the builder's run.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -708,6 +711,54 @@ TEST_F(SpoolerModelTest, ATooSmallBufferGrowsOnceToTheReportedSizeWhichTheNextSn
     ASSERT_EQ(spooler.offered[kind].size(), enumerations) << static_cast<int>(kind);
     for (DWORD size : spooler.offered[kind]) EXPECT_GE(size, needed);
   }
+}
+
+// Printers whose level-2 records take about 460 bytes each, texts and device mode included.
+FakeSpooler SpoolerWithPrinters(DWORD count) {
+  FakeSpooler spooler;
+  const std::string comment(150, 'c');
+  for (DWORD n = 0; n < count; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Bench %05lu", static_cast<unsigned long>(n));
+    spooler.printers.push_back(
+        {std::string(name), "FILE:"s, "Calvix Test PostScript"s, "winprint"s, comment, WORD{0x0100}, 0});
+  }
+  return spooler;
+}
+
+TEST_F(SpoolerModelTest, AFreshProcessEnumeratesManyPrintersInOneCallSizedByTheRegistryCount) {
+  struct Case {
+    const char* label;
+    DWORD printers;
+    std::optional<DWORD> registered;  // nullopt: the registry lists every printer
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"2,400 printers", 2400, std::nullopt, 1},
+      {"5,000 printers", 5000, std::nullopt, 1},
+      {"20,000 printers", 20000, std::nullopt, 1},
+      {"the registry cannot be read: the buffer grows once", 5000, 0, 2},
+      {"the registry lists fewer: the buffer grows once", 5000, 1000, 2},
+  };
+  for (const Case& c : cases) {
+    SnapshotEnumerationSizes().Forget();
+    FakeSpooler spooler = SpoolerWithPrinters(c.printers);
+    spooler.registeredPrinters = c.registered;
+    ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+    ASSERT_TRUE(root) << c.label;
+    EXPECT_EQ(CountsOf(root.Get()), (RecordCounts{static_cast<LONG>(c.printers), 0, 0, 0, 0, 0})) << c.label;
+    const std::vector<DWORD>& calls = spooler.offered[Enumeration::Printers];
+    EXPECT_EQ(calls.size(), c.calls) << c.label;
+  }
+}
+
+TEST_F(SpoolerModelTest, TheFirstPrinterCallIsNoLargerThanTheLargestFirstCall) {
+  FakeSpooler spooler = OfficeSpooler();
+  spooler.registeredPrinters = 1'000'000;
+  ComPtr<IOrvSpoolerRead> root = Snapshot(spooler);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(CountsOf(root.Get()), kOfficeCounts);
+  EXPECT_EQ(spooler.offered[Enumeration::Printers], std::vector<DWORD>({kLargestRememberedBytes}));
 }
 
 TEST_F(SpoolerModelTest, PrinterEnumerationFlagsFollowThePlatform) {
