@@ -2,7 +2,7 @@
 # make deps   install the Debian packages the build and the tests need
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
 #             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
-# make test   build, then run every test lane through ctest
+# make test   build (the 64-bit DLL and host too), then run every test lane through ctest
 # make check  the quick loop: build, then run some tests of both builds, chosen by
 #             ROOM=files (a folder of src/, or examples, dist, scripts), LANE=native|wine|com|script|com64|script64
 #             and TEST=regex (on test names); it leaves out the fuzz targets and the tests
@@ -17,6 +17,7 @@ BUILD  ?= build
 JOBS   ?= $(shell nproc)
 NATIVE := $(BUILD)/native
 CROSS  := $(BUILD)/win32
+CROSS64 := $(BUILD)/win64
 FUZZ   := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= 32
@@ -31,8 +32,8 @@ WERROR ?= ON
 # that set up a fresh machine install what is missing.
 DEPS_MODE := --check
 
-.PHONY: all deps native cross demo test check bench docs dist fuzz format clean
-all: native cross
+.PHONY: all deps native cross cross64 demo test check bench docs dist fuzz format clean
+all: native cross cross64
 
 deps:
 	@scripts/install-deps.sh
@@ -51,10 +52,18 @@ cross:
 	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DCALVIX_DIST_DIR=$(CURDIR)/$(DIST)
 	cmake --build $(CROSS) -j $(JOBS)
 
+# The same sources for 64-bit processes: the DLL and the host, without the tests (so far the
+# 64-bit build is held to compiling without a warning).
+cross64:
+	@scripts/install-deps.sh $(DEPS_MODE)
+	cmake -S . -B $(CROSS64) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake \
+	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DBUILD_TESTING=OFF
+	cmake --build $(CROSS64) -j $(JOBS)
+
 demo: cross
 	scripts/demo.sh $(CROSS) $(PREFIX)
 
-test: native cross
+test: native cross cross64
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
 

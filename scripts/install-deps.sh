@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev clang-format
   libgtest-dev googletest
-  g++-mingw-w64-i686 mingw-w64-tools
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix mingw-w64-tools
   libwine-dev wine wine32:i386 wine64
   openssl osslsigncode
   chromium libpcre2-dev
