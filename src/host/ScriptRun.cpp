@@ -3,6 +3,7 @@
 #include "host/ScriptErrorMessage.h"
 #include "host/MessagePump.h"
 #include "platform/Bstr.h"
+#include "platform/ErrorReport.h"
 #include "platform/NoThrow.h"
 #include "platform/Status.h"
 
@@ -86,16 +87,6 @@ ScriptErrorFacts ProcedureFailureFacts(const std::wstring& path, std::wstring_vi
   facts.source = texts.source.View();
   facts.description = L"in " + std::wstring(name) + L": " + std::wstring(texts.description.View());
   return facts;
-}
-
-// The system's text for a status; empty when it has none.
-std::wstring SystemErrorText(std::uint32_t status) {
-  wchar_t buffer[512] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, status, 0,
-                                        buffer, 512, nullptr);
-  std::wstring text(buffer, length);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  return text;
 }
 
 }  // namespace
@@ -193,7 +184,7 @@ HRESULT ScriptRun::FindItem(std::wstring_view name, IDispatch** object) const {
 void ScriptRun::WriteScriptError(ScriptErrorFacts facts) {
   FillStandardTexts(language_, facts);
   if (facts.description.empty() && (facts.number & 0xFFFF0000u) != kScriptRuntimeFacility)
-    facts.description = SystemErrorText(facts.number);
+    facts.description = SystemMessageText(static_cast<HRESULT>(facts.number));
   output_.WriteError(ScriptErrorMessage(facts));
 }
 

@@ -23,7 +23,8 @@ std::wstring SystemMessageText(HRESULT status) {
                        nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<wchar_t*>(text.Put()), 0, nullptr);
   if (length == 0 || !text) return std::wstring();
   std::wstring message(text.Get(), length);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+    message.pop_back();
   return message;
 }
 

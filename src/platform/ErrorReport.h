@@ -20,7 +20,7 @@ HRESULT ReportError(REFCLSID clsid, const char* message, REFIID iid, HRESULT sta
 // Throws std::bad_alloc.
 std::wstring RegisteredProgId(REFCLSID clsid);
 
-// The system's message text for a status, its closing line break trimmed; empty when the system
+// The system's message text for a status, its closing line break and blanks trimmed; empty when the system
 // has none. Throws std::bad_alloc.
 std::wstring SystemMessageText(HRESULT status);
 
