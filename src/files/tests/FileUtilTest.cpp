@@ -267,8 +267,10 @@ TEST_F(FileUtilTest, FindFilesOutOfAddressSpaceFailsWithOutOfMemory) {
   int outOfMemory = 0;
   for (std::size_t i = 0; i < std::size(headrooms); ++i) {
     // With nothing left at all, the system's own listing may be what runs out: the search then
-    // fails as a listing that the system refused (error 8, not enough memory).
-    const bool listingRefused = headrooms[i] == 0 && outcomes[i] == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY);
+    // fails as a listing that the system refused, with error 8 (not enough memory) or, where the
+    // system could not make the path it lists from, error 3 (path not found).
+    const bool listingRefused = headrooms[i] == 0 && (outcomes[i] == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY) ||
+                                                      outcomes[i] == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     const bool clean = (outcomes[i] == S_OK && found[i] == all) || outcomes[i] == E_OUTOFMEMORY || listingRefused;
     EXPECT_TRUE(clean) << headrooms[i] << " bytes left: 0x" << std::hex << outcomes[i] << std::dec << ", " << found[i];
     outOfMemory += outcomes[i] == E_OUTOFMEMORY || listingRefused;
