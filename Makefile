@@ -4,7 +4,8 @@
 #             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
 # make test   build (the 64-bit DLL and host too), then run every test lane through ctest
 # make check  the quick loop: build, then run some tests of both builds, chosen by
-#             ROOM=files (a folder of src/, or examples, dist, scripts), LANE=native|wine|com|script|com64|script64
+#             ROOM=files (a folder of src/, or examples, dist, scripts),
+#             LANE=native|wine|com|script|com64|script64|wine64x|com64x|script64x
 #             and TEST=regex (on test names); it leaves out the fuzz targets and the tests
 #             labelled slow unless SLOW=1
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
@@ -49,15 +50,15 @@ native:
 cross:
 	@scripts/install-deps.sh $(DEPS_MODE)
 	cmake -S . -B $(CROSS) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DCALVIX_DIST_DIR=$(CURDIR)/$(DIST)
+	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DCALVIX_DIST_DIR=$(CURDIR)/$(DIST) -DCALVIX_WIN64_DIR=$(CURDIR)/$(CROSS64)
 	cmake --build $(CROSS) -j $(JOBS)
 
-# The same sources for 64-bit processes: the DLL and the host, without the tests (so far the
-# 64-bit build is held to compiling without a warning).
+# The same sources for 64-bit processes: the DLL, the host and the test programs, which the
+# 32-bit build's ctest runs as the 64x lanes (CALVIX_WIN64_DIR) in a 64-bit prefix of its own.
 cross64:
 	@scripts/install-deps.sh $(DEPS_MODE)
 	cmake -S . -B $(CROSS64) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-x86_64.cmake \
-	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DBUILD_TESTING=OFF
+	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(CROSS64) -j $(JOBS)
 
 demo: cross
@@ -70,7 +71,7 @@ test: native cross cross64
 # ctest's -L and -LE options must all hold (labels: the room; slow; fuzz); -R takes the lane and the name.
 CHECK_NAMES := $(if $(LANE)$(TEST),-R '$(if $(LANE),^$(LANE)\..*)$(TEST)')
 CHECK_TESTS := $(if $(ROOM),-L '^$(ROOM)$$') $(if $(SLOW),,-LE '^(slow|fuzz)$$') $(CHECK_NAMES)
-check: native cross
+check: native cross cross64
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
 

@@ -28,6 +28,14 @@ if(WIN32)
   # 64-bit Windows; scripts/wine-env.sh takes a folder name ending in "64" as a 64-bit prefix.
   set(CALVIX_WINE_PREFIX64 ${CMAKE_BINARY_DIR}/wineprefix64)
   set(CALVIX_WINE_RUN ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  # CALVIX_WIN64_DIR, the build folder of the same sources for x86-64 (cmake/mingw-x86_64.cmake),
+  # given to the 32-bit build, adds a third run of each test: in the prefix wineprefix64x, where
+  # the 64-bit DLL is registered with the 64-bit regsvr32 beside the 32-bit one (as the x64
+  # package leaves it), with that build's programs, its host and the 64-bit cscript.
+  set(CALVIX_WIN64_DIR "" CACHE PATH "Build folder of the x86-64 build whose programs the 64x lanes run")
+  if(CALVIX_WIN64_DIR AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(CALVIX_WINE_PREFIX64X ${CMAKE_BINARY_DIR}/wineprefix64x)
+  endif()
   if(BUILD_TESTING)
     # GoogleTest from Debian's sources, built with the cross compiler.
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
@@ -142,6 +150,15 @@ function(calvix_unit_test name)
     set(test wine.${name})
     set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
                          FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+    if(CALVIX_WINE_PREFIX64X)
+      # The same logic built for x86-64, where a pointer-size fault in parsing shows.
+      calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
+      add_test(NAME wine64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
+      set_tests_properties(wine64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
+                           FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+      calvix_room_label(wine64x.${name})
+      set_property(TEST wine64x.${name} APPEND PROPERTY LABELS ${UNIT_LABELS})
+    endif()
   else()
     target_link_libraries(${name} PRIVATE calvix_${room}_logic GTest::gtest GTest::gtest_main)
     add_test(NAME native.${name} COMMAND ${name})
@@ -176,6 +193,8 @@ endfunction()
 # Properties that the folder sets on LANE.NAME are given to the twin when the folder is done,
 # with the fixtures and resource locks of the 64-bit prefix: each name with "64" appended
 # (wineprefix64, spoolerprinters64, calvix_gate64, ...), since the two prefixes share no state.
+# With the 64-bit build at hand it runs a third time, as LANE64x.NAME in wineprefix64x with that
+# build's programs in place of this build's (names with "64x" appended).
 function(calvix_wine_test lane name)
   set(command32 ${ARGN})
   set(command64 ${ARGN})
@@ -186,14 +205,36 @@ function(calvix_wine_test lane name)
   set_tests_properties(${lane}.${name} ${lane}64.${name} PROPERTIES TIMEOUT ${CALVIX_WINE_TIMEOUT})
   set_tests_properties(${lane}.${name} PROPERTIES FIXTURES_REQUIRED wineprefix)
   calvix_room_label(${lane}.${name} ${lane}64.${name})
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix64_twin [[${lane}.${name}]] [[${lane}64.${name}]])")
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix_twin [[${lane}.${name}]] [[${lane}64.${name}]] 64)")
+  if(CALVIX_WINE_PREFIX64X)
+    set(command64x ${ARGN})
+    list(TRANSFORM command64x REPLACE "^PREFIX$" ${CALVIX_WINE_PREFIX64X})
+    calvix_win64_programs(command64x ${command64x})
+    add_test(NAME ${lane}64x.${name} COMMAND ${command64x})
+    set_tests_properties(${lane}64x.${name} PROPERTIES TIMEOUT ${CALVIX_WINE_TIMEOUT})
+    calvix_room_label(${lane}64x.${name})
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL calvix_prefix_twin [[${lane}.${name}]] [[${lane}64x.${name}]] 64x)")
+  endif()
 endfunction()
 
-function(calvix_prefix64_twin test twin)
+# The arguments with each program of this build named as the 64-bit build's file of the same
+# target: the two builds lay out their folders alike.
+function(calvix_win64_programs out)
+  set(result)
+  foreach(argument ${ARGN})
+    string(REGEX REPLACE "\\$<TARGET_FILE:([^>]+)>"
+                         "${CALVIX_WIN64_DIR}/$<PATH:RELATIVE_PATH,$<TARGET_FILE:\\1>,${CMAKE_BINARY_DIR}>" argument
+                         "${argument}")
+    list(APPEND result "${argument}")
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(calvix_prefix_twin test twin suffix)
   foreach(property FIXTURES_REQUIRED FIXTURES_SETUP FIXTURES_CLEANUP RESOURCE_LOCK)
     get_test_property(${test} ${property} names)
     if(names)
-      list(TRANSFORM names APPEND 64)
+      list(TRANSFORM names APPEND ${suffix})
       set_tests_properties(${twin} PROPERTIES ${property} "${names}")
     endif()
   endforeach()
@@ -205,10 +246,11 @@ function(calvix_prefix64_twin test twin)
   endforeach()
 endfunction()
 
-# A Windows test program about the 64-bit system itself (WOW64, the registry views, the
-# redirected folders): it runs only in the 64-bit prefix, as com64.NAME.
+# A Windows test program about the 64-bit system itself as a 32-bit process sees it (WOW64, the
+# registry views, the redirected folders): it runs only in the 64-bit prefix, as com64.NAME, and
+# is built only as a 32-bit program.
 function(calvix_com64_test name)
-  if(NOT BUILD_TESTING OR NOT WIN32)
+  if(NOT BUILD_TESTING OR NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 8)
     return()
   endif()
   calvix_com_program(${name} ${ARGN})
