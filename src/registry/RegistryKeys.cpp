@@ -309,8 +309,11 @@ class LiveSearchedKey : public SearchedKey {
 
 }  // namespace
 
+// The system's predefined keys are 32-bit values widened with their sign (as the headers make
+// them): in a 64-bit process 0x80000002 alone would be no key.
 HKEY RootKey(RegistryRoot root) {
-  return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<std::uint32_t>(root)));
+  const auto value = static_cast<LONG>(static_cast<std::uint32_t>(root));
+  return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(value));
 }
 
 LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess, DWORD options,
