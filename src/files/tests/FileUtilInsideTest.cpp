@@ -1,5 +1,6 @@
 // Inside the file utility object: the signer result over a signature source the test controls,
 // and the run-time lookup of the 32-bit-on-64-bit functions.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,16 +148,28 @@ TEST(SignedCodeComponent, IsCreatedInProcessAndOnlyFromTheMachinesRegistration) 
 TEST(Wow64Facilities, FindsTheKernelFunctionsAtRunTime) {
   const Wow64Facilities facilities;
   EXPECT_TRUE(facilities.KernelLoaded());
-  // Windows 7 and later, and Wine, export all of them; Wine runs this process as plain 32-bit.
+  // Windows 7 and later, and Wine, export all of them, in the 64-bit system library too.
   EXPECT_TRUE(facilities.HasRedirectionSwitch());
   EXPECT_TRUE(facilities.HasWow64Query());
   BOOL wow64 = TRUE;
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
   EXPECT_EQ(facilities.IsWow64(), wow64 != FALSE);
   facilities.SwitchRedirectionOffForThread();  // harmless where there is nothing to switch off
+  // A 64-bit process, or a 32-bit one under WOW64, runs on a 64-bit system, which has a folder of
+  // 32-bit system files; a 32-bit system (or prefix) has none.
+  const bool sixtyFourBitProcess = sizeof(void*) == 8;
+  if (sixtyFourBitProcess) {
+    EXPECT_FALSE(wow64);
+  }
   char buffer[MAX_PATH] = {};
-  if (!wow64) {
-    EXPECT_EQ(facilities.SystemWow64Directory(buffer, MAX_PATH), 0u);
+  const UINT length = facilities.SystemWow64Directory(buffer, MAX_PATH);
+  if (!sixtyFourBitProcess && !wow64) {
+    EXPECT_EQ(length, 0u);
+  } else {
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(::GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    EXPECT_EQ(length, std::strlen(buffer));
+    EXPECT_STRCASEEQ(buffer, (std::string(windows) + "\\syswow64").c_str());
   }
 }
 
