@@ -173,5 +173,23 @@ TEST(Wow64Facilities, FindsTheKernelFunctionsAtRunTime) {
   }
 }
 
+// Without the 32-bit-on-64-bit subsystem (a 64-bit process, or a 32-bit system) there is no
+// redirection: the switch refuses with "incorrect function", the thread's setting cannot be taken
+// on, and nothing has to be: every thread sees the native folders.
+TEST(Wow64Facilities, WithoutTheSubsystemThereIsNoRedirectionToSwitch) {
+  const Wow64Facilities facilities;
+  if (facilities.IsWow64()) GTEST_SKIP() << "a 32-bit process on a 64-bit system has a redirection to switch";
+  const auto enable = reinterpret_cast<BOOLEAN(WINAPI*)(BOOLEAN)>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "Wow64EnableWow64FsRedirection")));
+  ASSERT_NE(enable, nullptr);
+  ::SetLastError(0);
+  EXPECT_FALSE(enable(FALSE));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+  EXPECT_FALSE(facilities.ThreadRedirection().has_value());
+  bool ran = false;
+  EXPECT_FALSE(facilities.WithRedirection(nullptr, [&ran] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
 }  // namespace
 }  // namespace calvix::test
