@@ -308,6 +308,22 @@ function(calvix_host_script_test script)
   set_tests_properties(script.host.${stem} PROPERTIES RESOURCE_LOCK calvix_gate)
 endfunction()
 
+# A VBScript file run in wineprefix64x by both script hosts, the 32-bit cscript of syswow64 (the
+# 32-bit DLL) and the 64-bit one of system32 (the 64-bit DLL), as script64x.both.NAME: each run
+# passes as a script test, and the two print the same apart from their "bitness:" lines.
+function(calvix_both_hosts_script_test script)
+  if(NOT BUILD_TESTING OR NOT WIN32 OR NOT CALVIX_WINE_PREFIX64X)
+    return()
+  endif()
+  get_filename_component(stem ${script} NAME)
+  get_filename_component(abs ${script} ABSOLUTE)
+  add_test(NAME script64x.both.${stem} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-both-hosts.sh
+                                               ${CALVIX_WINE_PREFIX64X} ${abs})
+  set_tests_properties(script64x.both.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix64x
+                       TIMEOUT ${CALVIX_WINE_TIMEOUT})
+  calvix_room_label(script64x.both.${stem})
+endfunction()
+
 # A fuzz target over the portable logic: a source file defining LLVMFuzzerTestOneInput, and
 # optionally SEEDS <dir> with seed inputs to mutate. With clang (make fuzz) it is a libFuzzer
 # program; with g++ it links the seeded random driver of src/testkit/FuzzDriver.cpp. Either way
