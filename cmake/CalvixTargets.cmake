@@ -248,16 +248,33 @@ endfunction()
 
 # A Windows test program about the 64-bit system itself as a 32-bit process sees it (WOW64, the
 # registry views, the redirected folders): it runs only in the 64-bit prefix, as com64.NAME, and
-# is built only as a 32-bit program.
+# is built only as a 32-bit program. calvix_com64_test(name [BOTH_BITNESSES] sources...): with
+# BOTH_BITNESSES the 64-bit build makes the program too, and it runs a second time as
+# com64x.NAME, a 64-bit process against the 64-bit DLL in wineprefix64x, to show that the members
+# answer alike in both (the program itself tells the two processes apart where they differ).
 function(calvix_com64_test name)
-  if(NOT BUILD_TESTING OR NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 8)
+  if(NOT BUILD_TESTING OR NOT WIN32)
     return()
   endif()
-  calvix_com_program(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 COM64 "BOTH_BITNESSES" "" "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT COM64_BOTH_BITNESSES)
+    return()
+  endif()
+  calvix_com_program(${name} ${COM64_UNPARSED_ARGUMENTS})
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    return()  # the 32-bit build's tests run this build's program
+  endif()
   add_test(NAME com64.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64} $<TARGET_FILE:${name}>)
   set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64 TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
   calvix_room_label(com64.${name})
+  if(COM64_BOTH_BITNESSES AND CALVIX_WINE_PREFIX64X)
+    calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
+    add_test(NAME com64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
+    set_tests_properties(com64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
+                         FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+    calvix_room_label(com64x.${name})
+  endif()
 endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
@@ -289,6 +306,22 @@ function(calvix_host_script_test script)
   calvix_wine_test(script host.${stem} ${PROJECT_SOURCE_DIR}/scripts/run-script.sh --host $<TARGET_FILE:calvixhost>
                    PREFIX ${abs} ${ARGN})
   set_tests_properties(script.host.${stem} PROPERTIES RESOURCE_LOCK calvix_gate)
+endfunction()
+
+# A VBScript file run in wineprefix64x by both script hosts, the 32-bit cscript of syswow64 (the
+# 32-bit DLL) and the 64-bit one of system32 (the 64-bit DLL), as script64x.both.NAME: each run
+# passes as a script test, and the two print the same apart from their "bitness:" lines.
+function(calvix_both_hosts_script_test script)
+  if(NOT BUILD_TESTING OR NOT WIN32 OR NOT CALVIX_WINE_PREFIX64X)
+    return()
+  endif()
+  get_filename_component(stem ${script} NAME)
+  get_filename_component(abs ${script} ABSOLUTE)
+  add_test(NAME script64x.both.${stem} COMMAND ${PROJECT_SOURCE_DIR}/scripts/run-both-hosts.sh
+                                               ${CALVIX_WINE_PREFIX64X} ${abs})
+  set_tests_properties(script64x.both.${stem} PROPERTIES FIXTURES_REQUIRED wineprefix64x
+                       TIMEOUT ${CALVIX_WINE_TIMEOUT})
+  calvix_room_label(script64x.both.${stem})
 endfunction()
 
 # A fuzz target over the portable logic: a source file defining LLVMFuzzerTestOneInput, and

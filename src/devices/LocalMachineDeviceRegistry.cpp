@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/Handles.h"
+#include "platform/RegistryOpen.h"
 
 namespace calvix::devices {
 
@@ -49,7 +50,10 @@ class OpenKey final : public DeviceRegistryKey {
 
 std::unique_ptr<DeviceRegistryKey> LocalMachineDeviceRegistry::Open(const std::string& path) {
   UniqueHkey key;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Put()) != ERROR_SUCCESS) return nullptr;
+  // The keys the 32-bit build reads, from either build (the device keys are the same in both views).
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, InThirtyTwoBitBuildsView(KEY_READ), key.Put()) !=
+      ERROR_SUCCESS)
+    return nullptr;
   return std::make_unique<OpenKey>(std::move(key));
 }
 

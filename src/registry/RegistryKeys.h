@@ -16,8 +16,8 @@ namespace calvix::registry {
 
 HKEY RootKey(RegistryRoot root);
 
-// Read access in the 64-bit view, then plain read access when that fails. extraAccess adds
-// rights to both attempts, options are RegOpenKeyEx's.
+// Read access in the 64-bit view, then in the 32-bit view when that fails (OpenKeyForReading).
+// extraAccess adds rights to both attempts, options are RegOpenKeyEx's.
 LONG OpenForReading(RegistryRoot root, const std::string& keyPath, UniqueHkey& key, REGSAM extraAccess = 0,
                     DWORD options = 0, REGSAM* openedView = nullptr);
 

@@ -50,7 +50,9 @@ class LocaleSource {
   virtual std::optional<std::string> UserLocaleInfo(std::uint32_t item, std::uint32_t capacity) = 0;
 };
 
-// Access masks as the registry takes them.
+// Access masks as the registry takes them. A mask without a view flag stands for the view a
+// 32-bit process opens by default (the 32-bit programs' keys on 64-bit Windows): the registry
+// source of the 64-bit build names that view for it, so both builds read the same keys.
 inline constexpr std::uint32_t kKeyRead = 0x20019;           // KEY_READ
 inline constexpr std::uint32_t kKeyRead64 = 0x20119;         // KEY_READ | KEY_WOW64_64KEY
 inline constexpr std::uint32_t kRegistryTextCapacity = 512;  // bytes, terminator included

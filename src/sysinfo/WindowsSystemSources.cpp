@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Handles.h"
+#include "platform/RegistryOpen.h"
 
 namespace calvix::sysinfo {
 namespace {
@@ -11,9 +12,11 @@ namespace {
 // Text up to the first NUL within the bytes the call wrote: a stored value need not be terminated.
 std::string TextOf(const char* buffer, std::size_t written) { return std::string(buffer, ::strnlen(buffer, written)); }
 
+// An access without a view reaches the key the 32-bit build reads, in either build.
 UniqueHkey OpenMachineKey(const std::string& path, std::uint32_t access) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, &key) != ERROR_SUCCESS) return UniqueHkey();
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, InThirtyTwoBitBuildsView(access), &key) != ERROR_SUCCESS)
+    return UniqueHkey();
   return UniqueHkey(key);
 }
 

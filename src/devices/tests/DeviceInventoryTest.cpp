@@ -244,14 +244,17 @@ TEST_F(DeviceInventoryTest, SameDeviceUnderPrinterAndImageClassDiffersInClassKey
   EXPECT_EQ(devices[1], ExpectedMakerDevice("Orvane PhotoJet", kImageClass + "\\CalvixDev01", "NULL"));
 }
 
-// The device-class keys are not kept apart for 32-bit programs: a device that a 64-bit installer
-// wrote is found by the 32-bit server (on a 32-bit system the view flag changes nothing).
-TEST_F(DeviceInventoryTest, DevicesWrittenInTheSixtyFourBitViewAreFound) {
-  RegistryFixture native(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
-  native.Device(kPrinterClass + "\\CalvixDev64", MakerDevice("Orvane 64-bit"));
-  const std::vector<DeviceFacts> devices = ListDevices();
-  ASSERT_EQ(devices.size(), 1u);
-  EXPECT_EQ(devices[0], ExpectedMakerDevice("Orvane 64-bit", kPrinterClass + "\\CalvixDev64", "CalvixDev64"));
+// The device-class keys are not kept apart for 32-bit programs: a device that a 64-bit or a 32-bit
+// installer wrote is found by the 32-bit and by the 64-bit server alike (on a 32-bit system the
+// view flag changes nothing).
+TEST_F(DeviceInventoryTest, DevicesWrittenInEitherViewAreFound) {
+  for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+    RegistryFixture written(HKEY_LOCAL_MACHINE, view);
+    written.Device(kPrinterClass + "\\CalvixDevView", MakerDevice("Orvane in a view"));
+    const std::vector<DeviceFacts> devices = ListDevices();
+    ASSERT_EQ(devices.size(), 1u) << "view " << std::hex << view;
+    EXPECT_EQ(devices[0], ExpectedMakerDevice("Orvane in a view", kPrinterClass + "\\CalvixDevView", "CalvixDevView"));
+  }
 }
 
 TEST_F(DeviceInventoryTest, ListsByClassKeyOrderThenSubkeyOrder) {

@@ -1,5 +1,6 @@
 // Inside the file utility object: the signer result over a signature source the test controls,
 // and the run-time lookup of the 32-bit-on-64-bit functions.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -147,17 +148,47 @@ TEST(SignedCodeComponent, IsCreatedInProcessAndOnlyFromTheMachinesRegistration) 
 TEST(Wow64Facilities, FindsTheKernelFunctionsAtRunTime) {
   const Wow64Facilities facilities;
   EXPECT_TRUE(facilities.KernelLoaded());
-  // Windows 7 and later, and Wine, export all of them; Wine runs this process as plain 32-bit.
+  // Windows 7 and later, and Wine, export all of them, in the 64-bit system library too.
   EXPECT_TRUE(facilities.HasRedirectionSwitch());
   EXPECT_TRUE(facilities.HasWow64Query());
   BOOL wow64 = TRUE;
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
   EXPECT_EQ(facilities.IsWow64(), wow64 != FALSE);
   facilities.SwitchRedirectionOffForThread();  // harmless where there is nothing to switch off
-  char buffer[MAX_PATH] = {};
-  if (!wow64) {
-    EXPECT_EQ(facilities.SystemWow64Directory(buffer, MAX_PATH), 0u);
+  // A 64-bit process, or a 32-bit one under WOW64, runs on a 64-bit system, which has a folder of
+  // 32-bit system files; a 32-bit system (or prefix) has none.
+  const bool sixtyFourBitProcess = sizeof(void*) == 8;
+  if (sixtyFourBitProcess) {
+    EXPECT_FALSE(wow64);
   }
+  char buffer[MAX_PATH] = {};
+  const UINT length = facilities.SystemWow64Directory(buffer, MAX_PATH);
+  if (!sixtyFourBitProcess && !wow64) {
+    EXPECT_EQ(length, 0u);
+  } else {
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(::GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    EXPECT_EQ(length, std::strlen(buffer));
+    EXPECT_STRCASEEQ(buffer, (std::string(windows) + "\\syswow64").c_str());
+  }
+}
+
+// Without the 32-bit-on-64-bit subsystem (a 64-bit process, or a 32-bit system) there is no
+// redirection: the switch refuses with "incorrect function", the thread's setting cannot be taken
+// on, and nothing has to be: every thread sees the native folders.
+TEST(Wow64Facilities, WithoutTheSubsystemThereIsNoRedirectionToSwitch) {
+  const Wow64Facilities facilities;
+  if (facilities.IsWow64()) GTEST_SKIP() << "a 32-bit process on a 64-bit system has a redirection to switch";
+  const auto enable = reinterpret_cast<BOOLEAN(WINAPI*)(BOOLEAN)>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "Wow64EnableWow64FsRedirection")));
+  ASSERT_NE(enable, nullptr);
+  ::SetLastError(0);
+  EXPECT_FALSE(enable(FALSE));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_FUNCTION));
+  EXPECT_FALSE(facilities.ThreadRedirection().has_value());
+  bool ran = false;
+  EXPECT_FALSE(facilities.WithRedirection(nullptr, [&ran] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -243,6 +243,11 @@ TEST_F(FileUtilTest, FindFilesFailsWholeWhenMatchingANameUsesUpTheBudgetOrTheMem
 // threads too) either finds every file or fails with E_OUTOFMEMORY: the process neither ends nor
 // hangs.
 TEST_F(FileUtilTest, FindFilesOutOfAddressSpaceFailsWithOutOfMemory) {
+  // Reserving the address space is how this test runs the search out of memory: a 32-bit
+  // process's 2 GiB are taken in moments, a 64-bit process's 128 TiB are far beyond the squeeze
+  // (and such a process runs short of memory the system can back, not of addresses). The search's
+  // handling of a failed allocation is the same code in both builds, shown by the 32-bit lanes.
+  if (sizeof(void*) == 8) GTEST_SKIP() << "a 64-bit address space cannot be used up by reservation";
   const Bstr rootText(Wide(ModuleFolder() + "WideTree")), everything(L"");
   Variant unsqueezed;
   ASSERT_EQ(direct_->FindFiles(rootText.Get(), everything.Get(), VARIANT_TRUE, unsqueezed.Put()), S_OK);
@@ -576,10 +581,14 @@ TEST_F(FileUtilTest, GetSpecialFolderReadsNamesInAnyCase) {
   EXPECT_EQ(desktop, ToText(*CallText(L"GetSpecialFolder", L"DESKTOPDIRECTORY").value.Get()));
 
   // A 32-bit system has no 32-bit system folder of its own: empty, and no failure. On a 64-bit
-  // system it is the folder of 32-bit programs (com64.FileUtilWow64Test says more).
+  // system, where a 64-bit process always runs and a 32-bit one under WOW64, it is the folder of
+  // 32-bit programs for both (com64.FileUtilWow64Test says more).
   char x86Folder[MAX_PATH] = {};
   BOOL wow64 = FALSE;
-  if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) ::GetSystemWow64DirectoryA(x86Folder, MAX_PATH);
+  const bool sixtyFourBitSystem = sizeof(void*) == 8 || (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64);
+  if (sixtyFourBitSystem) {
+    ASSERT_GT(::GetSystemWow64DirectoryA(x86Folder, MAX_PATH), 0u);
+  }
   CallResult x86 = CallText(L"GetSpecialFolder", L"SYSTEMX86");
   EXPECT_EQ(x86.hr, S_OK);
   EXPECT_EQ(ToText(*x86.value.Get()), Wide(x86Folder));

@@ -1,8 +1,9 @@
-// The file utility object in a 32-bit process on a 64-bit system. Creating it switches file-system
+// The file utility object on a 64-bit system. In a 32-bit process, creating it switches file-system
 // redirection off for the creating thread, so its members see the native system folder where a
-// 32-bit program would otherwise be sent to syswow64. The fixture puts one file name into both
-// folders, a different file in each; every case runs on a thread of its own, since the switch
-// belongs to the thread and is never turned back.
+// 32-bit program would otherwise be sent to syswow64. A 64-bit process has nothing to switch and
+// sees the native folders anyway: the object answers there as the 32-bit one does after its
+// switch. The fixture puts one file name into both folders, a different file in each; every case
+// runs on a thread of its own, since the switch belongs to the thread and is never turned back.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,8 @@ namespace calvix::test {
 namespace {
 
 constexpr const char* kFixtureName = "CalvixWow64Fixture.dll";
+// A 64-bit process is never redirected: system32 is its own system folder.
+constexpr bool kSixtyFourBitProcess = sizeof(void*) == 8;
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
@@ -54,6 +57,10 @@ void OnFreshThread(const std::function<void()>& body) {
 
 // Runs body with redirection off on the calling thread, then turns it back on.
 void Unredirected(const std::function<void()>& body) {
+  if (kSixtyFourBitProcess) {
+    body();
+    return;
+  }
   PVOID previous = nullptr;
   ASSERT_TRUE(::Wow64DisableWow64FsRedirection(&previous));
   body();
@@ -98,10 +105,10 @@ class FileUtilWow64Test : public ComTest {
 std::string FileUtilWow64Test::native_;
 std::string FileUtilWow64Test::wow64_;
 
-TEST_F(FileUtilWow64Test, ThisIsA32BitProcessOnA64BitSystemWithTheFixtureInBothFolders) {
+TEST_F(FileUtilWow64Test, ThisIsA64BitSystemWithTheFixtureInBothFolders) {
   BOOL wow64 = FALSE;
   ASSERT_TRUE(::IsWow64Process(::GetCurrentProcess(), &wow64));
-  ASSERT_TRUE(wow64);
+  ASSERT_EQ(wow64 != FALSE, !kSixtyFourBitProcess);  // a 32-bit process here runs under WOW64
   LONGLONG nativeSize = -1;
   Unredirected([&] { nativeSize = SizeOf(native_); });
   ASSERT_GT(nativeSize, 0);
@@ -134,8 +141,8 @@ TEST_F(FileUtilWow64Test, AfterCreationTheThreadSeesTheNativeSystemFolder) {
   Unredirected([&] { nativeSize = SizeOf(native_); });
   const std::string redirected = NativeSystemFolder() + "\\" + kFixtureName;
   OnFreshThread([&] {
-    // Before any object: the thread is redirected to syswow64.
-    ASSERT_EQ(SizeOf(redirected), SizeOf(wow64_));
+    // Before any object: a 32-bit process's thread is redirected to syswow64.
+    ASSERT_EQ(SizeOf(redirected), kSixtyFourBitProcess ? nativeSize : SizeOf(wow64_));
 
     ComPtr<IDispatch> util = CreateByProgId(L"Vandrel.OrvFileUtil");
     ASSERT_TRUE(util);

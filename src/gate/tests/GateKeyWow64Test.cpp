@@ -1,6 +1,6 @@
 // The configured gate key on a 64-bit system, where HKLM\SOFTWARE is kept twice: the server reads
 // the 64-bit view first, where 64-bit tools write the setting, and the 32-bit view only when the
-// 64-bit one has no key (white box).
+// 64-bit one has no key (white box). A 32-bit and a 64-bit process read the same keys.
 #include "gate/GateKeySetting.h"
 #include "testkit/ComTestKit.h"
 #include "testkit/RegistryViews.h"

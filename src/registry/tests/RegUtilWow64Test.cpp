@@ -1,8 +1,9 @@
-// The registry utility object in a 32-bit process on a 64-bit system, where HKLM\Software is
-// kept twice: the 64-bit view and Wow6432Node, the 32-bit programs' own. A fixture key holds
-// different contents in each view; reads, listings and searches take the 64-bit view when the
-// key is there and the process's own view otherwise, writes and creates land in the 64-bit view,
-// and a deletion removes the key it checked.
+// The registry utility object on a 64-bit system, where HKLM\Software is kept twice: the 64-bit
+// view and Wow6432Node, the 32-bit programs' own. A fixture key holds different contents in each
+// view; reads, listings and searches take the 64-bit view when the key is there and the 32-bit
+// view otherwise, writes and creates land in the 64-bit view, and a deletion removes the key it
+// checked. The object answers alike in a 32-bit and in a 64-bit process: the 32-bit view is the
+// 32-bit process's own, which the 64-bit object names to reach the same keys.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ class RegUtilWow64Test : public ComTest {
   ComPtr<IOrvRegUtil> direct_;
 };
 
-TEST_F(RegUtilWow64Test, ReadsTheSixtyFourBitViewFirstThenTheProcesssOwn) {
+TEST_F(RegUtilWow64Test, ReadsTheSixtyFourBitViewFirstThenThe32BitOne) {
   CallResult both = Invoke(L"ReadValue", Path(L"Both\\Which"));
   ASSERT_HRESULT_SUCCEEDED(both.hr);
   EXPECT_EQ(ToText(*both.value.Get()), L"64-bit view");
@@ -107,8 +108,8 @@ TEST_F(RegUtilWow64Test, WritesAndCreatesLandInTheSixtyFourBitView) {
   EXPECT_FALSE(view32_.HasKey(L"Only32\\Created"));
 }
 
-// The emptiness check and the deletion look at one key. Deleting in the process's own view after
-// checking the 64-bit one would remove the 32-bit key and its values, which nobody asked for.
+// The emptiness check and the deletion look at one key. Deleting in the 32-bit view after checking
+// the 64-bit one would remove the 32-bit key and its values, which nobody asked for.
 TEST_F(RegUtilWow64Test, DeletesTheKeyItCheckedInTheSameView) {
   Bstr leaf(Path(L"Both\\Leaf\\"));
   ASSERT_HRESULT_SUCCEEDED(direct_->DeleteRegPath(leaf.Get()));

@@ -556,6 +556,41 @@ void WriteDepartures(std::ostream& out) {
          "name fails with 0x8004000C instead of running for hours (Search expressions).\n\n";
 }
 
+void WriteSixtyFourBitProcesses(std::ostream& out) {
+  out << "## In a 64-bit process\n\n"
+      << "On 64-bit Windows the 64-bit `Calvix.dll` serves 64-bit hosts (`C:\\Windows\\System32\\cscript.exe`, "
+         "PowerShell) and the 32-bit one serves 32-bit hosts (`C:\\Windows\\SysWOW64\\cscript.exe`), under the "
+         "same class identifiers. A script gives the same answers under either host: each member below reaches "
+         "the same folders and registry keys from both builds. Where the two differ is said.\n\n"
+      << "- **`OrvFileUtil`, on creation.** The 32-bit object turns file-system redirection off for the "
+         "thread that creates it, for good, so that it sees the native folders (`System32` itself, not "
+         "`SysWOW64`); other code on that thread then sees them too. A 64-bit process is never redirected: "
+         "the 64-bit object has nothing to switch, changes nothing on the thread, and sees the same native "
+         "folders. Its creation succeeds as on a system without redirection. This side effect on the calling "
+         "thread is the one difference between the two objects.\n"
+      << "- **`GetSpecialFolder`.** The same paths from both: \"PROGRAM_FILES\" and "
+         "\"PROGRAM_FILES_COMMON\" the native folders (`C:\\Program Files`...; the 32-bit object reads them "
+         "from the variables \"ProgramW6432\" and \"CommonProgramW6432\", the 64-bit one from the shell), "
+         "\"PROGRAM_FILESX86\" and \"PROGRAM_FILES_COMMONX86\" the 32-bit ones (`C:\\Program Files (x86)`...), "
+         "\"SYSTEM\" `C:\\Windows\\System32` and \"SYSTEMX86\" `C:\\Windows\\SysWOW64` (empty only on "
+         "32-bit Windows).\n"
+      << "- **`FindFiles`, `GetFileVersion` and the other file members** see the native folders in both, the "
+         "32-bit object through its switch.\n"
+      << "- **`OrvRegUtil`.** Parts of `HKLM\\Software` (and of the classes) are kept twice on 64-bit Windows: "
+         "the 64-bit view and the 32-bit programs' own (`Wow6432Node`). `ReadValue`, `EnumValueNames`, "
+         "`EnumSubKeys` and `SearchSubKeysAndNames` open the key in the 64-bit view first and, when it is not "
+         "there, in the 32-bit view: the 32-bit object's own view, which the 64-bit object names "
+         "(KEY_WOW64_32KEY). Keys below the start of a search are opened in the view of their parent. "
+         "`WriteValue` and `CreateKey` write in the 64-bit view from both. `DeleteRegPath` deletes a value or "
+         "a key in the view it found it in, from both. A key that is not kept twice is one key in both views.\n"
+      << "- **`OrvOperatingSystem`.** `Name` reads the Windows NT version key in the 64-bit view first, then "
+         "in the 32-bit view; its fallback key and `IEVersion` are read in the 32-bit view, from both.\n"
+      << "- **`OrvDeviceUtil` and `OrvSystemBoardInfo`** read keys under `HKLM\\SYSTEM` and `HKLM\\HARDWARE`, "
+         "which are one key in both views: the same devices and processor facts from both.\n"
+      << "- **The gate.** The configured gate key (`HKLM\\SOFTWARE\\Vandrel\\Calvix\\Gate`) is read in the "
+         "64-bit view first, then in the 32-bit view, from both builds.\n\n";
+}
+
 void WriteStatuses(std::ostream& out) {
   out << "## Statuses\n\n"
       << "A failing member returns a status, which VBScript shows as `Err.Number` (`Hex(Err.Number)` gives the "
@@ -638,6 +673,7 @@ std::string Reference(ITypeLib* library) {
   WriteSearchDialect(out);
   WriteUnsignedNumbers(out);
   WriteDepartures(out);
+  WriteSixtyFourBitProcesses(out);
   WriteErrors(out);
   WriteTextLimits(out);
   WriteSearchBounds(out);

@@ -1,7 +1,8 @@
 // The operating-system object on a 64-bit system, where HKLM\Software is kept twice: the product
 // name is read from the 64-bit view first (where the system keeps its own), the browser version
-// from the process's own view. The system's values are changed for the test in each view, so
-// that the two views differ, and put back afterwards.
+// from the 32-bit view, the 32-bit process's own, which a 64-bit process reads too so that both
+// give the same answers. The system's values are changed for the test in each view, so that the
+// two views differ, and put back afterwards.
 #include <optional>
 #include <string>
 
@@ -64,7 +65,7 @@ constexpr const char* kIeKey = "Software\\Microsoft\\Internet Explorer";
 
 class OperatingSystemWow64Test : public ComTest {};
 
-TEST_F(OperatingSystemWow64Test, ProductNameFromTheSixtyFourBitViewBrowserVersionFromTheProcesssOwn) {
+TEST_F(OperatingSystemWow64Test, ProductNameFromTheSixtyFourBitViewBrowserVersionFromThe32BitOne) {
   ValueOverride name64(kNtKey, "ProductName", KEY_WOW64_64KEY, "Calvix 64-bit view");
   ValueOverride name32(kNtKey, "ProductName", KEY_WOW64_32KEY, "Calvix 32-bit view");
   ValueOverride ie64(kIeKey, "Version", KEY_WOW64_64KEY, "64.0");
