@@ -5,7 +5,7 @@
 # no room (ctest adds them to whichever tests need them).
 set -euo pipefail
 unlabelled="$("$1" --test-dir "$2" -N -LE . | sed -n 's/^ *Test *#[0-9]*: //p' |
-  grep -vE '^wineprefix(64)?\.(up|down)$' || true)"
+  grep -vE '^wineprefix(64|64x)?\.(up|down)$' || true)"
 if [[ -n "$unlabelled" ]]; then
   echo "tests without a room label (give them one with calvix_room_label in their folder's CMakeLists.txt):"
   echo "$unlabelled"

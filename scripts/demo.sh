@@ -4,7 +4,7 @@
 # the prefix's default cscript.exe; the same report is written as an HTML page to
 # BUILD_DIR/artifacts/support-report.html.
 #   32     the 32-bit prefix (BUILD_DIR/wineprefix)
-#   64     a 64-bit prefix (BUILD_DIR/wineprefix64x) as the x64 package leaves it: both DLLs
+#   64     a 64-bit prefix (BUILD_DIR/wineprefix64x) as a 64-bit machine should be: both DLLs
 #          registered, each with the regsvr32 of its own bitness (the 64-bit one is
 #          BUILD64_DIR's), and the report run by the 64-bit cscript.exe of system32, the one a
 #          user gets by typing cscript, against the 64-bit DLL

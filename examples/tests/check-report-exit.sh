@@ -14,9 +14,10 @@ root="$(realpath "$here/../..")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 unwritable='Z:\nonexistent-calvix-folder\report'
-case "$WINEARCH $CALVIX_CSCRIPT" in
-*system32*) hint='64-bit Calvix.dll: register it with C:\Windows\System32\regsvr32.exe' ;;
-win64*) hint='32-bit Calvix.dll: register it with C:\Windows\SysWOW64\regsvr32.exe' ;;
+. "$here/report-host.sh"
+case "$REPORT_HOST" in
+64-bit*) hint='64-bit Calvix.dll: register it with C:\Windows\System32\regsvr32.exe' ;;
+*64-bit\ Windows) hint='32-bit Calvix.dll: register it with C:\Windows\SysWOW64\regsvr32.exe' ;;
 *) hint='Is Calvix.dll registered (regsvr32 Calvix.dll)?' ;;
 esac
 

@@ -23,12 +23,8 @@ while IFS= read -r heading; do
   rule="$(printf '%s' "$heading" | sed 's/./=/g')"
   grep -A1 -xF -- "$heading" "$out" | grep -xF -- "$rule" >/dev/null || fail "section \"$heading\" is missing"
 done <"$here/report-sections.txt"
-case "$WINEARCH $CALVIX_CSCRIPT" in
-*system32*) host='64-bit process' ;;
-win64*) host='32-bit process on 64-bit Windows' ;;
-*) host='32-bit process' ;;
-esac
-grep -qE "^  Script host +.*cscript\.exe \($host\)\$" "$out" || fail "the report does not name its host as a $host"
+. "$here/report-host.sh"
+grep -qE "^  Script host +.*cscript\.exe \($REPORT_HOST\)\$" "$out" || fail "the report does not name its host as a $REPORT_HOST"
 grep -qxF "End of report" "$out" || fail "the report did not reach its end (uncaught script error?)"
 # A failure line names its status in hexadecimal and says what it means.
 grep -F "FAILED " "$out" | grep -vqE 'FAILED 0x[0-9A-F]{8}( \(VBScript error [0-9]+\))?: .+' \
