@@ -3,8 +3,8 @@
 # Runs both support reports under the 32-bit and the 64-bit script host of one 64-bit prefix,
 # where both Calvix.dll builds are registered: the cscript.exe of syswow64 and that of system32,
 # or the two trusted hosts HOST32 and HOST64 (calvixhost.exe of each build). The two reports of a
-# script must be the same but for the lines report-host-differences.txt lists with their reason;
-# an entry there that explains no line any more fails too.
+# script must be the same but for the lines report-host-differences.txt lists with their reason,
+# and a failure line never differs; an entry there that explains no line any more fails too.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
@@ -59,12 +59,14 @@ for script in "${reports[@]}"; do
   echo "== $script (- ${host32[0]}, + ${host64[0]})"
   while IFS= read -r line; do
     case "$line" in
-      ---* | +++* | @@*) continue ;;
       [-+]*) ;;
       *) continue ;;
     esac
     text="${line:1}" explained=""
-    for i in "${!patterns[@]}"; do
+    candidates=("${!patterns[@]}")
+    # A failure that one host shows and the other does not is never a difference of bitness.
+    if [[ "$text" == *"FAILED 0x"* ]]; then candidates=(); fi
+    for i in "${candidates[@]}"; do
       if [[ "$text" =~ ^${patterns[$i]}$ ]]; then
         explained=1
         used[$i]=1
@@ -77,7 +79,7 @@ for script in "${reports[@]}"; do
       echo "   NOT ALLOWED: $line"
       problems=$((problems + 1))
     fi
-  done < <(diff -U 0 "$work/32" "$work/64")
+  done < <(diff -U 0 "$work/32" "$work/64" | tail -n +3)
   if [ "$problems" -eq 0 ]; then
     echo "ok: $script: the same report from both hosts, $(wc -l <"$work/64") lines, but for the allowed lines"
     passed=$((passed + 1))
