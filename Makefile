@@ -1,7 +1,9 @@
 # make        build everything (says which Debian packages are missing: make deps installs them)
 # make deps   install the Debian packages the build and the tests need
 # make demo   build, register Calvix.dll in the private Wine prefix, run the support report
-#             (make demo PREFIX=64: in the 64-bit prefix, under WOW64)
+#             (make demo PREFIX=64: in a 64-bit prefix with both DLLs registered, by the default,
+#             64-bit cscript against the 64-bit DLL; PREFIX=wow64: the 32-bit DLL under WOW64,
+#             by the 32-bit cscript)
 # make test   build (the 64-bit DLL and host too), then run every test lane through ctest
 # make check  the quick loop: build, then run some tests of both builds, chosen by
 #             ROOM=files (a folder of src/, or examples, dist, scripts),
@@ -61,8 +63,9 @@ cross64:
 	  -DCALVIX_WARNINGS_AS_ERRORS=$(WERROR) -DBUILD_TESTING=ON
 	cmake --build $(CROSS64) -j $(JOBS)
 
-demo: cross
-	scripts/demo.sh $(CROSS) $(PREFIX)
+# The 64-bit demo registers the 64-bit build's DLL too.
+demo: cross $(if $(filter 64,$(PREFIX)),cross64)
+	scripts/demo.sh $(CROSS) $(PREFIX) $(CURDIR)/$(CROSS64)
 
 test: native cross cross64
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)

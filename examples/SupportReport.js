@@ -253,10 +253,60 @@ function bytes(read) {
 // ---------------------------------------------------------------------------------------------
 // Sections
 
+// A variable of this process's environment, or "" where it has none (Wine's result ends in a zero).
+function processVariable(name) {
+  var result = attempt(function () {
+    return String(WScript.CreateObject("WScript.Shell").ExpandEnvironmentStrings("%" + name + "%"));
+  });
+  var value = result.ok ? result.value.replace(/\u0000/g, "") : "";
+  return value === "%" + name + "%" ? "" : value;
+}
+
+// The script host's bitness decides which Calvix.dll it loads: a 32-bit process the 32-bit one, a
+// 64-bit process the 64-bit one. Windows gives every process %PROCESSOR_ARCHITECTURE% as that
+// process sees the machine (x86 in a 32-bit process, on 64-bit Windows too, where
+// %PROCESSOR_ARCHITEW6432% names the machine's own).
+function hostIs64Bit() {
+  var architecture = processVariable("PROCESSOR_ARCHITECTURE").toLowerCase();
+  return architecture.length > 0 && architecture !== "x86";
+}
+
+function hostOnWow64() {
+  return !hostIs64Bit() && processVariable("PROCESSOR_ARCHITEW6432").length > 0;
+}
+
+function hostKind() {
+  if (hostIs64Bit()) return "64-bit process";
+  return hostOnWow64() ? "32-bit process on 64-bit Windows" : "32-bit process";
+}
+
+// What to do when Calvix's objects cannot be created: register the library of this host's bitness,
+// each with the regsvr32 of its own bitness.
+function noObjectsHint() {
+  var lines;
+  if (hostIs64Bit()) {
+    lines = ["Calvix's objects could not be created. This script host is a 64-bit process and loads only the",
+             "64-bit Calvix.dll: register it with C:\\Windows\\System32\\regsvr32.exe. The 32-bit Calvix.dll serves",
+             "32-bit hosts such as C:\\Windows\\SysWOW64\\cscript.exe and is registered with",
+             "C:\\Windows\\SysWOW64\\regsvr32.exe."];
+  } else if (hostOnWow64()) {
+    lines = ["Calvix's objects could not be created. This script host is a 32-bit process and loads only the",
+             "32-bit Calvix.dll: register it with C:\\Windows\\SysWOW64\\regsvr32.exe. The 64-bit Calvix.dll serves",
+             "64-bit hosts such as C:\\Windows\\System32\\cscript.exe and PowerShell, and is registered with",
+             "C:\\Windows\\System32\\regsvr32.exe."];
+  } else {
+    lines = ["Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? This script",
+             "host is a 32-bit process and loads the 32-bit Calvix.dll."];
+  }
+  WScript.Echo("");
+  for (var i = 0; i < lines.length; i++) WScript.Echo(lines[i]);
+}
+
 // Calvix itself: the library the script host loads (as registered for the file utility class)
 // and the version of its version resource.
 function calvixSection() {
   report.section("Calvix");
+  report.fact("Script host", WScript.FullName + " (" + hostKind() + ")");
   var library = attempt(function () {
     var shell = WScript.CreateObject("WScript.Shell");
     var clsid = shell.RegRead("HKCR\\Vandrel.OrvFileUtil\\CLSID\\");
@@ -593,12 +643,7 @@ spoolerSections();
 devicesSection();
 specialFoldersSection();
 var written = htmlPath.length ? writePage(htmlPath, report.html()) : true;
-if (objectsMissing) {
-  WScript.Echo("");
-  WScript.Echo("Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? Calvix.dll");
-  WScript.Echo("is a 32-bit library: on 64-bit Windows only the 32-bit script host loads it, so run the report");
-  WScript.Echo("with C:\\Windows\\SysWOW64\\cscript.exe (C:\\Windows\\System32\\cscript.exe is the 64-bit host).");
-}
+if (objectsMissing) noObjectsHint();
 WScript.Echo("");
 WScript.Echo("End of report");
 if (objectsMissing) WScript.Quit(EXIT_NO_OBJECTS);

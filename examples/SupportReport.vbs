@@ -1116,10 +1116,65 @@ Function ComputerName()
   On Error GoTo 0
 End Function
 
+' A variable of this process's environment, or "" where it has none (Wine's result ends in a zero).
+Function ProcessVariable(name)
+  Dim value
+  ProcessVariable = ""
+  On Error Resume Next
+  value = Replace(WScript.CreateObject("WScript.Shell").ExpandEnvironmentStrings("%" & name & "%"), Chr(0), "")
+  If Err.Number = 0 And value <> "%" & name & "%" Then ProcessVariable = value
+  On Error GoTo 0
+End Function
+
+' The script host's bitness decides which Calvix.dll it loads: a 32-bit process the 32-bit one, a
+' 64-bit process the 64-bit one. Windows gives every process %PROCESSOR_ARCHITECTURE% as that
+' process sees the machine (x86 in a 32-bit process, on 64-bit Windows too, where
+' %PROCESSOR_ARCHITEW6432% names the machine's own).
+Function HostIs64Bit()
+  Dim architecture
+  architecture = LCase(ProcessVariable("PROCESSOR_ARCHITECTURE"))
+  HostIs64Bit = (Len(architecture) > 0 And architecture <> "x86")
+End Function
+
+Function HostOnWow64()
+  HostOnWow64 = (Not HostIs64Bit() And Len(ProcessVariable("PROCESSOR_ARCHITEW6432")) > 0)
+End Function
+
+Function HostKind()
+  If HostIs64Bit() Then
+    HostKind = "64-bit process"
+  ElseIf HostOnWow64() Then
+    HostKind = "32-bit process on 64-bit Windows"
+  Else
+    HostKind = "32-bit process"
+  End If
+End Function
+
+' What to do when Calvix's objects cannot be created: register the library of this host's bitness,
+' each with the regsvr32 of its own bitness.
+Sub NoObjectsHint()
+  WScript.Echo ""
+  If HostIs64Bit() Then
+    WScript.Echo "Calvix's objects could not be created. This script host is a 64-bit process and loads only the"
+    WScript.Echo "64-bit Calvix.dll: register it with C:\Windows\System32\regsvr32.exe. The 32-bit Calvix.dll serves"
+    WScript.Echo "32-bit hosts such as C:\Windows\SysWOW64\cscript.exe and is registered with"
+    WScript.Echo "C:\Windows\SysWOW64\regsvr32.exe."
+  ElseIf HostOnWow64() Then
+    WScript.Echo "Calvix's objects could not be created. This script host is a 32-bit process and loads only the"
+    WScript.Echo "32-bit Calvix.dll: register it with C:\Windows\SysWOW64\regsvr32.exe. The 64-bit Calvix.dll serves"
+    WScript.Echo "64-bit hosts such as C:\Windows\System32\cscript.exe and PowerShell, and is registered with"
+    WScript.Echo "C:\Windows\System32\regsvr32.exe."
+  Else
+    WScript.Echo "Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? This script"
+    WScript.Echo "host is a 32-bit process and loads the 32-bit Calvix.dll."
+  End If
+End Sub
+
 ' Calvix itself: the library the script host loads (as registered for the file utility class)
 ' and the version of its version resource.
 Sub CalvixSection()
   report.Section "Calvix"
+  report.Fact "Script host", WScript.FullName & " (" & HostKind() & ")"
   Dim clsid, library, files, version
   clsid = RegistryValue("HKCR\Vandrel.OrvFileUtil\CLSID\", "")
   If Len(clsid) > 0 Then library = RegistryValue("HKCR\CLSID\" & clsid & "\InprocServer32\", "")
@@ -1194,12 +1249,7 @@ report.Finish
 
 If Len(htmlPath) > 0 Then WritePage htmlPath, report.Html
 If Len(jsonPath) > 0 Then WriteDocument jsonPath, report.Json, "JSON document"
-If objectsMissing Then
-  WScript.Echo ""
-  WScript.Echo "Calvix's objects could not be created. Is Calvix.dll registered (regsvr32 Calvix.dll)? Calvix.dll"
-  WScript.Echo "is a 32-bit library: on 64-bit Windows only the 32-bit script host loads it, so run the report"
-  WScript.Echo "with C:\Windows\SysWOW64\cscript.exe (C:\Windows\System32\cscript.exe is the 64-bit host)."
-End If
+If objectsMissing Then NoObjectsHint
 WScript.Echo ""
 WScript.Echo "End of report"
 If objectsMissing Then WScript.Quit ExitNoObjects

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# usage: demo.sh BUILD_DIR [32|64]
-# Registers the freshly built Calvix.dll in the private prefix and runs the support report; the
-# same report is written as an HTML page to BUILD_DIR/artifacts/support-report.html. With 64 the
-# prefix is the 64-bit one (BUILD_DIR/wineprefix64), where the DLL is registered and the report
-# run with the 32-bit tools of syswow64, as on 64-bit Windows.
+# usage: demo.sh BUILD_DIR [32|64|wow64] [BUILD64_DIR]
+# Registers the freshly built Calvix.dll in the private prefix and runs the support report with
+# the prefix's default cscript.exe; the same report is written as an HTML page to
+# BUILD_DIR/artifacts/support-report.html.
+#   32     the 32-bit prefix (BUILD_DIR/wineprefix)
+#   64     a 64-bit prefix (BUILD_DIR/wineprefix64x) as a 64-bit machine should be: both DLLs
+#          registered, each with the regsvr32 of its own bitness (the 64-bit one is
+#          BUILD64_DIR's), and the report run by the 64-bit cscript.exe of system32, the one a
+#          user gets by typing cscript, against the 64-bit DLL
+#   wow64  the 64-bit prefix BUILD_DIR/wineprefix64 with only the 32-bit DLL, the report run by
+#          the 32-bit cscript.exe of syswow64
 set -euo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(dirname "$here")"
 build="$(realpath "$1")"
+dlls=("$build/src/server/Calvix.dll")
 case "${2:-32}" in
 32) prefix="$build/wineprefix" ;;
-64) prefix="$build/wineprefix64" ;;
+64)
+  prefix="$build/wineprefix64x"
+  dlls+=("$(realpath "${3:?usage: $0 BUILD_DIR 64 BUILD64_DIR}")/src/server/Calvix.dll")
+  ;;
+wow64) prefix="$build/wineprefix64" ;;
 *)
-  echo "usage: $0 BUILD_DIR [32|64]" >&2
+  echo "usage: $0 BUILD_DIR [32|64|wow64] [BUILD64_DIR]" >&2
   exit 2
   ;;
 esac
-"$here/wine-prefix.sh" up "$prefix" "$build/src/server/Calvix.dll"
+"$here/wine-prefix.sh" up "$prefix" "${dlls[@]}"
 trap '"$here/wine-prefix.sh" down "$prefix"' EXIT
 . "$here/wine-env.sh" "$prefix"
 out="$(mktemp)"

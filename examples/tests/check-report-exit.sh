@@ -2,10 +2,11 @@
 # usage: check-report-exit.sh PREFIX
 # The support reports' exit codes, each case in both scripts: an unknown switch prints the usage
 # and exits 2 before reporting anything; Calvix's objects that cannot be created (Wine told not to
-# load Calvix.dll) give exit 3 with the hint on the 32-bit script host; an output that cannot be
-# written gives exit 4.
-# The 64-bit cscript.exe of a 64-bit prefix is no such case under Wine: Wine serves it the 32-bit
-# classes through a dllhost.exe surrogate, where Windows refuses them.
+# load Calvix.dll) give exit 3 with the hint for the script host's bitness (which Calvix.dll it
+# loads and which regsvr32 registers that one); an output that cannot be written gives exit 4.
+# With only the 32-bit DLL registered, the 64-bit cscript.exe of a 64-bit prefix is no such case
+# under Wine: Wine serves it the 32-bit classes through a dllhost.exe surrogate, where Windows
+# refuses them. The 64x prefix, where the 64-bit DLL is registered too, runs the 64-bit cscript.exe.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
@@ -13,7 +14,12 @@ root="$(realpath "$here/../..")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 unwritable='Z:\nonexistent-calvix-folder\report'
-hint='SysWOW64\cscript.exe'
+. "$here/report-host.sh"
+case "$REPORT_HOST" in
+64-bit*) hint='64-bit Calvix.dll: register it with C:\Windows\System32\regsvr32.exe' ;;
+*64-bit\ Windows) hint='32-bit Calvix.dll: register it with C:\Windows\SysWOW64\regsvr32.exe' ;;
+*) hint='Is Calvix.dll registered (regsvr32 Calvix.dll)?' ;;
+esac
 
 # case: script, expected exit code, text the output must hold, extra Wine DLL overrides, host, switch
 cases=(

@@ -27,8 +27,19 @@ const TestPrinter kPrinters[] = {
 };
 
 // A new prefix has no printer driver; Wine's PostScript driver serves every test printer.
-bool InstallDriver() {
-  char environment[] = "Windows NT x86";
+// A printer can be added only with a driver of the spooler's own environment. A 64-bit
+// process installs the driver for 32-bit processes too, as a 64-bit machine's administrator
+// does: the 32-bit clients of the same prefix then list the same drivers as the 64-bit ones.
+const char* const kDriverEnvironments[] = {
+#ifdef _WIN64
+    "Windows x64",
+#endif
+    "Windows NT x86",
+};
+
+bool InstallDriver(const char* environmentName) {
+  char environment[32];
+  std::snprintf(environment, sizeof environment, "%s", environmentName);
   char name[sizeof kDriverName];
   std::snprintf(name, sizeof name, "%s", kDriverName);
   char file[] = "wineps.drv";
@@ -42,7 +53,7 @@ bool InstallDriver() {
   if (::AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&driver), APD_COPY_NEW_FILES)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED) return true;
-  std::printf("AddPrinterDriverExA failed: %lu\n", error);
+  std::printf("AddPrinterDriverExA(%s) failed: %lu\n", environmentName, error);
   return false;
 }
 
@@ -94,7 +105,8 @@ void SweepLeftover(const char* name) {
 
 int main() {
   for (const char* name : kLeftovers) SweepLeftover(name);
-  if (!InstallDriver()) return 1;
+  for (const char* environment : kDriverEnvironments)
+    if (!InstallDriver(environment)) return 1;
   int failures = 0;
   for (const TestPrinter& printer : kPrinters) failures += AddTestPrinter(printer) ? 0 : 1;
   std::printf("test printers ready: %d of %d\n", static_cast<int>(std::size(kPrinters)) - failures,
