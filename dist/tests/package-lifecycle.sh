@@ -165,8 +165,8 @@ snapshot before
 
 # On the 64-bit machine the x86 package refuses to install, with a message that names the x64
 # package. (Wine's msiexec shows the message only in a dialog, not with /qn nor in its log: the
-# test reads it from the package's LaunchCondition table and sees the refusal itself, which is
-# msiexec's exit code 1603 in Wine's loader as 1603 modulo 256.)
+# test reads it from the package's LaunchCondition table and sees the refusal itself: msiexec's
+# exit code 1603, which reaches the shell as 1603 modulo 256.)
 if [ "$WINEARCH" = win64 ]; then
   refusal="$(msiinfo export "$x86_package" LaunchCondition | tr -d '\r' |
     awk -F'\t' '$1 == "Installed OR NOT VersionNT64" { print $2 }')"
