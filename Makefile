@@ -13,7 +13,8 @@
 # make bench  build, run every benchmark, print one table of figures (bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
-# make dist   build the packages into build/dist: Calvix-<version>.msi and Calvix-<version>.zip
+# make dist   build the packages into build/dist: Calvix-<version>.msi (x86),
+#             Calvix-<version>-x64.msi and Calvix-<version>.zip (both builds)
 # make format apply the one formatter configuration (.clang-format) to every C++ file
 #             (resource scripts left out; make test fails on an unformatted file)
 BUILD  ?= build
@@ -87,8 +88,8 @@ docs: cross
 	scripts/object-reference.sh write $(CROSS)/wineprefix $(CROSS)/src/server/ObjectReference.exe docs/object-reference.md
 	scripts/wine-prefix.sh down $(CROSS)/wineprefix
 
-# The packages: built from the cross build, their registry entries generated from the DLL's own.
-dist: cross
+# The packages: built from both cross builds, their registry entries generated from the DLLs' own.
+dist: cross cross64
 	cmake --build $(CROSS) --target dist
 	@ls -l $(DIST)
 

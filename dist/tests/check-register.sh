@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# usage: check-register.sh SCRATCH FAKE_ICACLS CALVIX_DLL
-# register.cmd and unregister.cmd as the zip ships them (CRLF), in a throwaway prefix made in
-# SCRATCH whose icacls.exe is FAKE_ICACLS, printing the access listings of listings/ (Wine's own
-# icacls prints nothing, so what Windows would list is written down here). register.cmd refuses
-# a folder or a Calvix.dll that others can change, and one whose listing it cannot read; it
-# reports regsvr32's real failure; it registers CALVIX_DLL from a folder only administrators
-# can change, and unregister.cmd removes that registration. Then regsvr32 /n /i:user registers
-# CALVIX_DLL for the user alone and /u /n /i:user removes that.
+# usage: check-register.sh SCRATCH FAKE_ICACLS CALVIX_DLL CALVIX_DLL64 [win32|win64]
+# register.cmd and unregister.cmd as the zip ships them (CRLF, beside the folders x86 and x64 of
+# the two builds), in a throwaway prefix made in SCRATCH, 32-bit unless win64 is given, whose
+# icacls.exe is FAKE_ICACLS, printing the access listings of listings/ (Wine's own icacls prints
+# nothing, so what Windows would list is written down here). register.cmd refuses a folder or a
+# Calvix.dll that others can change, and one whose listing it cannot read; it reports regsvr32's
+# real failure; it registers CALVIX_DLL (x86) and, on the 64-bit machine, CALVIX_DLL64 (x64),
+# each with the regsvr32 of its bitness, from a folder only administrators can change, and
+# unregister.cmd removes those registrations. Then, on the 32-bit machine, regsvr32 /n /i:user
+# registers CALVIX_DLL for the user alone and /u /n /i:user removes that.
 set -uo pipefail
 here="$(dirname "$(realpath "$0")")"
 root="$(realpath "$here/../..")"
 scratch="$(realpath -m "$1")"
 fake_icacls="$(realpath "$2")"
 calvix_dll="$(realpath "$3")"
-. "$root/scripts/wine-env.sh" "$scratch/prefix"
+calvix_dll64="$(realpath "$4")"
+# wine-env.sh takes a new prefix whose folder name ends in "64" as a 64-bit one.
+prefix_folder="$scratch/prefix"
+[ "${5:-win32}" = win64 ] && prefix_folder="$scratch/prefix64"
+. "$root/scripts/wine-env.sh" "$prefix_folder"
 log="$scratch/register.log"
 
 stop_prefix() { "${WINESERVER:-wineserver}" -k >/dev/null 2>&1 || true; }
@@ -30,16 +36,22 @@ fail() {
 }
 # The first Wine process starts the prefix's services, which keep its output open: never a pipe.
 wine wineboot -i >"$log" 2>&1 </dev/null || { echo "FAIL: wineboot failed (see $log)"; exit 1; }
-cp "$fake_icacls" "$WINEPREFIX/drive_c/windows/system32/icacls.exe"
+for system in system32 syswow64; do
+  [ -d "$WINEPREFIX/drive_c/windows/$system" ] && cp "$fake_icacls" "$WINEPREFIX/drive_c/windows/$system/icacls.exe"
+done
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;icacls.exe=n"
 
-# A folder as the zip unpacks: the two scripts, and Calvix.dll as KIND says (none, bogus, real).
+# A folder as the zip unpacks: the two scripts, and each build's Calvix.dll as KIND says: none,
+# bogus, real; x64-missing (the real 32-bit one alone); x64-bogus (the real 32-bit one, a bogus
+# 64-bit one).
 unpack() {  # unpack FOLDER KIND
-  mkdir -p "$1"
+  mkdir -p "$1/x86" "$1/x64"
   for script in register.cmd unregister.cmd; do sed 's/$/\r/' "$root/dist/$script" >"$1/$script"; done
   case "$2" in
-    bogus) echo "not a library" >"$1/Calvix.dll" ;;
-    real) cp "$calvix_dll" "$1/Calvix.dll" ;;
+    bogus) for build in x86 x64; do echo "not a library" >"$1/$build/Calvix.dll"; done ;;
+    real | x64-*) cp "$calvix_dll" "$1/x86/Calvix.dll" ;;&
+    real) cp "$calvix_dll64" "$1/x64/Calvix.dll" ;;
+    x64-bogus) echo "not a library" >"$1/x64/Calvix.dll" ;;
   esac
 }
 # run SCRIPT FOLDER LISTING [ARGS]: the output in $out, the exit code in $rc.
@@ -94,15 +106,65 @@ expect "unregistering a bogus Calvix.dll" 1 "could not be loaded (regsvr32 exit 
 run unregister.cmd "$scratch/empty" program-files.txt
 expect "unregistering without Calvix.dll" 2 "Calvix.dll is not in"
 
-# The real server from a folder that only administrators change: registered, then removed.
+# The real servers from a folder that only administrators change: registered, each in the
+# registry view of its bitness (the 64-bit one on the 64-bit machine only), then removed.
+progid_key='HKLM\Software\Classes\Vandrel.OrvFileUtil'
+# The default value of KEY (as the view VIEW, /reg:32 or /reg:64, shows it), or nothing.
+default_value() { wine reg query "$@" /ve 2>/dev/null </dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_SZ *//p'; }
+# The ProgID keys are one key for both views; Wine's reg /reg:32 looks for them below Wow6432Node
+# all the same, so they are read where they are.
+views=(/reg:32)
+progid_view=()
+if [ "$WINEARCH" = win64 ]; then
+  views=(/reg:32 /reg:64)
+  progid_view=(/reg:64)
+fi
+# The server that a client of the view's bitness loads for Vandrel.OrvFileUtil.
+server_of() {  # server_of VIEW
+  local clsid
+  clsid="$(default_value "$progid_key\\CLSID" "${progid_view[@]}")"
+  [ -n "$clsid" ] && default_value "HKLM\\Software\\Classes\\CLSID\\$clsid\\InprocServer32" "$1"
+}
 unpack "$scratch/real" real
-clsid_key='HKLM\Software\Classes\Vandrel.OrvFileUtil'
 run register.cmd "$scratch/real" program-files.txt
 expect "registering" 0 "Calvix.dll registered from"
-wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null || fail "after register.cmd there is no $clsid_key"
+for view in "${views[@]}"; do
+  build=x86
+  [ "$view" = /reg:64 ] && build=x64
+  [ "$(server_of "$view")" = "$(winpath "$scratch/real/$build/Calvix.dll")" ] ||
+    fail "after register.cmd a client of $view loads '$(server_of "$view")', not the $build\\Calvix.dll of the folder"
+done
+if [ "$WINEARCH" = win64 ]; then
+  grep -qF "x64\\Calvix.dll for 64-bit programs" <<<"$out" || fail "register.cmd does not name the 64-bit build: $out"
+else
+  grep -qF "x64\\Calvix.dll has no use" <<<"$out" || fail "register.cmd does not say that the 64-bit build has no use: $out"
+fi
 run unregister.cmd "$scratch/real" program-files.txt
-expect "unregistering" 0 "Calvix.dll unregistered."
-wine reg query "$clsid_key" >/dev/null 2>&1 </dev/null && fail "after unregister.cmd $clsid_key is still there"
+expect "unregistering" 0 "x86\\Calvix.dll unregistered."
+for view in "${views[@]}"; do
+  [ -z "$(server_of "$view")" ] || fail "after unregister.cmd a client of $view still loads $(server_of "$view")"
+done
+wine reg query "$progid_key" "${progid_view[@]}" >/dev/null 2>&1 </dev/null && fail "after unregister.cmd $progid_key is still there"
+
+# On the 64-bit machine both builds must be there; regsvr32's failure for the 64-bit one is told
+# as its own, the 32-bit one staying registered until unregister.cmd, which removes it although
+# the 64-bit one fails.
+if [ "$WINEARCH" = win64 ]; then
+  unpack "$scratch/x86-only" x64-missing
+  run register.cmd "$scratch/x86-only" program-files.txt
+  expect "no x64\\Calvix.dll" 2 "x64\\Calvix.dll is not in" "registered from"
+  [ -z "$(server_of /reg:32)" ] || fail "register.cmd without x64\\Calvix.dll registered the 32-bit one"
+  unpack "$scratch/x64-bogus" x64-bogus
+  run register.cmd "$scratch/x64-bogus" program-files.txt
+  expect "a bogus x64\\Calvix.dll" 1 "x64\\Calvix.dll could not be loaded (regsvr32 exit code 3)" "registered from"
+  grep -qF "64-bit Calvix.dll" <<<"$out" || fail "the failure does not say which build it wants: $out"
+  grep -qF "x86\\Calvix.dll stays registered" <<<"$out" || fail "register.cmd does not say what stays registered: $out"
+  run unregister.cmd "$scratch/x64-bogus" program-files.txt
+  expect "unregistering with a bogus x64\\Calvix.dll" 1 "x86\\Calvix.dll unregistered."
+  [ -z "$(server_of /reg:32)" ] || fail "unregister.cmd left the 32-bit registration when the 64-bit one failed"
+  echo "$problems problems (the outputs are in $log)"
+  exit $((problems > 0))
+fi
 
 # For one user, without administrator rights: regsvr32 /n /i:user calls DllInstall alone, which
 # writes the registration below HKCU\Software\Classes and nothing for the machine, and
@@ -115,7 +177,7 @@ regsvr() {  # regsvr ARGS: the exit code in $rc
   rc=$?
 }
 user_classes='HKCU\Software\Classes'
-real_dll="$(winpath "$scratch/real/Calvix.dll")"
+real_dll="$(winpath "$scratch/real/x86/Calvix.dll")"
 user_before="$(classes_listing "$user_classes")"
 machine_before="$(classes_listing 'HKLM\Software\Classes')"
 regsvr /n /i:user "$real_dll"
