@@ -202,7 +202,7 @@ TEST_F(RegistrationTest, OnlyTheGatedClassesImplementTheCategory) {
 
 TEST_F(RegistrationTest, TypeLibraryIsRegisteredFromTheModule) {
   EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0"), "Calvix 1.0 Type Library");
-  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\0\\win32"), library_.Path());
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, OwnLibraryFileKey()), library_.Path());
   const std::string& path = library_.Path();
   EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\HELPDIR"),
             path.substr(0, path.find_last_of("\\/:") + 1));
@@ -341,7 +341,7 @@ void ExpectRegisteredFrom(const std::wstring& path) {
   for (const ExpectedClass& entry : kExpectedClasses) {
     EXPECT_EQ(WideRegistryDefault(ClassKey(entry) + "\\InprocServer32"), path) << entry.progId;
   }
-  EXPECT_EQ(WideRegistryDefault(TypeLibKey() + "\\1.0\\0\\win32"), path);
+  EXPECT_EQ(WideRegistryDefault(OwnLibraryFileKey()), path);
 }
 
 void ExpectNoClassKeyLeft() {
