@@ -13,42 +13,6 @@
 namespace calvix::test {
 namespace {
 
-enum class Build { X86, X64 };
-
-constexpr REGSAM ViewOf(Build build) { return build == Build::X86 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
-const char* NameOf(Build build) { return build == Build::X86 ? "32-bit" : "64-bit"; }
-
-std::optional<std::string> RegisteredPath(Build build) {
-  UniqueHkey key;
-  const std::string path =
-      "Software\\Classes\\" + std::string("CLSID\\") + GuidText(CLSID_OrvRegUtil) + "\\InprocServer32";
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | ViewOf(build), key.Put()) != ERROR_SUCCESS)
-    return std::nullopt;
-  return RegistryDefault(key.Get(), "");
-}
-
-// Runs that build's own regsvr32 on its DLL and gives its exit code (-1 when it did not end).
-int RunRegsvr32(Build build, const std::string& dll, bool unregister) {
-  const std::string tool =
-      build == Build::X86 ? "C:\\windows\\syswow64\\regsvr32.exe" : "C:\\windows\\system32\\regsvr32.exe";
-  std::string commandLine = "\"" + tool + "\" /s " + (unregister ? "/u " : "") + "\"" + dll + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessA(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-    return -1;
-  UniqueHandle thread(process.hThread);
-  UniqueHandle child(process.hProcess);
-  if (::WaitForSingleObject(child.Get(), 60000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(child.Get(), 1);
-    return -1;
-  }
-  DWORD code = 1;
-  ::GetExitCodeProcess(child.Get(), &code);
-  return static_cast<int>(code);
-}
-
 class RegistrationBothBuildsTest : public ComTest {
  protected:
   void SetUp() override {

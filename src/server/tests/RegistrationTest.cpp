@@ -121,14 +121,18 @@ class LibraryCopy {
 
 // ---- Tests ---------------------------------------------------------------------------------
 
+// These are about one build's registration: where the other build of a 64-bit system is
+// registered beside it, that one is away during each test (RegistrationBothBuildsTest has both).
 class RegistrationTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
     ASSERT_TRUE(library_.Loaded()) << "Calvix.dll is not registered";
+    otherBuild_.emplace();
     ASSERT_EQ(library_.Register(), S_OK);
   }
   void TearDown() override {
+    otherBuild_.reset();
     if (library_.Loaded()) {
       EXPECT_EQ(library_.Register(), S_OK) << "could not register the library again";
     }
@@ -136,6 +140,7 @@ class RegistrationTest : public ComTest {
   }
 
   CalvixLibrary library_;
+  std::optional<OtherBuildAway> otherBuild_;
 };
 
 TEST_F(RegistrationTest, ClassKeysNameTheModuleAndTheirProgIds) {
