@@ -174,14 +174,16 @@ HRESULT RemoveTrees(const std::vector<com::RegistryKey>& trees, bool perView, HK
 // then names this build's own view, whose class keys are gone by the time it is asked.
 constexpr REGSAM kOtherBuildsView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
 constexpr REGSAM kBothViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
-constexpr wchar_t kClassesPath[] = L"Software\\Classes\\";
+
+// A key below a root's classes (HKEY_LOCAL_MACHINE's or HKEY_CURRENT_USER's).
+std::wstring ClassesKeyPath(const std::wstring& below) { return std::wstring(kUserClassesPath) + L"\\" + below; }
 
 // Whether the other build's class keys are below root's classes (HKEY_LOCAL_MACHINE's or
 // HKEY_CURRENT_USER's). Asked once this build's own class keys are gone.
 bool OtherBuildStays(HKEY root) {
   for (const CatalogueEntry& entry : TheCatalogue().Entries()) {
     UniqueHkey key;
-    const std::wstring path = kClassesPath + (L"CLSID\\" + GuidText(entry.clsid)) + L"\\InprocServer32";
+    const std::wstring path = ClassesKeyPath(L"CLSID\\" + GuidText(entry.clsid) + L"\\InprocServer32");
     if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | kOtherBuildsView, key.Put()) == ERROR_SUCCESS) return true;
   }
   return false;
@@ -218,27 +220,30 @@ std::wstring DefaultText(HKEY key, const std::wstring& subkey) {
 }
 
 // The library's help folder names the folder of the build registered last. When that was this
-// build and the other stays, it names the other's folder from then on.
-void HandHelpFolderToOtherBuild(HKEY root, REGSAM view, const TLIBATTR& attributes, const std::wstring& ownHelpFolder) {
-  const std::wstring path = kClassesPath + (L"TypeLib\\" + GuidText(attributes.guid)) + L"\\" + VersionText(attributes);
+// build and the other stays, it names the folder of the other's file from then on (the platform
+// key left below the locale key). Nothing to change is no failure.
+HRESULT HandHelpFolderToOtherBuild(HKEY root, REGSAM view, const TLIBATTR& attributes,
+                                   const std::wstring& ownHelpFolder) {
+  const std::wstring path = ClassesKeyPath(L"TypeLib\\" + GuidText(attributes.guid) + L"\\" + VersionText(attributes));
   UniqueHkey version;
-  if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WRITE | view, version.Put()) != ERROR_SUCCESS) return;
-  if (DefaultText(version.Get(), L"HELPDIR") != ownHelpFolder) return;
+  if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | KEY_WRITE | view, version.Put()) != ERROR_SUCCESS ||
+      DefaultText(version.Get(), L"HELPDIR") != ownHelpFolder)
+    return S_OK;
   UniqueHkey locale;
-  if (::RegOpenKeyExW(version.Get(), LocaleText(attributes).c_str(), 0, KEY_READ, locale.Put()) != ERROR_SUCCESS)
-    return;
   wchar_t platform[32] = {};
   DWORD length = 32;
-  if (::RegEnumKeyExW(locale.Get(), 0, platform, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return;
+  if (::RegOpenKeyExW(version.Get(), LocaleText(attributes).c_str(), 0, KEY_READ, locale.Put()) != ERROR_SUCCESS ||
+      ::RegEnumKeyExW(locale.Get(), 0, platform, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return S_OK;
   const std::wstring otherFolder = FolderOf(DefaultText(locale.Get(), platform));
-  if (otherFolder.empty()) return;
-  ::RegSetKeyValueW(version.Get(), L"HELPDIR", nullptr, REG_SZ, otherFolder.c_str(),
-                    static_cast<DWORD>((otherFolder.size() + 1) * sizeof(wchar_t)));
+  if (otherFolder.empty()) return S_OK;
+  return StatusFromWin32(::RegSetKeyValueW(version.Get(), L"HELPDIR", nullptr, REG_SZ, otherFolder.c_str(),
+                                           static_cast<DWORD>((otherFolder.size() + 1) * sizeof(wchar_t))));
 }
 
 // Writes (or removes) the subkeys of tree in one view of the machine's classes.
 HRESULT ApplyInView(const com::RegistryKey& tree, REGSAM view, bool write) {
-  const std::wstring path = kClassesPath + tree.name;
+  const std::wstring path = ClassesKeyPath(tree.name);
   UniqueHkey key;
   const LONG rc = write ? ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                                             KEY_READ | KEY_WRITE | view, nullptr, key.Put(), nullptr)
@@ -284,7 +289,7 @@ HRESULT LeaveTypeLibraryToOtherBuild(const OwnTypeLibrary& own) {
   CALVIX_RETURN_IF_FAILED(attributes.Load(own.library.Get()));
   for (const REGSAM view : kBothViews) {
     CALVIX_RETURN_IF_FAILED(ApplyInView(interfaces, view, true));
-    HandHelpFolderToOtherBuild(HKEY_LOCAL_MACHINE, view, *attributes, HelpFolder(own));
+    CALVIX_RETURN_IF_FAILED(HandHelpFolderToOtherBuild(HKEY_LOCAL_MACHINE, view, *attributes, HelpFolder(own)));
   }
   return S_OK;
 }
@@ -350,18 +355,15 @@ HRESULT OwnKeyTrees(std::vector<com::RegistryKey>& trees, OwnTypeLibrary& own) {
 
 // Of the type library's keys, the one that names this build's file: what unregistering this
 // build removes while the other build stays.
-HRESULT OwnPlatformTree(const OwnTypeLibrary& own, com::RegistryKey& tree) {
-  LibraryAttributes attributes;
-  CALVIX_RETURN_IF_FAILED(attributes.Load(own.library.Get()));
-  com::RegistryKey locale{LocaleText(*attributes),
+com::RegistryKey OwnPlatformTree(const TLIBATTR& attributes) {
+  com::RegistryKey locale{LocaleText(attributes),
                           std::nullopt,
                           com::Removal::Normal,
                           {},
-                          {{PlatformText(attributes->syskind), std::nullopt}}};
-  com::RegistryKey version{VersionText(*attributes), std::nullopt, com::Removal::NoRemove, {}, {std::move(locale)}};
-  com::RegistryKey library{GuidText(attributes->guid), std::nullopt, com::Removal::NoRemove, {}, {std::move(version)}};
-  tree = {L"TypeLib", std::nullopt, com::Removal::NoRemove, {}, {std::move(library)}};
-  return S_OK;
+                          {{PlatformText(attributes.syskind), std::nullopt}}};
+  com::RegistryKey version{VersionText(attributes), std::nullopt, com::Removal::NoRemove, {}, {std::move(locale)}};
+  com::RegistryKey library{GuidText(attributes.guid), std::nullopt, com::Removal::NoRemove, {}, {std::move(version)}};
+  return {L"TypeLib", std::nullopt, com::Removal::NoRemove, {}, {std::move(library)}};
 }
 
 HRESULT OpenUserClasses(UniqueHkey& classes) {
@@ -405,12 +407,10 @@ HRESULT UnregisterForUser() {
     return S_OK;  // nothing was registered for this user
   CALVIX_RETURN_IF_FAILED(RemoveTrees(trees, true, classes.Get()));
   if (OtherBuildStays(HKEY_CURRENT_USER)) {
-    com::RegistryKey platform;
-    CALVIX_RETURN_IF_FAILED(OwnPlatformTree(own, platform));
-    CALVIX_RETURN_IF_FAILED(com::RemoveRegistryTree(classes.Get(), platform));
     LibraryAttributes attributes;
     CALVIX_RETURN_IF_FAILED(attributes.Load(own.library.Get()));
-    HandHelpFolderToOtherBuild(HKEY_CURRENT_USER, 0, *attributes, HelpFolder(own));
+    CALVIX_RETURN_IF_FAILED(com::RemoveRegistryTree(classes.Get(), OwnPlatformTree(*attributes)));
+    CALVIX_RETURN_IF_FAILED(HandHelpFolderToOtherBuild(HKEY_CURRENT_USER, 0, *attributes, HelpFolder(own)));
   } else {
     CALVIX_RETURN_IF_FAILED(RemoveTrees(trees, false, classes.Get()));
   }
