@@ -277,6 +277,23 @@ function(calvix_com64_test name)
   endif()
 endfunction()
 
+# A Windows test program about the two builds side by side: built by both trees, it runs only as
+# the 64-bit build's program in wineprefix64x (where both DLLs are registered), as com64x.NAME.
+function(calvix_com64x_test name)
+  if(NOT BUILD_TESTING OR NOT WIN32)
+    return()
+  endif()
+  calvix_com_program(${name} ${ARGN})
+  if(NOT CALVIX_WINE_PREFIX64X)
+    return()
+  endif()
+  calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
+  add_test(NAME com64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
+  set_tests_properties(com64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
+                       FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
+  calvix_room_label(com64x.${name})
+endfunction()
+
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
 # It prints its plan ("plan: N") and its completion line; scripts/script-verdict.sh judges.
 function(calvix_script_test script)

@@ -102,4 +102,13 @@ class CalvixLibrary {
 
 std::string GuidText(REFGUID guid);
 
+// The platform that the type library of this process's build describes, and the name of its
+// key below TypeLib\{id}\1.0\0: the 64-bit build's library is for win64, the 32-bit one's for win32.
+inline SYSKIND OwnLibraryPlatform() { return sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32; }
+inline const char* OwnLibraryPlatformKey() { return sizeof(void*) == 8 ? "win64" : "win32"; }
+// The key below HKEY_CLASSES_ROOT whose default value names the file of this build's library.
+inline std::string OwnLibraryFileKey() {
+  return "TypeLib\\" + GuidText(LIBID_CalvixLib) + "\\1.0\\0\\" + OwnLibraryPlatformKey();
+}
+
 }  // namespace calvix::test

@@ -247,7 +247,7 @@ class ContractTest : public ComTest {
   std::map<std::wstring, ComPtr<ITypeInfo>> types_;
 };
 
-TEST_F(ContractTest, LibraryIsCalvixLibVersionOneLanguageNeutralWin32) {
+TEST_F(ContractTest, LibraryIsCalvixLibVersionOneLanguageNeutralForItsModulesPlatform) {
   Bstr name, help;
   ASSERT_HRESULT_SUCCEEDED(library_->GetDocumentation(MEMBERID_NIL, name.Put(), help.Put(), nullptr, nullptr));
   EXPECT_EQ(name.View(), kExpectedLibraryName);
@@ -260,7 +260,7 @@ TEST_F(ContractTest, LibraryIsCalvixLibVersionOneLanguageNeutralWin32) {
   EXPECT_EQ(copy.wMajorVerNum, kExpectedLibraryMajor);
   EXPECT_EQ(copy.wMinorVerNum, kExpectedLibraryMinor);
   EXPECT_EQ(copy.lcid, 0u);
-  EXPECT_EQ(copy.syskind, SYS_WIN32);
+  EXPECT_EQ(copy.syskind, OwnLibraryPlatform());
 }
 
 TEST_F(ContractTest, HoldsExactlyTheExpectedTypesOfTheirKinds) {

@@ -23,8 +23,6 @@ std::wstring WindowsPath(const wchar_t* unixPath) {
 // The copy of the library without marks.
 std::wstring StrippedLibraryPath() { return WindowsPath(CALVIX_STRIPPED_TLB); }
 
-std::string Win32PathKey() { return "TypeLib\\" + GuidText(LIBID_CalvixLib) + "\\1.0\\0\\win32"; }
-
 // Points the registered library at another file for as long as it lives.
 class RegisteredLibraryRedirect {
  public:
@@ -41,7 +39,7 @@ class RegisteredLibraryRedirect {
   static std::wstring ReadPath() {
     wchar_t data[MAX_PATH] = {};
     DWORD size = sizeof data;
-    const std::string narrow = Win32PathKey();
+    const std::string narrow = OwnLibraryFileKey();
     const std::wstring key(narrow.begin(), narrow.end());
     if (::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
       return {};
@@ -49,7 +47,7 @@ class RegisteredLibraryRedirect {
   }
   static void WritePath(const std::wstring& path) {
     UniqueHkey key;
-    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, Win32PathKey().c_str(), 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, OwnLibraryFileKey().c_str(), 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS)
       return;
     ::RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                      static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));

@@ -4,6 +4,7 @@
 #include <oleauto.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,5 +90,73 @@ inline RegistrySnapshot Snapshot(const std::vector<std::string>& keys, HKEY pare
   for (const std::string& key : keys) SnapshotKey(parent, key, snapshot, view);
   return snapshot;
 }
+
+// ---- The two builds of a 64-bit system ------------------------------------------------------
+
+enum class Build { X86, X64 };
+
+constexpr REGSAM ViewOf(Build build) { return build == Build::X86 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+inline const char* NameOf(Build build) { return build == Build::X86 ? "32-bit" : "64-bit"; }
+
+// The build beside this process's own: none on a 32-bit system.
+inline std::optional<Build> OtherBuild() {
+  if (sizeof(void*) == 8) return Build::X86;
+  BOOL wow64 = FALSE;
+  if (::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64) return Build::X64;
+  return std::nullopt;
+}
+
+// The file that build is registered from, read through its own view.
+inline std::optional<std::string> RegisteredPath(Build build) {
+  UniqueHkey key;
+  const std::string path = "Software\\Classes\\CLSID\\" + GuidText(CLSID_OrvRegUtil) + "\\InprocServer32";
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | ViewOf(build), key.Put()) != ERROR_SUCCESS)
+    return std::nullopt;
+  return RegistryDefault(key.Get(), "");
+}
+
+// Runs that build's own regsvr32 on its DLL and gives its exit code (-1 when it did not end).
+inline int RunRegsvr32(Build build, const std::string& dll, bool unregister) {
+  const std::string tool =
+      build == Build::X86 ? "C:\\windows\\syswow64\\regsvr32.exe" : "C:\\windows\\system32\\regsvr32.exe";
+  std::string commandLine = "\"" + tool + "\" /s " + (unregister ? "/u " : "") + "\"" + dll + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+    return -1;
+  UniqueHandle thread(process.hThread);
+  UniqueHandle child(process.hProcess);
+  if (::WaitForSingleObject(child.Get(), 60000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(child.Get(), 1);
+    return -1;
+  }
+  DWORD code = 1;
+  ::GetExitCodeProcess(child.Get(), &code);
+  return static_cast<int>(code);
+}
+
+// The other build's registration taken away for as long as this lives, for tests of one build's
+// registration alone, and given back (before this build registers again) when it goes.
+class OtherBuildAway {
+ public:
+  OtherBuildAway() {
+    other_ = OtherBuild();
+    if (other_) path_ = RegisteredPath(*other_);
+    if (path_ && RunRegsvr32(*other_, *path_, true) != 0)
+      ADD_FAILURE() << "cannot unregister the " << NameOf(*other_) << " build";
+  }
+  ~OtherBuildAway() {
+    if (path_ && RunRegsvr32(*other_, *path_, false) != 0)
+      ADD_FAILURE() << "cannot register the " << NameOf(*other_) << " build again";
+  }
+  OtherBuildAway(const OtherBuildAway&) = delete;
+  OtherBuildAway& operator=(const OtherBuildAway&) = delete;
+
+ private:
+  std::optional<Build> other_;
+  std::optional<std::string> path_;
+};
 
 }  // namespace calvix::test

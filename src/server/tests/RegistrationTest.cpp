@@ -121,14 +121,18 @@ class LibraryCopy {
 
 // ---- Tests ---------------------------------------------------------------------------------
 
+// These are about one build's registration: where the other build of a 64-bit system is
+// registered beside it, that one is away during each test (RegistrationBothBuildsTest has both).
 class RegistrationTest : public ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
     ASSERT_TRUE(library_.Loaded()) << "Calvix.dll is not registered";
+    otherBuild_.emplace();
     ASSERT_EQ(library_.Register(), S_OK);
   }
   void TearDown() override {
+    otherBuild_.reset();
     if (library_.Loaded()) {
       EXPECT_EQ(library_.Register(), S_OK) << "could not register the library again";
     }
@@ -136,6 +140,7 @@ class RegistrationTest : public ComTest {
   }
 
   CalvixLibrary library_;
+  std::optional<OtherBuildAway> otherBuild_;
 };
 
 TEST_F(RegistrationTest, ClassKeysNameTheModuleAndTheirProgIds) {
@@ -202,7 +207,7 @@ TEST_F(RegistrationTest, OnlyTheGatedClassesImplementTheCategory) {
 
 TEST_F(RegistrationTest, TypeLibraryIsRegisteredFromTheModule) {
   EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0"), "Calvix 1.0 Type Library");
-  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\0\\win32"), library_.Path());
+  EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, OwnLibraryFileKey()), library_.Path());
   const std::string& path = library_.Path();
   EXPECT_EQ(RegistryDefault(HKEY_CLASSES_ROOT, TypeLibKey() + "\\1.0\\HELPDIR"),
             path.substr(0, path.find_last_of("\\/:") + 1));
@@ -341,7 +346,7 @@ void ExpectRegisteredFrom(const std::wstring& path) {
   for (const ExpectedClass& entry : kExpectedClasses) {
     EXPECT_EQ(WideRegistryDefault(ClassKey(entry) + "\\InprocServer32"), path) << entry.progId;
   }
-  EXPECT_EQ(WideRegistryDefault(TypeLibKey() + "\\1.0\\0\\win32"), path);
+  EXPECT_EQ(WideRegistryDefault(OwnLibraryFileKey()), path);
 }
 
 void ExpectNoClassKeyLeft() {
