@@ -150,13 +150,9 @@ function(calvix_unit_test name)
     set(test wine.${name})
     set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wineprefix
                          FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
-    if(CALVIX_WINE_PREFIX64X)
-      # The same logic built for x86-64, where a pointer-size fault in parsing shows.
-      calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
-      add_test(NAME wine64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
-      set_tests_properties(wine64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
-                           FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
-      calvix_room_label(wine64x.${name})
+    # The same logic built for x86-64, where a pointer-size fault in parsing shows.
+    calvix_win64_program_test(wine64x ${name})
+    if(TEST wine64x.${name})
       set_property(TEST wine64x.${name} APPEND PROPERTY LABELS ${UNIT_LABELS})
     endif()
   else()
@@ -268,12 +264,8 @@ function(calvix_com64_test name)
   set_tests_properties(com64.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64 TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
   calvix_room_label(com64.${name})
-  if(COM64_BOTH_BITNESSES AND CALVIX_WINE_PREFIX64X)
-    calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
-    add_test(NAME com64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
-    set_tests_properties(com64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
-                         FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
-    calvix_room_label(com64x.${name})
+  if(COM64_BOTH_BITNESSES)
+    calvix_win64_program_test(com64x ${name})
   endif()
 endfunction()
 
@@ -284,14 +276,20 @@ function(calvix_com64x_test name)
     return()
   endif()
   calvix_com_program(${name} ${ARGN})
+  calvix_win64_program_test(com64x ${name})
+endfunction()
+
+# LANE.NAME: the 64-bit build's program of target NAME run in wineprefix64x, when that build is
+# at hand (CALVIX_WIN64_DIR).
+function(calvix_win64_program_test lane name)
   if(NOT CALVIX_WINE_PREFIX64X)
     return()
   endif()
   calvix_win64_programs(program64 $<TARGET_FILE:${name}>)
-  add_test(NAME com64x.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
-  set_tests_properties(com64x.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
+  add_test(NAME ${lane}.${name} COMMAND ${CALVIX_WINE_RUN} ${CALVIX_WINE_PREFIX64X} ${program64})
+  set_tests_properties(${lane}.${name} PROPERTIES FIXTURES_REQUIRED wineprefix64x TIMEOUT ${CALVIX_WINE_TIMEOUT}
                        FAIL_REGULAR_EXPRESSION "${CALVIX_WINE_CRASH}")
-  calvix_room_label(com64x.${name})
+  calvix_room_label(${lane}.${name})
 endfunction()
 
 # A VBScript or JScript file run by Wine's cscript.exe against the registered DLL.
