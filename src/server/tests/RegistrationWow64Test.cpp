@@ -35,6 +35,15 @@ std::vector<std::string> RedirectedKeys(const std::vector<std::string>& keys) {
   return redirected;
 }
 
+// The class keys as the 64-bit view names them. (The type library's registration writes its
+// interface keys into both views, whichever bitness registers it.)
+std::vector<std::string> ClassKeysOf64BitView(const std::vector<std::string>& keys) {
+  std::vector<std::string> classes;
+  for (const std::string& key : keys)
+    if (key.rfind("CLSID\\", 0) == 0) classes.push_back(kClasses64 + key);
+  return classes;
+}
+
 class RegistrationWow64Test : public ComTest {
  protected:
   void SetUp() override {
@@ -73,15 +82,15 @@ TEST_F(RegistrationWow64Test, ClassKeysLandInTheThirtyTwoBitViewOnly) {
 
 TEST_F(RegistrationWow64Test, UnregistrationRemovesExactlyWhatRegistrationWroteInBothViews) {
   const RegistrySnapshot registered = BothViews(keys_);
-  const RegistrySnapshot redirected64 = Snapshot(RedirectedKeys(keys_), HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
-  EXPECT_TRUE(redirected64.empty()) << redirected64.begin()->first;
+  const RegistrySnapshot classes64 = Snapshot(ClassKeysOf64BitView(keys_), HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+  EXPECT_TRUE(classes64.empty()) << classes64.begin()->first;
 
   ASSERT_EQ(library_.Unregister(), S_OK);
   EXPECT_TRUE(BothViews(keys_).empty()) << BothViews(keys_).begin()->first;
 
   ASSERT_EQ(library_.Register(), S_OK);
   EXPECT_EQ(BothViews(keys_), registered);
-  EXPECT_EQ(Snapshot(RedirectedKeys(keys_), HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), redirected64);
+  EXPECT_EQ(Snapshot(ClassKeysOf64BitView(keys_), HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY), classes64);
 }
 
 }  // namespace
