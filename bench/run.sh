@@ -22,6 +22,7 @@
 #                     3 processes each, the INI import without its 10,000 sections, and the
 #                     FindFiles ceiling (a 32-bit row of some minutes) left out unless named
 #                     in BENCH_ROWS
+#   BENCH_ORDER=64    the 64-bit DLL first in each group (to see that the order is not what differs)
 #   BENCH_BITS=32     the 32-bit DLL alone, in the 32-bit prefix (CROSS_BUILD/wineprefix)
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -35,6 +36,7 @@ dll64=""
 if [ "${BENCH_BITS:-}" != 32 ] && [ -f "$cross64/src/server/Calvix.dll" ]; then
   dll64="$cross64/src/server/Calvix.dll"
   sides=(32 64)
+  [ "${BENCH_ORDER:-}" != 64 ] || sides=(64 32)
   prefix="$cross/bench-prefix64x"
 else
   [ "${BENCH_BITS:-}" = 32 ] || echo "bench: no 64-bit build in $cross64 (make cross64): the 32-bit rows alone" >&2
