@@ -10,7 +10,9 @@
 #             LANE=native|wine|com|script|com64|script64|wine64x|com64x|script64x
 #             and TEST=regex (on test names); it leaves out the fuzz targets and the tests
 #             labelled slow unless SLOW=1
-# make bench  build, run every benchmark, print one table of figures (bench/run.sh)
+# make bench  build, run every benchmark, print one table of figures (bench/run.sh): for the
+#             32-bit and the 64-bit DLL in one 64-bit prefix, with their ratios; BENCH_ROWS=regex
+#             and BENCH_QUICK=1 shorten the run (see bench/run.sh)
 # make docs   regenerate the object reference from the registered type library
 # make fuzz   build the fuzz targets with clang's libFuzzer and run each for FUZZ_SECONDS (60)
 # make dist   build the packages into build/dist: Calvix-<version>.msi (x86),
@@ -79,8 +81,8 @@ check: native cross cross64
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
 	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS) $(CHECK_TESTS)
 
-bench: native cross
-	bench/run.sh $(CROSS) $(NATIVE)
+bench: native cross cross64
+	bench/run.sh $(CROSS) $(NATIVE) $(CROSS64)
 
 # Regenerates docs/object-reference.md from the registered type library.
 docs: cross

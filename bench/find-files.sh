@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# usage: bench/find-files.sh [BUILD_DIR]   (default build/win32; run `make cross` first)
+# usage: bench/find-files.sh [BUILD_DIR [PREFIX CSCRIPT]]   (default build/win32; run `make cross` first)
 # Registers Calvix.dll in the build's private prefix, generates 50,000 files in 2,000
 # directories in the prefix's temporary folder (once), and prints the time of FindFiles next to
 # a plain FindFirstFileA walk and a FileSystemObject walk in VBScript, with the ratios.
+# Given a PREFIX (one its caller has set up, e.g. the 64-bit bench prefix) and the Windows path
+# of the CSCRIPT to walk with, it runs BUILD_DIR's programs there instead (the 64-bit build's
+# programs with the 64-bit cscript, or the 32-bit ones with syswow64's).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath -m "${1:-$repo/build/win32}")"
 bench="$build/bench/FindFilesBench.exe"
 [ -f "$bench" ] || { echo "missing $bench: run make cross first" >&2; exit 1; }
-"$repo/scripts/wine-prefix.sh" up "$build/wineprefix" "$build/src/server/Calvix.dll"
-. "$repo/scripts/wine-env.sh" "$build/wineprefix"
+prefix="${2:-$build/wineprefix}"
+cscript="${3:-cscript.exe}"
+[ -n "${2:-}" ] || "$repo/scripts/wine-prefix.sh" up "$prefix" "$build/src/server/Calvix.dll"
+. "$repo/scripts/wine-env.sh" "$prefix"
 out="$(mktemp)"
-trap 'rm -f "$out"; "$repo/scripts/wine-prefix.sh" down "$build/wineprefix"' EXIT
+trap 'rm -f "$out"; "$repo/scripts/wine-prefix.sh" down "$prefix"' EXIT
 
 wine "$(winpath "$bench")" root >"$out" 2>&1 </dev/null
 root="$(tr -d '\r' <"$out" | tail -n 1)"
@@ -21,7 +26,7 @@ tr -d '\r' <"$out"
 run_walk() {
   local start end
   start="$(date +%s.%N)"
-  wine cscript.exe //nologo "$(winpath "$repo/bench/FsoWalk.vbs")" "$1" >"$out" 2>&1 </dev/null
+  wine "$cscript" //nologo "$(winpath "$repo/bench/FsoWalk.vbs")" "$1" >"$out" 2>&1 </dev/null
   end="$(date +%s.%N)"
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
