@@ -33,7 +33,8 @@ trap '"$here/wine-prefix.sh" down "$prefix"' EXIT
 out="$(mktemp)"
 mkdir -p "$build/artifacts"
 page="$build/artifacts/support-report.html"
-wine "$CALVIX_CSCRIPT" //nologo "$(winpath "$root/examples/SupportReport.vbs")" "/html:$(winpath "$page")" \
-  >"$out" 2>&1 </dev/null || true
+# A report that hangs is stopped, as in the tests (the loader itself, since timeout runs no shell function).
+timeout 600 "$CALVIX_WINE_LOADER" "$CALVIX_CSCRIPT" //nologo "$(winpath "$root/examples/SupportReport.vbs")" \
+  "/html:$(winpath "$page")" >"$out" 2>&1 </dev/null || true
 tr -d '\r' <"$out"
 rm -f "$out"
